@@ -1,0 +1,404 @@
+#include "StutterEngine.h"
+
+#include <cmath>
+
+namespace qv
+{
+
+namespace
+{
+// Slowest tempo for which a synced slice is always held whole: "2 BARS" at 20 BPM (24 s).
+constexpr float slowestHeldTempo = 20.0f;
+constexpr int longestDivision = 22;
+
+template <typename M>
+concept HasFollowSetter = requires (M m) { m.setFollowMode (0); };
+
+template <typename M>
+concept BlockModule = ChainModule<M> && requires (M m, juce::AudioBuffer<float>& b) {
+    m.processBlock (b, 0, 0, 0, 0);
+};
+} // namespace
+
+const std::array<float, 23> StutterEngine::beatLengths { 1.0f / 48.0f, 1.0f / 32.0f, 3.0f / 64.0f, 1.0f / 24.0f,
+                                                         1.0f / 16.0f, 3.0f / 32.0f, 1.0f / 12.0f, 1.0f / 8.0f,
+                                                         3.0f / 16.0f, 1.0f / 6.0f,  1.0f / 4.0f,  3.0f / 8.0f,
+                                                         1.0f / 3.0f,  1.0f / 2.0f,  3.0f / 4.0f,  2.0f / 3.0f,
+                                                         1.0f,         3.0f / 2.0f,  4.0f / 3.0f,  2.0f,
+                                                         3.0f,         4.0f,         8.0f };
+
+StutterEngine::StutterEngine (juce::AudioProcessorValueTreeState& state) : apvts (state)
+{
+    stutterSync = apvts.getRawParameterValue (ParamID::stutterSync);
+    stutterTimeFree = apvts.getRawParameterValue (ParamID::stutterTimeFree);
+    stutterTimeBpm = apvts.getRawParameterValue (ParamID::stutterTimeBpm);
+    refreshSync = apvts.getRawParameterValue (ParamID::refreshSync);
+    refreshTimeFree = apvts.getRawParameterValue (ParamID::refreshTimeFree);
+    refreshTimeBpm = apvts.getRawParameterValue (ParamID::refreshTimeBpm);
+
+    forEachModuleType ([this]<typename M> (std::type_identity<M>) { registerModule<M>(); });
+}
+
+//==============================================================================
+template <typename M>
+void StutterEngine::registerModule()
+{
+    static_assert (ChainModule<M>, "every chain module offers the shared module interface");
+    constexpr int index = chainIndex<M>;
+
+    const int followParam = parameterIndex (M::followId);
+    jassert (followParam >= 0);
+    if (followParam >= 0)
+        setters[(size_t) followParam] = { index, true, nullptr, &StutterEngine::applyFollow<M> };
+
+    for (const auto& row : M::settingRows())
+    {
+        const int param = parameterIndex (row.paramId);
+        jassert (param >= 0);
+        if (param < 0)
+            continue;
+        setters[(size_t) param] = { index, false, &row, &StutterEngine::applyRow<M> };
+        if (row.tested)
+            testedParameters[(size_t) index].push_back (apvts.getParameter (row.paramId));
+    }
+}
+
+template <typename M>
+void StutterEngine::applyRow (StutterEngine& engine, const void* rowPtr, float value)
+{
+    const auto& row = *static_cast<const SettingRow<M>*> (rowPtr);
+    auto& m = engine.module<M>();
+    if (row.store != nullptr)
+        row.store (m, value);
+    else
+        m.*row.field = juce::jlimit (row.minValue, row.maxValue, value);
+}
+
+template <typename M>
+void StutterEngine::applyFollow (StutterEngine& engine, const void*, float value)
+{
+    auto& m = engine.module<M>();
+    if constexpr (HasFollowSetter<M>)
+        m.setFollowMode (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
+    else
+        m.followMode = FollowSetting::fromRaw (value);
+}
+
+void StutterEngine::setParameter (int paramIndex, float value)
+{
+    if (paramIndex < 0 || paramIndex >= numParameters || ! std::isfinite (value))
+        return;
+    const auto& entry = setters[(size_t) paramIndex];
+    if (entry.apply == nullptr)
+        return;
+    if (! entry.isFollow)
+        onEngineParameterChanged (paramIndex);
+    entry.apply (*this, entry.row, value);
+}
+
+void StutterEngine::setParameter (const juce::String& paramId, float value)
+{
+    setParameter (parameterIndex (paramId.toStdString()), value);
+}
+
+int StutterEngine::moduleOfParameter (int paramIndex) const noexcept
+{
+    if (paramIndex < 0 || paramIndex >= numParameters)
+        return -1;
+    return setters[(size_t) paramIndex].module;
+}
+
+void StutterEngine::onEngineParameterChanged (int paramIndex)
+{
+    if (paramIndex < 0 || paramIndex >= numParameters || setters[(size_t) paramIndex].isFollow)
+        return;
+    const int m = setters[(size_t) paramIndex].module;
+    if (m < 0 || isModuleNeutral (m))
+        return;
+    activateModule (m);
+}
+
+bool StutterEngine::isModuleNeutral (int moduleIndex) const
+{
+    for (auto* p : testedParameters[(size_t) moduleIndex])
+        if (p == nullptr || std::abs (p->getValue() - p->getDefaultValue()) >= 0.001f)
+            return false;
+    return true;
+}
+
+void StutterEngine::activateModule (int moduleIndex)
+{
+    // Every module's memory was sized in prepareEngine, so switching one on allocates nothing
+    // and prepares nothing here; the audio thread resets it before it joins the chain.
+    moduleActive[(size_t) moduleIndex].exchange (true);
+}
+
+void StutterEngine::updateModuleFlags()
+{
+    for (int m = 0; m < numModules; ++m)
+        moduleActive[(size_t) m].exchange (! isModuleNeutral (m));
+
+    prepareAllModules();
+
+    for (int m = 0; m < numModules; ++m)
+        inChain[(size_t) m] = moduleActive[(size_t) m].load();
+}
+
+void StutterEngine::prepareAllModules()
+{
+    modulesPrepared = false;
+    if (sampleRate <= 0.0f || numChannels < 1 || blockSize < 1)
+        return;
+
+    const juce::dsp::ProcessSpec spec { (double) sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
+    std::apply ([&spec] (auto&... m) { (m.prepare (spec), ...); }, modules);
+    modulesPrepared = true;
+}
+
+void StutterEngine::resetModules() noexcept
+{
+    std::apply (
+        [this] (auto&... m) {
+            ((inChain[(size_t) chainIndex<std::remove_reference_t<decltype (m)>>] ? m.reset() : void()), ...);
+        },
+        modules);
+}
+
+void StutterEngine::joinNewlyActiveModules() noexcept
+{
+    if (! modulesPrepared)
+        return;
+    std::apply (
+        [this] (auto&... m) {
+            (
+                [&] {
+                    constexpr int i = chainIndex<std::remove_reference_t<decltype (m)>>;
+                    if (! inChain[(size_t) i] && moduleActive[(size_t) i].load())
+                    {
+                        m.reset();
+                        inChain[(size_t) i] = true;
+                    }
+                }(),
+                ...);
+        },
+        modules);
+}
+
+//==============================================================================
+int StutterEngine::computeSliceLengthFor (float tempo) const noexcept
+{
+    if (stutterSync->load() > 0.5f)
+    {
+        const int index = juce::jlimit (0, 22, (int) juce::jlimit (-1.0f, 23.0f, stutterTimeBpm->load()));
+        return (int) (60.0f / std::max (tempo, 1.0f) * beatLengths[(size_t) index] * sampleRate);
+    }
+    return (int) (stutterTimeFree->load() / 1000.0f * sampleRate);
+}
+
+void StutterEngine::computeSliceLength() noexcept
+{
+    if (sampleRate <= 0.0f || numChannels < 1)
+        return;
+
+    // Slower than the capture was sized for: hold as much of the slice as fits rather than
+    // growing the buffer on the audio thread.
+    sliceLength = juce::jlimit (1, std::max (1, captureBuffer.getNumSamples()), computeSliceLengthFor (bpm));
+
+    // The capture beyond the current recording is never read, so it need not be cleared.
+    writePos = 0;
+    readPos = 0;
+}
+
+void StutterEngine::computeRefreshPeriod() noexcept
+{
+    if (sampleRate <= 0.0f)
+        return;
+
+    float seconds;
+    if (refreshSync->load() > 0.5f)
+    {
+        const int index = juce::jlimit (0, 22, (int) juce::jlimit (-1.0f, 23.0f, refreshTimeBpm->load()));
+        seconds = 60.0f / std::max (bpm, 1.0f) * beatLengths[(size_t) index];
+    }
+    else
+    {
+        seconds = refreshTimeFree->load() / 1000.0f;
+    }
+    refreshPeriod = std::max (1, (int) (sampleRate * seconds));
+    refreshPos = 0;
+}
+
+void StutterEngine::prepareEngine (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float) spec.sampleRate;
+    blockSize = (int) spec.maximumBlockSize;
+    numChannels = (int) spec.numChannels;
+
+    int capacity = 0;
+    if (sampleRate > 0.0f && std::isfinite (sampleRate) && numChannels > 0)
+    {
+        const float longestSlice = 60.0f / slowestHeldTempo * beatLengths[longestDivision] * sampleRate;
+        capacity = std::max ((int) (12.0 * (double) sampleRate), (int) longestSlice);
+    }
+    else
+    {
+        sampleRate = std::isfinite (sampleRate) ? sampleRate : 0.0f;
+    }
+
+    if (capacity != captureBuffer.getNumSamples() || std::max (0, numChannels) != captureBuffer.getNumChannels())
+        captureBuffer.setSize (capacity > 0 ? numChannels : 0, capacity);
+    captureBuffer.clear();
+
+    computeSliceLength();
+    computeRefreshPeriod();
+
+    declicker.prepare (spec.sampleRate, 0.015);
+
+    updateModuleFlags();
+
+    wasPlaying = false;
+    tempoChanged = false;
+
+    if (sampleRate > 0.0f)
+    {
+        computeSliceLength();
+        computeRefreshPeriod();
+        resetModules();
+    }
+}
+
+void StutterEngine::restartCycle() noexcept
+{
+    computeSliceLength();
+    computeRefreshPeriod();
+    resetModules();
+}
+
+//==============================================================================
+void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostBpm, bool isPlaying) noexcept
+{
+    if (! isPlaying)
+    {
+        if (wasPlaying)
+        {
+            restartCycle();
+            sliceProgress.store (0.0f, std::memory_order_relaxed);
+            refreshProgress.store (0.0f, std::memory_order_relaxed);
+            tempoChanged = false;
+        }
+        wasPlaying = false;
+        return;
+    }
+
+    // Never prepared, or prepared without audio: leave the block as it came.
+    if (captureBuffer.getNumSamples() < 1 || numChannels < 1)
+        return;
+
+    joinNewlyActiveModules();
+
+    if (! wasPlaying || tempoChanged)
+    {
+        restartCycle();
+        tempoChanged = false;
+    }
+    wasPlaying = true;
+
+    // A tempo that is not a usable number counts as no tempo: the last accepted one stands.
+    if (std::isfinite (hostBpm) && hostBpm > 0.0f && hostBpm < 1.0e6f
+        && (int) (bpm * 100.0f) != (int) (hostBpm * 100.0f))
+    {
+        bpm = hostBpm;
+        tempoChanged = true;
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    const int channels = std::min (buffer.getNumChannels(), numChannels);
+    float* const* data = buffer.getArrayOfWritePointers();
+    float* const* capture = captureBuffer.getArrayOfWritePointers();
+    const bool ramps = sliceLength < refreshPeriod;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (refreshPos >= refreshPeriod)
+        {
+            computeSliceLength();
+            computeRefreshPeriod();
+        }
+        if (readPos >= sliceLength)
+            readPos = 0;
+
+        isRecording = writePos < sliceLength;
+        const int pos = isRecording ? writePos : readPos;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float y;
+            if (isRecording)
+            {
+                y = data[ch][i];
+                capture[ch][writePos] = y;
+            }
+            else
+            {
+                y = capture[ch][readPos];
+            }
+
+            // A NaN or infinity in the input would stay in the modules' filters and delays.
+            y = sanitise (y);
+
+            if (ramps)
+            {
+                y = declicker.fadeInOut (y, pos, sliceLength);
+                if (! isRecording)
+                    y = declicker.fadeOut (y, refreshPos, refreshPeriod);
+            }
+
+            data[ch][i] = processFxChain (y, ch, pos);
+        }
+
+        sliceProgress.store (getSliceProgress(), std::memory_order_relaxed);
+        refreshProgress.store (getRefreshProgress(), std::memory_order_relaxed);
+
+        if (isRecording)
+            ++writePos;
+        else
+            ++readPos;
+        ++refreshPos;
+    }
+
+    if (inChain[(size_t) chainIndex<LimiterModule>])
+        module<LimiterModule>().processBlock (buffer, isRecording ? writePos : readPos, sliceLength, refreshPos,
+                                              refreshPeriod);
+}
+
+template <typename M>
+float StutterEngine::runModule (M& m, float x, int channel, int slicePos) noexcept
+{
+    if constexpr (SampleModule<M>)
+        if (inChain[(size_t) chainIndex<M>])
+            return m.processSample (x, channel, slicePos, sliceLength, refreshPos, refreshPeriod);
+    return x;
+}
+
+float StutterEngine::processFxChain (float x, int channel, int slicePos) noexcept
+{
+    std::apply ([&] (auto&... m) { ((x = runModule (m, x, channel, slicePos)), ...); }, modules);
+    return x;
+}
+
+float StutterEngine::getSliceProgress() const noexcept
+{
+    if (sliceLength == 0)
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, (float) (writePos < sliceLength ? writePos : readPos) / (float) sliceLength);
+}
+
+float StutterEngine::getRefreshProgress() const noexcept
+{
+    if (refreshPeriod == 0)
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, (float) refreshPos / (float) refreshPeriod);
+}
+
+} // namespace qv

@@ -1,0 +1,41 @@
+#include "HighPassModule.h"
+
+#include "../../core/ParameterIds.h"
+
+namespace qv
+{
+
+std::span<const SettingRow<HighPassModule>> HighPassModule::settingRows()
+{
+    static const SettingRow<HighPassModule> rows[] = {
+        { ParamID::hipassFreq, &HighPassModule::freq, 20.0f, 20000.0f, true },
+        { ParamID::hipassFreqRange, &HighPassModule::freqRange, 20.0f, 20000.0f, false },
+        { ParamID::hipassMix, &HighPassModule::mix, 0.0f, 100.0f, true },
+        { ParamID::hipassMixRange, &HighPassModule::mixRange, 0.0f, 100.0f, false },
+        { ParamID::hipassQ, &HighPassModule::q, 0.1f, 18.0f, true },
+        { ParamID::hipassQRange, &HighPassModule::qRange, 0.1f, 18.0f, false },
+        { ParamID::hipassSlope, &HighPassModule::slope, 0.0f, 4.0f, false },
+        { ParamID::hipassInput, &HighPassModule::input, -24.0f, 24.0f, true },
+        { ParamID::hipassInputRange, &HighPassModule::inputRange, -24.0f, 24.0f, false },
+        { ParamID::hipassOutput, &HighPassModule::output, -24.0f, 24.0f, true },
+        { ParamID::hipassOutputRange, &HighPassModule::outputRange, -24.0f, 24.0f, false },
+    };
+    return rows;
+}
+
+void HighPassModule::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float) spec.sampleRate;
+    reset();
+}
+
+void HighPassModule::reset() noexcept
+{
+}
+
+float HighPassModule::processSample (float x, int, int, int, int, int) noexcept
+{
+    return x;
+}
+
+} // namespace qv

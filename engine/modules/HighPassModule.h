@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ModuleCommon.h"
+
+namespace qv
+{
+
+class HighPassModule
+{
+public:
+    static constexpr const char* followId = "hipassFollow";
+    static std::span<const SettingRow<HighPassModule>> settingRows();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+
+    float sampleRate = 44100.0f;
+    FollowSetting followMode;
+
+    Setting freq { 80.0f };
+    Setting freqRange { 80.0f };
+    Setting mix { 0.0f };
+    Setting mixRange { 0.0f };
+    Setting q { 0.707f };
+    Setting qRange { 0.707f };
+    Setting slope { 0.0f };
+    Setting input { 0.0f };
+    Setting inputRange { 0.0f };
+    Setting output { 0.0f };
+    Setting outputRange { 0.0f };
+};
+
+} // namespace qv

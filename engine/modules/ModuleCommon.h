@@ -1,0 +1,143 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace qv
+{
+
+/** What a module's sweep follows; set from the module's "...Follow" choice. */
+enum FollowMode : int
+{
+    followStutter = 0,  // position in the current slice
+    followRefresh = 1,  // position in the current refresh cycle
+    followInactive = 2  // the module passes its input through
+};
+
+/** A module setting: written by the parameter push on any thread, read by the audio thread
+    at every sample. Relaxed atomics: each value stands alone, order does not matter. */
+class Setting
+{
+public:
+    constexpr explicit Setting (float initial = 0.0f) noexcept : value (initial) {}
+    Setting (const Setting&) = delete;
+    Setting& operator= (const Setting&) = delete;
+
+    float get() const noexcept { return value.load (std::memory_order_relaxed); }
+    operator float() const noexcept { return get(); }
+    Setting& operator= (float v) noexcept
+    {
+        value.store (v, std::memory_order_relaxed);
+        return *this;
+    }
+
+private:
+    std::atomic<float> value;
+};
+
+/** The follow mode of a module, shared the same way as a Setting. */
+class FollowSetting
+{
+public:
+    constexpr explicit FollowSetting (int initial = followStutter) noexcept : value (initial) {}
+    FollowSetting (const FollowSetting&) = delete;
+    FollowSetting& operator= (const FollowSetting&) = delete;
+
+    int get() const noexcept { return value.load (std::memory_order_relaxed); }
+    operator int() const noexcept { return get(); }
+    FollowSetting& operator= (int v) noexcept
+    {
+        value.store (v, std::memory_order_relaxed);
+        return *this;
+    }
+
+    /** The follow value a choice parameter's raw value stands for: truncated, then 0..2. */
+    static int fromRaw (float raw) noexcept
+    {
+        if (! std::isfinite (raw))
+            return followStutter;
+        return juce::jlimit (0, 2, (int) raw);
+    }
+
+private:
+    std::atomic<int> value;
+};
+
+/** Sweep progress 0..1 for the follow mode: position in the slice or in the refresh cycle. */
+inline float getProgress (int followMode, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+{
+    float p = 0.0f;
+    if (followMode == followStutter)
+        p = sliceLength > 0 ? (float) slicePos / (float) sliceLength : 0.0f;
+    else if (followMode == followRefresh)
+        p = refreshPeriod > 0 ? (float) refreshPos / (float) refreshPeriod : 0.0f;
+    return juce::jlimit (0.0f, 1.0f, p);
+}
+
+/** Current value of a setting that sweeps from start to end; pairs closer than the
+    threshold do not sweep and give start exactly. */
+inline float interpolateParameter (float start, float end, int followMode, int slicePos, int sliceLength,
+                                   int refreshPos, int refreshPeriod, float threshold = 0.001f) noexcept
+{
+    if (std::abs (end - start) < threshold)
+        return start;
+    return start + (end - start) * getProgress (followMode, slicePos, sliceLength, refreshPos, refreshPeriod);
+}
+
+/** Decibels to linear gain; -100 dB and below is silence. */
+inline float dbToGain (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
+}
+
+/** The bottom of the volume settings' range (-60.1 dB) is silence. */
+constexpr float volumeFloorDb = -60.1f;
+
+/** Decibels to gain for the volume settings, whose range bottoms out in silence. */
+inline float volumeDbToGain (float db) noexcept
+{
+    return db <= volumeFloorDb ? 0.0f : dbToGain (db);
+}
+
+/** Non-finite samples count as silence; keeps a stray NaN out of filter and delay state. */
+inline float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+constexpr float unclamped = std::numeric_limits<float>::infinity();
+
+/** One parameter that writes into a module: the parameter's ID, the field it sets, the
+    bounds the stored value is clamped to, and whether leaving its default switches the
+    module on. A module whose setter derives more than a clamped copy supplies `store`. */
+template <typename Module>
+struct SettingRow
+{
+    const char* paramId;
+    Setting Module::*field;
+    float minValue;
+    float maxValue;
+    bool tested;
+    void (*store) (Module&, float) = nullptr;
+};
+
+/** The pieces every module offers; the engine and the test suite rely on them. */
+template <typename M>
+concept ChainModule = requires (M m, const juce::dsp::ProcessSpec& spec) {
+    { M::followId } -> std::convertible_to<const char*>;
+    { M::settingRows() } -> std::convertible_to<std::span<const SettingRow<M>>>;
+    m.followMode;
+    m.prepare (spec);
+    m.reset();
+};
+
+template <typename M>
+concept SampleModule = ChainModule<M> && requires (M m) {
+    { m.processSample (0.0f, 0, 0, 0, 0, 0) } -> std::same_as<float>;
+};
+
+} // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ModuleCommon.h"
+
+namespace qv
+{
+
+class TelephoneModule
+{
+public:
+    static constexpr const char* followId = "telephoneFollow";
+    static std::span<const SettingRow<TelephoneModule>> settingRows();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+
+    float sampleRate = 44100.0f;
+    FollowSetting followMode;
+
+    Setting peak { 50.0f };
+    Setting peakRange { 50.0f };
+    Setting mix { 0.0f };
+    Setting mixRange { 0.0f };
+    Setting input { 0.0f };
+    Setting inputRange { 0.0f };
+    Setting output { 0.0f };
+    Setting outputRange { 0.0f };
+};
+
+} // namespace qv
