@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the plug-in, installs it into ~/.vst3 and renders a demo through it with the test host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --target Quaverra_VST3 qvhost
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Quaverra.vst3"
+cp -r build/Quaverra_artefacts/Release/VST3/Quaverra.vst3 "$HOME/.vst3/"
+build/tools/qvhost/qvhost_artefacts/Release/qvhost \
+    --plugin "$HOME/.vst3/Quaverra.vst3" --signal tone --seconds 8 --bpm 120 \
+    --set stutterTimeBpm=13 --set refreshTimeBpm=16 --out quaverra-demo.wav
+echo "Installed $HOME/.vst3/Quaverra.vst3 and rendered quaverra-demo.wav"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything in Release and runs all tests, then the unit tests again under
+# AddressSanitizer + UndefinedBehaviorSanitizer and the threading tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined \
+    -DQV_BUILD_PLUGIN=OFF -DQV_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs" --target QuaverraTests
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 \
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure -E 'Allocation'
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread \
+    -DQV_BUILD_PLUGIN=OFF -DQV_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target QuaverraTests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R 'Threading'
