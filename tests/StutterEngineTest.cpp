@@ -1,0 +1,286 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using qvtest::ProcessorRig;
+
+constexpr double pi = juce::MathConstants<double>::pi;
+
+// Default timing at 120 BPM and 44.1 kHz: 16537-frame slices in 22050-frame cycles, 661-frame ramps.
+TEST (StutterEngine, DefaultCycleShapeOnDc)
+{
+    ProcessorRig rig;
+    auto signal = qvtest::constantSignal (2, 22050 * 3, 0.5f);
+    rig.run (signal, 512);
+
+    constexpr int slice = 16537, cycle = 22050, ramp = 661;
+    for (int c = 0; c < 3; ++c)
+    {
+        const int base = c * cycle;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* y = signal.getReadPointer (ch) + base;
+            SCOPED_TRACE (testing::Message() << "cycle " << c << " channel " << ch);
+            EXPECT_EQ (y[0], 0.0f);
+            EXPECT_EQ (y[slice], 0.0f);
+            // The dry/wet formula dry + (wet - dry) x 1 rounds at the dry signal's scale.
+            for (int i = 1; i < ramp; i += 37)
+                EXPECT_NEAR (y[i], 0.5f * std::sin (1.5707964f * ((float) i / (float) ramp)), 1.0e-7f);
+            for (int i = ramp; i <= slice - ramp; ++i)
+                ASSERT_EQ (y[i], 0.5f) << "frame " << i;
+            for (int i = slice + ramp; i <= cycle - ramp - 1; ++i)
+                ASSERT_EQ (y[i], 0.5f) << "frame " << i;
+            // The slice's fade-out before its end, and the cycle's fade-out before the next capture.
+            EXPECT_LT (y[slice - 1], 0.01f);
+            EXPECT_GT (y[slice - ramp + 1], 0.499f);
+            EXPECT_LT (y[cycle - 1], 0.01f);
+            for (int i = slice - ramp + 1; i < slice; ++i)
+                ASSERT_LE (y[i], y[i - 1]);
+            for (int i = cycle - ramp + 1; i < cycle; ++i)
+                ASSERT_LE (y[i], y[i - 1]);
+        }
+    }
+}
+
+TEST (StutterEngine, ReplayRepeatsTheCapturedSlice)
+{
+    ProcessorRig rig;
+    const auto input = qvtest::toneSignal (2, 22050 * 2);
+    auto output = input;
+    rig.run (output, 512);
+
+    // Away from the ramps, replayed frames equal the input one slice earlier.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 16537 + 661; i < 22050 - 661; ++i)
+            ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i - 16537), 1.0e-7f) << "frame " << i;
+    // The next cycle captures afresh.
+    for (int i = 22050 + 661; i < 22050 + 16537 - 661; ++i)
+        ASSERT_NEAR (output.getSample (0, i), input.getSample (0, i), 1.0e-7f);
+}
+
+TEST (StutterEngine, OutputDoesNotDependOnHostBlockSize)
+{
+    const auto input = qvtest::toneSignal (2, 60000);
+    juce::AudioBuffer<float> reference;
+    const std::vector<std::vector<int>> schedules { { 1 }, { 7 }, { 512 }, { 4096 }, { 3, 500, 1, 128, 77, 2048 } };
+    for (const auto& schedule : schedules)
+    {
+        ProcessorRig rig;
+        auto out = input;
+        rig.run (out, schedule);
+        if (reference.getNumSamples() == 0)
+        {
+            reference = out;
+            continue;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
+                    << "block schedule starting " << schedule.front() << ", frame " << i;
+    }
+}
+
+TEST (StutterEngine, StoppedTransportPassesAudioUnchanged)
+{
+    ProcessorRig rig;
+    rig.playHead.playing = false;
+    const auto input = qvtest::toneSignal (2, 30000);
+    auto out = input;
+    rig.run (out, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i));
+}
+
+TEST (StutterEngine, NoPlayHeadMeansStoppedAt120)
+{
+    ProcessorRig rig;
+    rig.playHead.hasPosition = false;
+    const auto input = qvtest::toneSignal (2, 4096);
+    auto out = input;
+    rig.run (out, 512);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (1, i), input.getSample (1, i));
+    EXPECT_EQ (rig.processor->engine.getTempo(), 120.0f);
+}
+
+TEST (StutterEngine, StoppingResetsProgress)
+{
+    ProcessorRig rig;
+    auto a = qvtest::toneSignal (2, 5000);
+    rig.run (a, 512);
+    EXPECT_GT (rig.processor->engine.sliceProgress.load(), 0.0f);
+    EXPECT_GT (rig.processor->engine.refreshProgress.load(), 0.0f);
+    rig.playHead.playing = false;
+    auto b = qvtest::toneSignal (2, 512);
+    rig.run (b, 512);
+    EXPECT_EQ (rig.processor->engine.sliceProgress.load(), 0.0f);
+    EXPECT_EQ (rig.processor->engine.refreshProgress.load(), 0.0f);
+}
+
+TEST (StutterEngine, TempoChangePassesOneBlockThenRestarts)
+{
+    ProcessorRig rig;
+    auto warmup = qvtest::constantSignal (2, 30000, 0.5f);
+    rig.run (warmup, 500);
+
+    rig.playHead.bpm = 140.0;
+    const auto input = qvtest::toneSignal (2, 500);
+    auto changed = input;
+    rig.run (changed, 500);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ (changed.getSample (0, i), input.getSample (0, i)) << "the tempo-change block passes unchanged";
+
+    // The next block starts a fresh capture: its first frame is the silent start of the ramp.
+    auto next = qvtest::constantSignal (2, 500, 0.5f);
+    rig.run (next, 500);
+    EXPECT_EQ (next.getSample (0, 0), 0.0f);
+    EXPECT_EQ (rig.processor->engine.getTempo(), 140.0f);
+    EXPECT_EQ (rig.processor->engine.getSliceLength(), 14175); // "1/8 D" at 140 BPM
+
+    // A change below a hundredth of a BPM does not restart.
+    rig.playHead.bpm = 140.004;
+    auto tiny = qvtest::constantSignal (2, 500, 0.5f);
+    rig.run (tiny, 500);
+    EXPECT_EQ (tiny.getSample (0, 400), 0.5f);
+    EXPECT_EQ (rig.processor->engine.getTempo(), 140.0f);
+}
+
+TEST (StutterEngine, NonFiniteHostTempoCountsAsNoTempo)
+{
+    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -5.0, 0.0,
+                        1.0e300 })
+    {
+        ProcessorRig rig;
+        rig.playHead.bpm = bad;
+        auto a = qvtest::constantSignal (2, 3000, 0.5f);
+        rig.run (a, 500);
+        EXPECT_EQ (rig.processor->engine.getTempo(), 120.0f) << bad;
+        EXPECT_EQ (a.getSample (0, 0), 0.0f) << "the stutter runs at the tempo it had";
+    }
+}
+
+struct LengthCase
+{
+    double sampleRate;
+    double bpm;
+    bool stutterSync;
+    float stutterTime; // division index when synced, else ms
+    bool refreshSync;
+    float refreshTime;
+    int sliceLength;
+    int refreshPeriod;
+};
+
+TEST (StutterEngine, SliceAndRefreshLengths)
+{
+    const LengthCase cases[] = {
+        { 44100, 120, true, 14, true, 16, 16537, 22050 },     // defaults: "1/8 D" in "1/4"
+        { 44100, 140, true, 14, true, 16, 14175, 18900 },     // single-precision evaluation
+        { 48000, 120, true, 14, true, 16, 18000, 24000 },
+        { 44100, 120, true, 0, true, 22, 459, 176400 },       // "1/128 T" in "2 BARS"
+        { 44100, 128, true, 12, true, 21, 6890, 82687 },      // "1/8 T" in "1 BAR"
+        { 96000, 90, true, 17, true, 19, 96000, 128000 },     // "1/4 D" in "1/2"
+        { 44100, 120, false, 375, false, 500, 16537, 22050 }, // free times
+        { 48000, 120, false, 5, false, 10000, 240, 480000 },
+        { 44100, 1, true, 22, true, 22, 1058400, 21168000 },  // slower than 20 BPM: slice held at capacity
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.bpm << " BPM, slice " << c.stutterTime
+                                         << ", refresh " << c.refreshTime);
+        ProcessorRig rig (c.sampleRate, 512);
+        rig.set ("stutterSync", c.stutterSync ? 1.0f : 0.0f);
+        rig.set (c.stutterSync ? "stutterTimeBpm" : "stutterTimeFree", c.stutterTime);
+        rig.set ("refreshSync", c.refreshSync ? 1.0f : 0.0f);
+        rig.set (c.refreshSync ? "refreshTimeBpm" : "refreshTimeFree", c.refreshTime);
+        rig.playHead.bpm = c.bpm;
+        auto a = qvtest::constantSignal (2, 1024, 0.1f);
+        rig.run (a, 512);
+        EXPECT_EQ (rig.processor->engine.getSliceLength(), c.sliceLength);
+        EXPECT_EQ (rig.processor->engine.getRefreshPeriod(), c.refreshPeriod);
+    }
+}
+
+TEST (StutterEngine, CaptureHoldsTwoBarsAtTwentyBpm)
+{
+    ProcessorRig rig (48000.0, 512);
+    EXPECT_EQ (rig.processor->engine.getCaptureCapacity(), 48000 * 24);
+    rig.set ("stutterTimeBpm", 22.0f);
+    rig.playHead.bpm = 20.0;
+    auto a = qvtest::constantSignal (2, 1024, 0.1f);
+    rig.run (a, 512);
+    EXPECT_EQ (rig.processor->engine.getSliceLength(), 48000 * 24);
+}
+
+TEST (StutterEngine, SliceLongerThanCycleIsPlainPassThrough)
+{
+    ProcessorRig rig;
+    rig.set ("stutterTimeBpm", 21.0f); // 1 BAR slice in a 1/4 cycle
+    const auto input = qvtest::toneSignal (2, 50000);
+    auto out = input;
+    rig.run (out, 512);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), input.getSample (0, i));
+}
+
+TEST (StutterEngine, SliceShorterThanRampNeverReachesFullLevel)
+{
+    // 5 ms is 220 frames, under the 661-frame ramp.
+    auto out = qvtest::constantSignal (1, 22050, 1.0f);
+    ProcessorRig mono (44100.0, 512, 1);
+    mono.set ("stutterSync", 0.0f);
+    mono.set ("stutterTimeFree", 5.0f);
+    mono.run (out, 512);
+    for (int i = 0; i < 220; ++i)
+        EXPECT_NEAR (out.getSample (0, i), std::sin (1.5707964f * ((float) i / 661.0f)), 1.0e-7f);
+    for (int i = 220; i < 440; ++i)
+        EXPECT_NEAR (out.getSample (0, i), out.getSample (0, i - 220), 1.0e-7f);
+}
+
+TEST (StutterEngine, MoreChannelsThanPreparedAreLeftAlone)
+{
+    HLQuaverraAudioProcessor processor;
+    qv::StutterEngine engine (processor.apvts);
+    engine.prepareEngine ({ 44100.0, 512, 1 });
+    auto block = qvtest::toneSignal (2, 512);
+    const auto input = block;
+    engine.processEngine (block, 120.0f, true);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (block.getSample (1, i), input.getSample (1, i));
+    EXPECT_EQ (block.getSample (0, 0), 0.0f);
+
+    qv::StutterEngine unprepared (processor.apvts);
+    auto other = input;
+    unprepared.processEngine (other, 120.0f, true);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (other.getSample (0, i), input.getSample (0, i));
+
+    qv::StutterEngine zeroRate (processor.apvts);
+    zeroRate.prepareEngine ({ 0.0, 512, 2 });
+    auto third = input;
+    zeroRate.processEngine (third, 120.0f, true);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (third.getSample (0, i), input.getSample (0, i));
+}
+
+TEST (Declicker, RampEnds)
+{
+    qv::Declicker d;
+    d.prepare (44100.0, 0.015);
+    EXPECT_EQ (d.getRampLength(), 661);
+    EXPECT_EQ (d.fadeInOut (1.0f, 0, 5000), 0.0f);
+    EXPECT_FLOAT_EQ (d.fadeInOut (1.0f, 4999, 5000), std::cos (1.5707964f * 660.0f / 661.0f));
+    EXPECT_EQ (d.fadeInOut (0.7f, 2500, 5000), 0.7f);
+    EXPECT_EQ (d.fadeOut (0.7f, 4339, 5000), 0.7f);
+    EXPECT_LT (d.fadeOut (0.7f, 4340, 5000), 0.7f);
+    d.prepare (48000.0, 0.015);
+    EXPECT_EQ (d.getRampLength(), 720);
+    d.prepare (44100.0, 0.010);
+    EXPECT_EQ (d.getRampLength(), 441);
+}
+
+} // namespace
