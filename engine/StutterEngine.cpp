@@ -66,12 +66,7 @@ void StutterEngine::registerModule()
 template <typename M>
 void StutterEngine::applyRow (StutterEngine& engine, const void* rowPtr, float value)
 {
-    const auto& row = *static_cast<const SettingRow<M>*> (rowPtr);
-    auto& m = engine.module<M>();
-    if (row.store != nullptr)
-        row.store (m, value);
-    else
-        m.*row.field = juce::jlimit (row.minValue, row.maxValue, value);
+    storeSetting (engine.module<M>(), *static_cast<const SettingRow<M>*> (rowPtr), value);
 }
 
 template <typename M>

@@ -125,6 +125,17 @@ struct SettingRow
     void (*store) (Module&, float) = nullptr;
 };
 
+/** Stores a parameter's value into its module field the way the row says: clamped, or through
+    the row's own store where the module derives more from it. */
+template <typename Module>
+void storeSetting (Module& m, const SettingRow<Module>& row, float value) noexcept
+{
+    if (row.store != nullptr)
+        row.store (m, value);
+    else
+        m.*row.field = juce::jlimit (row.minValue, row.maxValue, value);
+}
+
 /** The pieces every module offers; the engine and the test suite rely on them. */
 template <typename M>
 concept ChainModule = requires (M m, const juce::dsp::ProcessSpec& spec) {
