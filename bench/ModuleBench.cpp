@@ -1,0 +1,206 @@
+// Per-module cost with its sweep running, the whole chain, and the framework's stock
+// processors doing comparable work, in one binary so the ratios read off one run.
+#include "core/ParameterIds.h"
+#include "core/PluginProcessor.h"
+#include "engine/ModuleChain.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+const qv::ParameterSpec& specOf (const char* id)
+{
+    return qv::parameterSpecs[(size_t) qv::parameterIndex (id)];
+}
+
+/** Every setting a quarter of the way up its range, sweeping to three quarters, mix at 100. */
+template <typename M>
+void sweepSettings (M& m)
+{
+    for (const auto& row : M::settingRows())
+    {
+        const auto& s = specOf (row.paramId);
+        const juce::String id (row.paramId);
+        float f = id.endsWith ("Range") ? 0.75f : 0.25f;
+        if (id.contains ("Mix"))
+            f = 1.0f;
+        if (id.contains ("Input") || id.contains ("Output"))
+            f = 0.5f;
+        qv::storeSetting (m, row, s.minValue + f * (s.maxValue - s.minValue));
+    }
+}
+
+void fillNoise (juce::AudioBuffer<float>& b, juce::Random& r)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, (r.nextFloat() - 0.5f) * 0.5f);
+}
+
+void reportRate (benchmark::State& state)
+{
+    const double frames = (double) state.iterations() * block;
+    state.SetItemsProcessed ((int64_t) frames);
+    // Seconds per stereo frame (printed with an SI prefix, e.g. 52n = 52 ns).
+    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+
+template <typename M>
+void BM_Module (benchmark::State& state)
+{
+    auto m = std::make_unique<M>();
+    sweepSettings (*m);
+    m->prepare ({ rate, (juce::uint32) block, 2 });
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::Random random (1);
+    fillNoise (buffer, random);
+    const int sliceLength = 9000, refreshPeriod = 24000;
+    int pos = 0;
+    for (auto _ : state)
+    {
+        if constexpr (qv::SampleModule<M>)
+        {
+            for (int i = 0; i < block; ++i, ++pos)
+                for (int c = 0; c < 2; ++c)
+                    buffer.getWritePointer (c)[i] = m->processSample (buffer.getSample (c, i), c, pos % sliceLength,
+                                                                      sliceLength, pos % refreshPeriod, refreshPeriod);
+        }
+        else
+        {
+            pos += block;
+            m->processBlock (buffer, pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        fillNoise (buffer, random);
+    }
+    reportRate (state);
+}
+
+template <typename... Ms>
+void registerModuleBenchmarks (std::type_identity<std::tuple<Ms...>>)
+{
+    int index = 0;
+    (benchmark::RegisterBenchmark ((juce::String ("Module/") + juce::String (index++).paddedLeft ('0', 2) + "_"
+                                    + juce::String (Ms::followId).upToFirstOccurrenceOf ("Follow", false, false))
+                                       .toRawUTF8(),
+                                   &BM_Module<Ms>)
+         ->Unit (benchmark::kMicrosecond),
+     ...);
+}
+
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::int64 time = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeInSamples (time);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+// The whole plug-in with all 24 modules active and sweeping.
+void BM_ChainAllModules (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HLQuaverraAudioProcessor processor;
+    for (int i = (int) qv::ParamIndex::gateFollow; i < qv::numParameters; ++i)
+    {
+        const auto& spec = qv::parameterSpecs[(size_t) i];
+        if (spec.kind == qv::ParamKind::follow)
+            continue;
+        const juce::String id (spec.id);
+        float f = id.endsWith ("Range") ? 0.75f : 0.25f;
+        if (id.contains ("Mix"))
+            f = 0.5f;
+        if (id.contains ("Input") || id.contains ("Output"))
+            f = 0.5f;
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (spec.minValue + f * (spec.maxValue - spec.minValue)));
+    }
+    PlayingHead head;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (rate, block);
+    for (int m = 0; m < qv::numModules; ++m)
+        if (! processor.engine.isModuleActive (m))
+            state.SkipWithError ("a module stayed inactive");
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::Random random (2);
+    for (auto _ : state)
+    {
+        fillNoise (buffer, random);
+        processor.processBlock (buffer, midi);
+        head.time += block;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    processor.setPlayHead (nullptr);
+    reportRate (state);
+}
+BENCHMARK (BM_ChainAllModules)->Unit (benchmark::kMicrosecond);
+
+template <typename Processor>
+void BM_Stock (benchmark::State& state)
+{
+    Processor p;
+    p.prepare ({ rate, (juce::uint32) block, 2 });
+    if constexpr (std::is_same_v<Processor, juce::dsp::Reverb>)
+        p.setParameters ({ 0.7f, 0.5f, 0.33f, 0.4f, 1.0f, 0.0f });
+    else if constexpr (std::is_same_v<Processor, juce::dsp::Compressor<float>>)
+    {
+        p.setThreshold (-20.0f);
+        p.setRatio (4.0f);
+    }
+    else if constexpr (std::is_same_v<Processor, juce::dsp::Limiter<float>>)
+        p.setThreshold (-6.0f);
+    else
+    {
+        p.setRate (1.0f);
+        p.setDepth (0.5f);
+        p.setMix (1.0f);
+    }
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::Random random (3);
+    for (auto _ : state)
+    {
+        fillNoise (buffer, random);
+        juce::dsp::AudioBlock<float> audio (buffer);
+        p.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRate (state);
+}
+BENCHMARK (BM_Stock<juce::dsp::Chorus<float>>)->Name ("Stock/Chorus")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Stock<juce::dsp::Phaser<float>>)->Name ("Stock/Phaser")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Stock<juce::dsp::Reverb>)->Name ("Stock/Reverb")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Stock<juce::dsp::Compressor<float>>)->Name ("Stock/Compressor")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Stock<juce::dsp::Limiter<float>>)->Name ("Stock/Limiter")->Unit (benchmark::kMicrosecond);
+
+// One full push of every parameter into the engine, as any parameter change runs it.
+void BM_ParameterPush (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HLQuaverraAudioProcessor processor;
+    processor.prepareToPlay (rate, block);
+    for (auto _ : state)
+        processor.updateEngineParameters();
+}
+BENCHMARK (BM_ParameterPush)->Unit (benchmark::kMicrosecond);
+
+const bool registered = [] {
+    registerModuleBenchmarks (std::type_identity<qv::ModuleChain> {});
+    return true;
+}();
+
+} // namespace
