@@ -109,12 +109,6 @@ private:
     std::map<std::string, juce::RangedAudioParameter*> byId;
 };
 
-const Parameters& parameters()
-{
-    static const Parameters instance;
-    return instance;
-}
-
 int pageOfModule (const std::string& id)
 {
     static const std::vector<std::pair<std::string, int>> modules {
@@ -149,7 +143,7 @@ TEST (FactoryPresetBank, Holds110PresetsWithTheirListedNames)
 
 TEST (FactoryPresetBank, EveryTextIsACompleteDocumentInFileForm)
 {
-    const auto& params = parameters();
+    const Parameters params;
     std::vector<std::string> sortedIds;
     for (const auto& [id, p] : params.all())
         if (id != qv::ParamID::currentPresetIndex)
@@ -240,7 +234,7 @@ TEST (FactoryPresetBank, EveryTextIsACompleteDocumentInFileForm)
 
 TEST (FactoryPresetBank, DesignRulesHoldOverTheWholeBank)
 {
-    const auto& params = parameters();
+    const Parameters params;
     const std::set<int> freeStutter { 1, 7, 8 }; // "2-Glitchy Triplet Chops", "8-Digital Robotic Glitch", "9-Machine Speech"
     std::map<int, int> presetsPerPage;
 
@@ -324,7 +318,7 @@ TEST (FactoryPresetBank, SpecifiedPresetsHoldExactlyTheirTabledValues)
             { "currentPresetIndex", "-1.0" } } },
     };
 
-    const auto& params = parameters();
+    const Parameters params;
     for (const auto& preset : tabled)
     {
         SCOPED_TRACE (expectedNames[preset.index]);

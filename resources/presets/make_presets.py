@@ -276,7 +276,7 @@ def read_designs(params):
 def module_of(pid):
     for page, modules in PAGE_MODULES.items():
         for module in modules:
-            if pid.startswith(module) and pid[len(module)].isupper():
+            if pid.startswith(module) and len(pid) > len(module) and pid[len(module)].isupper():
                 return page
     return None
 
@@ -285,15 +285,15 @@ def check_bank(presets, params):
     if len(presets) != PRESET_COUNT:
         raise DesignError(f"{DESIGNS.name}: {len(presets)} presets, expected {PRESET_COUNT}")
 
+    if len({p.name for p in presets}) != len(presets):
+        raise DesignError(f"{DESIGNS.name}: preset names must be unique")
+
     pages = {page: 0 for page in PAGE_COUNTS}
     for index, preset in enumerate(presets):
         where = f"{DESIGNS.name}:{preset.line} ({preset.name})"
         prefix = f"{index + 1}-"
         if not preset.name.startswith(prefix) or len(preset.name) == len(prefix):
             raise DesignError(f"{where}: preset {index + 1} must be named '{prefix}<title>'")
-        if len({p.name for p in presets}) != len(presets):
-            raise DesignError(f"{where}: preset names must be unique")
-
         if "pageNum" not in preset.values:
             raise DesignError(f"{where}: every preset names its pageNum")
         page = int(preset.values["pageNum"][0])
