@@ -21,10 +21,7 @@ void applySetting (ReverbModule& m, const std::string& id, float value)
     {
         if (id == row.paramId)
         {
-            if (row.store != nullptr)
-                row.store (m, value);
-            else
-                m.*row.field = juce::jlimit (row.minValue, row.maxValue, value);
+            qv::storeSetting (m, row, value);
             return;
         }
     }
