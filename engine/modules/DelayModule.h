@@ -2,6 +2,8 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
@@ -24,12 +26,19 @@ public:
     Setting mixRange { 0.0f };
     Setting feedback { 0.3f };
     Setting feedbackRange { 0.3f };
-    Setting pingPong { 0.0f };
-    Setting pingPongDirection { 0.0f };
+    Setting pingPong { 0.0f };          // 1 (on) when the parameter is above 0.5, else 0
+    Setting pingPongDirection { 0.0f }; // 1: the input enters channel 1's line, 0: channel 0's
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    std::array<Line, 2> lines;             // one per channel, used through their first channel
+    std::array<float, 2> lastRead { 0.0f, 0.0f }; // what each channel read last (ping-pong)
+    std::atomic<bool> prepared { false };
 };
 
 } // namespace qv

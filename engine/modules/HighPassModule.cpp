@@ -26,16 +26,34 @@ std::span<const SettingRow<HighPassModule>> HighPassModule::settingRows()
 void HighPassModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    filter.prepare (sampleRate);
+    prepared = sampleRate > 0.0f;
     reset();
 }
 
 void HighPassModule::reset() noexcept
 {
+    filter.reset (freq, q, (int) slope.get());
 }
 
-float HighPassModule::processSample (float x, int, int, int, int, int) noexcept
+float HighPassModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                     int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+        return x;
+
+    const auto sweep = [&] (const Setting& start, const Setting& end)
+    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+
+    const float a = sanitise (dbToGain (sweep (input, inputRange)) * x);
+    const float m = sweep (mix, mixRange);
+    // With no mix the filter stands still.
+    if (std::abs (m) < 0.001f)
+        return dbToGain (sweep (output, outputRange)) * a;
+
+    const float y = filter.process (a, channel, sweep (freq, freqRange), sweep (q, qRange), slope);
+    return dbToGain (sweep (output, outputRange)) * (a + (y - a) * m / 100.0f);
 }
 
 } // namespace qv

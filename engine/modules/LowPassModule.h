@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "PassFilterCascade.h"
 
 namespace qv
 {
@@ -24,11 +25,15 @@ public:
     Setting mixRange { 0.0f };
     Setting q { 0.707f };
     Setting qRange { 0.707f };
-    Setting slope { 0.0f };
+    Setting slope { 2.0f }; // 0..4: 12, 18, 24, 30 or 48 dB/oct; never swept
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    PassFilterCascade filter { PassFilterCascade::Kind::lowPass };
+    std::atomic<bool> prepared { false };
 };
 
 } // namespace qv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ModuleCommon.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qv
+{
+
+/** The resonant filter shared by the low-pass and high-pass modules: per channel a cascade
+    of four second-order stages whose slope (12 to 48 dB/oct) picks how many of them filter
+    and how many are all-passes, with smoothed cutoff and Q and a bounded cubic soft clip. */
+class PassFilterCascade
+{
+public:
+    enum class Kind
+    {
+        lowPass,
+        highPass
+    };
+
+    explicit PassFilterCascade (Kind kind);
+
+    /** Takes the sample rate and the 10 ms smoother ramps; call reset() afterwards. */
+    void prepare (float newSampleRate) noexcept;
+
+    /** Clears both cascades, snaps the smoothers to the given values and designs for them. */
+    void reset (float cutoff, float q, int slope) noexcept;
+
+    /** Filters one input-gained sample of a channel towards the given cutoff and Q targets
+        and returns it soft-clipped. Redesigns (in place) when the smoothed values move. */
+    float process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept;
+
+    /** Clamps cutoff (at most 0.45 x sample rate), Q and slope and designs both cascades. */
+    void updateFilters (float cutoff, float q, int slope) noexcept;
+
+    /** Cubic soft clip: unchanged up to 0.667, the cubic up to 1, and held at +-1 beyond,
+        where the cubic would turn over and change sign. */
+    static float softClip (float y) noexcept;
+
+private:
+    using Stage = juce::dsp::IIR::Filter<float>;
+    using Cascade = juce::dsp::ProcessorChain<Stage, Stage, Stage, Stage>;
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Biquad = std::array<float, 6>;
+
+    Biquad filterDesign (float cutoff, float q) const noexcept;
+    Biquad firstOrderDesign (float cutoff) const noexcept;
+    static void assign (Cascade& cascade, const std::array<Biquad, 4>& stages) noexcept;
+
+    Kind kind;
+    float sampleRate = 44100.0f;
+    std::array<Cascade, 2> cascades;
+    Smoother cutoffSmoother;
+    Smoother qSmoother;
+    float lastCutoff = 0.0f;
+    float lastQ = 0.0f;
+};
+
+} // namespace qv
