@@ -25,16 +25,163 @@ std::span<const SettingRow<DistortionModule>> DistortionModule::settingRows()
 void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = sampleRate > 0.0f && std::isfinite (sampleRate);
+    if (! prepared)
+        return;
+
+    if (highPassCoeffs == nullptr)
+    {
+        // Second-order objects from the start, so the in-place designs never resize them.
+        highPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        peakCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        lowPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    }
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        highPass[ch].coefficients = highPassCoeffs;
+        peakFilter[ch].coefficients = peakCoeffs;
+        lowPass[ch].coefficients = lowPassCoeffs;
+    }
+
+    designedTone = std::numeric_limits<float>::quiet_NaN();
     reset();
+}
+
+void DistortionModule::resetChannel (size_t channel) noexcept
+{
+    highPass[channel].reset();
+    peakFilter[channel].reset();
+    lowPass[channel].reset();
 }
 
 void DistortionModule::reset() noexcept
 {
+    if (! prepared)
+        return;
+
+    resetChannel (0);
+    resetChannel (1);
+    updateToneFilters (tone);
 }
 
-float DistortionModule::processSample (float x, int, int, int, int, int) noexcept
+void DistortionModule::updateToneFilters (float toneValue) noexcept
 {
-    return x;
+    if (! prepared)
+        return;
+
+    const float t = juce::jlimit (0.0f, 100.0f, std::isfinite (toneValue) ? toneValue : 0.0f) * 0.01f;
+    if (t == designedTone)
+        return;
+    designedTone = t;
+
+    // Kept below Nyquist: the 12 kHz low-pass would otherwise be unstable below 24 kHz.
+    const float maxFrequency = 0.45f * sampleRate;
+    const double rate = (double) sampleRate;
+
+    *highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        rate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f);
+    *peakCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        rate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f, dbToGain ((t - 0.5f) * 12.0f));
+    *lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        rate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
+}
+
+float DistortionModule::shape (float t, float u) noexcept
+{
+    // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
+    const float v = 0.8f - 0.3f * u;
+    if (std::abs (t) > v)
+    {
+        float r = std::abs (t) - v;
+        const float n = std::trunc (r / v);
+        // Beyond 2^24 multiples the remainder is lost to rounding; keep it inside 0..v.
+        r = juce::jlimit (0.0f, v, r - n * v);
+        float f = v - r;
+        if (std::fmod (n, 2.0f) != 0.0f)
+            f = -f;
+        t = t > 0.0f ? f : -f;
+    }
+
+    // Exponential knee.
+    const float B = 0.3f + 0.4f * u;
+    if (std::abs (t) >= B)
+    {
+        const float k = 20.0f * u + 5.0f;
+        const float over = std::abs (t) - B;
+        const float e = std::exp (-k * over);
+        const float s = t > 0.0f ? 1.0f : -1.0f;
+        t = s * ((1.0f - u) * (B + (1.0f - e) * over / k) + u * B);
+    }
+
+    // Polynomial shaper.
+    if (u >= 0.01f)
+    {
+        const float t2 = t * t;
+        t = juce::jlimit (-1.5f, 1.5f, (1.0f - 0.3f * u) * t + 0.5f * u * t2 * t - 0.2f * u * t2 * t2 * t);
+    }
+
+    // Odd harmonics.
+    const float h = 0.5f * u;
+    if (h >= 0.01f)
+    {
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        t = t + 0.3f * h * t3 + 0.1f * h * t3 * t2 + 0.05f * h * t3 * t2 * t2;
+    }
+
+    // Low-level expander.
+    const float e0 = 0.01f - 0.008f * u;
+    if (std::abs (t) <= e0)
+    {
+        const float ratio = std::abs (t) / e0;
+        t = t * ratio * ratio * ratio;
+    }
+
+    return t;
+}
+
+float DistortionModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                       int refreshPeriod) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
+        return x;
+
+    const auto sweep = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float m = sweep (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return x;
+
+    const float d = sweep (drive, driveRange);
+    updateToneFilters (sweep (tone, toneRange));
+
+    const auto ch = (size_t) channel;
+    const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
+
+    float t = highPass[ch].processSample (dbToGain (sweep (input, inputRange)) * x) * (12.0f * u + 1.0f);
+    if (! std::isfinite (t))
+    {
+        // An overflowing input must not leave the filters stuck on infinity or NaN.
+        resetChannel (ch);
+        t = 0.0f;
+    }
+
+    float y = lowPass[ch].processSample (peakFilter[ch].processSample (shape (t, u)));
+    if (! std::isfinite (y))
+    {
+        resetChannel (ch);
+        y = 0.0f;
+    }
+
+    highPass[ch].snapToZero();
+    peakFilter[ch].snapToZero();
+    lowPass[ch].snapToZero();
+
+    return (1.0f - 0.3f * u) * dbToGain (sweep (output, outputRange)) * y * m / 100.0f + (1.0f - m / 100.0f) * x;
 }
 
 } // namespace qv

@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Distortion: a high-pass tone filter, drive gain, fold-back, exponential knee, polynomial
+    shaper, odd harmonics and a low-level expander, then peak and low-pass tone filters. */
 class DistortionModule
 {
 public:
@@ -14,6 +18,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+
+    /** Designs the three tone filters for a tone in percent (0..100), in place. */
+    void updateToneFilters (float tone) noexcept;
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -28,6 +35,20 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    void resetChannel (size_t channel) noexcept;
+    static float shape (float t, float u) noexcept;
+
+    bool prepared = false;
+    std::array<Filter, 2> highPass, peakFilter, lowPass;
+
+    // One coefficient object per filter kind, shared by both channels and redesigned in place.
+    Coefficients::Ptr highPassCoeffs, peakCoeffs, lowPassCoeffs;
+    float designedTone = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace qv

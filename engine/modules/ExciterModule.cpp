@@ -25,16 +25,97 @@ std::span<const SettingRow<ExciterModule>> ExciterModule::settingRows()
 void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    const bool usable = sampleRate > 0.0f && std::isfinite (sampleRate);
+    const int count = usable ? (int) spec.numChannels : 0;
+
+    // Hidden while the filters are rebuilt; a rate of 0 leaves the module passing through.
+    channelCount = 0;
+
+    if ((int) filters.size() != count)
+    {
+        filters.clear();
+        filters.resize ((size_t) count);
+        for (auto& c : filters)
+            c.highPass.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    }
+
+    for (auto& c : filters)
+    {
+        c.designedFrequency = std::numeric_limits<float>::quiet_NaN();
+        c.highPass.reset();
+    }
+
+    channelCount = count;
     reset();
 }
 
 void ExciterModule::reset() noexcept
 {
+    if (sampleRate <= 0.0f)
+        return;
+
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        filters[(size_t) ch].highPass.reset();
+        updateFilter (ch, freq);
+    }
 }
 
-float ExciterModule::processSample (float x, int, int, int, int, int) noexcept
+void ExciterModule::updateFilter (int channel, float frequency) noexcept
 {
-    return x;
+    if (channel < 0 || channel >= channelCount || sampleRate <= 0.0f)
+        return;
+
+    // The 1..20 kHz range is held below Nyquist too, so low sample rates stay stable.
+    const float f = std::min (juce::jlimit (1000.0f, 20000.0f, std::isfinite (frequency) ? frequency : 1000.0f),
+                              0.45f * sampleRate);
+    auto& c = filters[(size_t) channel];
+    if (f == c.designedFrequency)
+        return;
+    c.designedFrequency = f;
+
+    *c.highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
+}
+
+float ExciterModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                    int refreshPeriod) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || channel < 0 || channel >= channelCount)
+        return x;
+
+    // A finer threshold than the other modules: every audible sweep of the frequency moves.
+    const auto sweep = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod, 0.000001f);
+    };
+
+    const float inDb = sweep (input, inputRange);
+    const float m = sweep (mix, mixRange);
+    const float outDb = sweep (output, outputRange);
+    const float f = sweep (freq, freqRange);
+
+    const float a = dbToGain (inDb) * x;
+    if (std::abs (m) < 0.001f)
+        return dbToGain (outDb) * a;
+
+    updateFilter (channel, f);
+
+    auto& filter = filters[(size_t) channel].highPass;
+    float h = filter.processSample (a);
+    if (std::isfinite (h))
+    {
+        filter.snapToZero();
+    }
+    else
+    {
+        // An overflowing input must not leave the filter stuck on infinity or NaN.
+        filter.reset();
+        h = 0.0f;
+    }
+
+    // Drive of 2 x 10^0.8, about 12.62.
+    const float e = std::tanh (2.0f * std::pow (10.0f, 0.8f) * h);
+    return dbToGain (outDb) * (a + 0.5f * e * m / 100.0f);
 }
 
 } // namespace qv

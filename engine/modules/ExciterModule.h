@@ -2,9 +2,12 @@
 
 #include "ModuleCommon.h"
 
+#include <vector>
+
 namespace qv
 {
 
+/** Exciter: the band above a sweepable frequency is driven into a tanh and added on top. */
 class ExciterModule
 {
 public:
@@ -15,19 +18,33 @@ public:
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
+    /** Designs a channel's high-pass for a frequency in hertz, in place. */
+    void updateFilter (int channel, float frequency) noexcept;
+
     float sampleRate = 44100.0f;
+    int channelCount = 0; // 0 until prepared: every sample passes through
     FollowSetting followMode;
 
     Setting freq { 5000.0f };
     Setting freqRange { 5000.0f };
-    Setting mix { 0.0f };
-    Setting mixRange { 0.0f };
-    Setting amt { 50.0f };
-    Setting amtRange { 50.0f };
+    Setting mix { 50.0f };
+    Setting mixRange { 50.0f };
+    // Stored with the other settings; the excitation is scaled by the mix alone.
+    Setting amt { 60.0f };
+    Setting amtRange { 60.0f };
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    struct ChannelFilter
+    {
+        juce::dsp::IIR::Filter<float> highPass;
+        float designedFrequency = std::numeric_limits<float>::quiet_NaN();
+    };
+
+    std::vector<ChannelFilter> filters;
 };
 
 } // namespace qv

@@ -25,16 +25,133 @@ std::span<const SettingRow<SaturationModule>> SaturationModule::settingRows()
 void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = sampleRate > 0.0f && std::isfinite (sampleRate);
+    if (! prepared)
+        return;
+
+    if (shelfCoeffs == nullptr)
+        shelfCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f); // second order from the start
+
+    for (auto& f : lowShelf)
+        f.coefficients = shelfCoeffs;
+
+    designedWarmth = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
 void SaturationModule::reset() noexcept
 {
+    if (! prepared)
+        return;
+
+    for (auto& f : lowShelf)
+        f.reset();
+    envelope = {};
+    updateShelfFilters (warmth);
 }
 
-float SaturationModule::processSample (float x, int, int, int, int, int) noexcept
+void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
 {
-    return x;
+    if (! prepared)
+        return;
+
+    const float w = juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
+    if (w == designedWarmth)
+        return;
+    designedWarmth = w;
+
+    // 10^0.45 = 2.818 dB of boost at full warmth.
+    const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
+    *shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
+        (double) sampleRate, std::min (450.0f, 0.45f * sampleRate), 0.707f, gain);
+}
+
+namespace
+{
+    float withSign (float magnitude, float signOf) noexcept { return signOf > 0.0f ? magnitude : -magnitude; }
+} // namespace
+
+float SaturationModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                       int refreshPeriod) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
+        return x;
+
+    const auto sweep = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float m = sweep (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return x;
+
+    const float d = sweep (drive, driveRange);
+    const float w = sweep (warmth, warmthRange);
+    const float gi = sweep (input, inputRange);
+    const float go = sweep (output, outputRange);
+
+    updateShelfFilters (w);
+
+    const auto ch = (size_t) channel;
+    float v = lowShelf[ch].processSample (x * dbToGain (gi));
+    if (std::isfinite (v))
+    {
+        lowShelf[ch].snapToZero();
+    }
+    else
+    {
+        // An overflowing input must not leave the shelf stuck on infinity or NaN.
+        lowShelf[ch].reset();
+        v = 0.0f;
+    }
+
+    float& env = envelope[ch];
+    env = std::abs (v) * 0.001f + env * 0.999f;
+    if (env < 1.0e-15f)
+        env = 0.0f; // no denormals on long silence
+
+    const float D = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
+    const float W = juce::jlimit (0.0f, 100.0f, w) * 0.01f;
+
+    // Stage 1: polynomial tanh whose strength eases off with the level.
+    const float k = D * juce::jlimit (0.1f, 1.0f, 1.0f - 0.3f * env);
+    if (k >= 0.001f)
+    {
+        // The tanh is fully saturated well before |B| = 10; the bound keeps B^5 from
+        // overflowing into inf - inf on huge inputs and changes no result.
+        const float B = juce::jlimit (-10.0f, 10.0f, (6.0f * k + 1.0f) * v);
+        const float B3 = B * B * B;
+        const float C = std::tanh (0.8f * (B - B3 / 3.0f + B3 * B * B / 5.0f));
+        v = v + (C / (1.5f * k + 1.0f) - v) * k;
+    }
+
+    // Stage 2: soft knee.
+    const float H = 0.5f * D;
+    if (H >= 0.001f)
+    {
+        const float knee = 0.7f - 0.2f * H;
+        if (std::abs (v) > knee)
+            v = withSign ((std::abs (v) - knee) / (3.0f * H + 1.0f) + knee, v);
+    }
+
+    // Stage 3: colour.
+    if (W >= 0.01f)
+    {
+        const float s = v > 0.0f ? 1.0f : -1.0f;
+        const float v2 = v * v;
+        v = v + 0.08f * W * s * v2 + 0.04f * W * s * v2 * v2;
+    }
+
+    // Stage 4: limit.
+    const float L = 0.8f - 0.2f * D;
+    if (std::abs (v) >= L)
+        v = withSign (std::tanh ((std::abs (v) - L) / (1.0f - L)) * (1.0f - L) + L, v);
+
+    // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
+    v = v * std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
+
+    return dbToGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
 }
 
 } // namespace qv

@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Soft saturator: a warmth low-shelf, four shaping stages whose strength follows the drive
+    and eases off on loud passages, then a fixed make-up gain. */
 class SaturationModule
 {
 public:
@@ -15,19 +19,31 @@ public:
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
+    /** Designs the warmth shelf for a warmth in percent (0..100), in place. */
+    void updateShelfFilters (float warmthPercent) noexcept;
+
     float sampleRate = 44100.0f;
     FollowSetting followMode;
 
     Setting drive { 0.0f };
     Setting driveRange { 0.0f };
-    Setting warmth { 50.0f };
-    Setting warmthRange { 50.0f };
+    Setting warmth { 0.0f };
+    Setting warmthRange { 0.0f };
     Setting mix { 0.0f };
     Setting mixRange { 0.0f };
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    bool prepared = false;
+    std::array<juce::dsp::IIR::Filter<float>, 2> lowShelf;
+    Coefficients::Ptr shelfCoeffs; // shared by both channels, redesigned in place
+    float designedWarmth = std::numeric_limits<float>::quiet_NaN();
+    std::array<float, 2> envelope {};
 };
 
 } // namespace qv

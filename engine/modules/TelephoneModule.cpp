@@ -23,16 +23,104 @@ std::span<const SettingRow<TelephoneModule>> TelephoneModule::settingRows()
 void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = sampleRate > 0.0f && std::isfinite (sampleRate);
+    if (! prepared)
+        return;
+
+    if (highPassCoeffs == nullptr)
+    {
+        // Second-order objects from the start, so the in-place designs never resize them.
+        highPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        peakCutCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        lowPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    }
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        highPass[ch].coefficients = highPassCoeffs;
+        peakCut[ch].coefficients = peakCutCoeffs;
+        lowPass[ch].coefficients = lowPassCoeffs;
+    }
+
+    designedPeak = std::numeric_limits<float>::quiet_NaN();
     reset();
+}
+
+void TelephoneModule::resetChannel (size_t channel) noexcept
+{
+    highPass[channel].reset();
+    peakCut[channel].reset();
+    lowPass[channel].reset();
 }
 
 void TelephoneModule::reset() noexcept
 {
+    if (! prepared)
+        return;
+
+    resetChannel (0);
+    resetChannel (1);
+    updateFilters (peak);
 }
 
-float TelephoneModule::processSample (float x, int, int, int, int, int) noexcept
+void TelephoneModule::updateFilters (float peakPercent) noexcept
 {
-    return x;
+    if (! prepared)
+        return;
+
+    const float p = juce::jlimit (0.0f, 100.0f, std::isfinite (peakPercent) ? peakPercent : 0.0f) * 0.01f;
+    if (p == designedPeak)
+        return;
+    designedPeak = p;
+
+    // Kept below Nyquist so that low sample rates still give stable designs.
+    const float maxFrequency = 0.45f * sampleRate;
+    const double rate = (double) sampleRate;
+    const float q = 1.1f + 2.2f * p;
+
+    *highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        rate, std::min (570.0f + 1140.0f * p, maxFrequency), q);
+    *peakCutCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        rate, std::min (1200.0f, maxFrequency), 1.8f + 3.6f * p, std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p)));
+    *lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        rate, std::min (4400.0f - 2200.0f * p, maxFrequency), q);
+}
+
+float TelephoneModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                      int refreshPeriod) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
+        return x;
+
+    const auto sweep = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float a = x * dbToGain (sweep (input, inputRange));
+    const float m = sweep (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return a * dbToGain (sweep (output, outputRange));
+
+    updateFilters (sweep (peak, peakRange));
+
+    const auto ch = (size_t) channel;
+    float y = lowPass[ch].processSample (peakCut[ch].processSample (highPass[ch].processSample (a)));
+
+    if (std::isfinite (y))
+    {
+        highPass[ch].snapToZero();
+        peakCut[ch].snapToZero();
+        lowPass[ch].snapToZero();
+    }
+    else
+    {
+        // An overflowing input must not leave the filters stuck on infinity or NaN.
+        resetChannel (ch);
+        y = 0.0f;
+    }
+
+    return dbToGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
 }
 
 } // namespace qv

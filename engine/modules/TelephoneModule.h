@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Band-limits the signal to a telephone voice: resonant high-pass, a cut at 1.2 kHz and a
+    resonant low-pass, all three narrowing and sharpening as the peak setting rises. */
 class TelephoneModule
 {
 public:
@@ -14,6 +18,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+
+    /** Designs the three stages for a peak setting in percent (0..100), in place. */
+    void updateFilters (float peakPercent) noexcept;
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -26,6 +33,22 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    void resetChannel (size_t channel) noexcept;
+
+    bool prepared = false;
+    std::array<Filter, 2> highPass, peakCut, lowPass;
+
+    // One coefficient object per stage, shared by both channels and redesigned in place.
+    Coefficients::Ptr highPassCoeffs, peakCutCoeffs, lowPassCoeffs;
+
+    // The peak fraction the stages were last designed for; a repeat design would give the
+    // same numbers, so it is skipped.
+    float designedPeak = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace qv

@@ -1,0 +1,92 @@
+#include "ModuleSignalHelpers.h"
+
+#include "engine/modules/SaturationModule.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace qvtest;
+
+qv::SaturationModule& setSaturation (qv::SaturationModule& m, float drive, float warmth, float mix)
+{
+    m.drive = drive;
+    m.driveRange = drive;
+    m.warmth = warmth;
+    m.warmthRange = warmth;
+    m.mix = mix;
+    m.mixRange = mix;
+    return m;
+}
+
+TEST (SaturationModule, DriveAndWarmthAtZeroGiveThePlainMakeUp)
+{
+    // 441 Hz at 44.1 kHz: a period of 100 samples, whose sample 25 sits on the crest.
+    qv::SaturationModule m;
+    prepareModule (m, 44100.0);
+    setSaturation (m, 0.0f, 0.0f, 100.0f);
+    float peakOut = 0.0f;
+    for (int i = 0; i < 4410; ++i)
+    {
+        const float x = 0.1f * (float) std::sin (twoPi * (double) i / 100.0);
+        peakOut = std::max (peakOut, std::abs (m.processSample (x, 1, i, 4410, i, 4410)));
+    }
+    EXPECT_NEAR (peakOut, 0.14125f, 1.0e-4f);
+}
+
+TEST (SaturationModule, WarmthRaisesTheLowsAndTheMakeUp)
+{
+    // Small signals: the shelf (+2.818 dB x warmth below 450 Hz) and the make-up
+    // 10^0.15 x (1 + 0.3 x warmth) decide the gain; the colour stage adds under 0.01 dB.
+    const BandPoint points[] = {
+        { 0.0f, 50.0, 3.0 },    { 0.0f, 10000.0, 3.0 },  { 50.0f, 50.0, 5.62 },
+        { 50.0f, 10000.0, 4.21 }, { 100.0f, 50.0, 8.10 }, { 100.0f, 10000.0, 5.28 },
+    };
+    for (const auto& pt : points)
+    {
+        qv::SaturationModule m;
+        prepareModule (m, 44100.0);
+        setSaturation (m, 0.0f, pt.setting, 100.0f);
+        EXPECT_NEAR (toneGainDb (m, 44100.0, pt.freq, 0.01f), pt.expectedDb, 0.05)
+            << "warmth " << pt.setting << " at " << pt.freq << " Hz";
+    }
+}
+
+TEST (SaturationModule, DriveAddsOddHarmonics)
+{
+    // Third harmonic of a 0.5 sine at 441 Hz, relative to the fundamental.
+    const auto thirdHarmonicDb = [] (float drive) {
+        qv::SaturationModule m;
+        prepareModule (m, 44100.0);
+        setSaturation (m, drive, 0.0f, 100.0f);
+        std::vector<float> out (44100);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = m.processSample (0.5f * (float) std::sin (twoPi * 441.0 * (double) i / 44100.0), 0, 0, 0, 0, 0);
+        return 20.0 * std::log10 (amplitudeAt (out, 22050, 1323.0, 44100.0) / amplitudeAt (out, 22050, 441.0, 44100.0));
+    };
+    EXPECT_LT (thirdHarmonicDb (0.0f), -90.0);
+    EXPECT_GT (thirdHarmonicDb (50.0f), -40.0);
+    EXPECT_GT (thirdHarmonicDb (100.0f), thirdHarmonicDb (50.0f));
+}
+
+TEST (SaturationModule, MixZeroUnpreparedAndThirdChannelPassThrough)
+{
+    qv::SaturationModule mixZero, unprepared, prepared;
+    prepareModule (mixZero, 44100.0);
+    prepareModule (prepared, 44100.0, 3);
+    setSaturation (mixZero, 100.0f, 100.0f, 0.0f);
+    mixZero.input = 12.0f;
+    mixZero.inputRange = 12.0f;
+    setSaturation (unprepared, 100.0f, 100.0f, 100.0f);
+    setSaturation (prepared, 100.0f, 100.0f, 100.0f);
+    for (int i = 0; i < 100; ++i)
+    {
+        const float x = 0.9f * std::sin (0.3f * (float) i);
+        EXPECT_EQ (mixZero.processSample (x, 0, i, 100, i, 100), x);
+        EXPECT_EQ (unprepared.processSample (x, 0, i, 100, i, 100), x);
+        EXPECT_EQ (prepared.processSample (x, 2, i, 100, i, 100), x);
+    }
+}
+
+} // namespace
