@@ -38,6 +38,28 @@ struct Crusher
     }
 };
 
+TEST (PlatformRandom, FifteenBitSequenceRestartsOnReseed)
+{
+    qv::seedPlatformRand (1);
+    const int first[] = { qv::platformRand(), qv::platformRand(), qv::platformRand() };
+    EXPECT_EQ (first[0], 16838);
+    EXPECT_EQ (first[1], 5758);
+    EXPECT_EQ (first[2], 10113);
+
+    int lowest = qv::platformRandMax, highest = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const int r = qv::platformRand();
+        lowest = std::min (lowest, r);
+        highest = std::max (highest, r);
+    }
+    EXPECT_EQ (lowest, 0);
+    EXPECT_EQ (highest, qv::platformRandMax);
+
+    qv::seedPlatformRand (1);
+    EXPECT_EQ (qv::platformRand(), 16838);
+}
+
 TEST (BitcrusherModule, EightBitsKeepsSilenceAndRoundsAConstantUpToTheNextStep)
 {
     qv::seedPlatformRand (1);

@@ -143,10 +143,11 @@ TEST (VinylModule, NoiseKeepsMovingWithOneSampleBlocks)
     auto signal = qvtest::constantSignal (2, 8192, 0.0f);
     rig.run (signal, 1);
 
+    // Frozen noise would only creep with the fades; the hiss moves by far more than 0.001.
     int changes = 0;
     for (int i = 4096; i < 8192; ++i)
-        changes += signal.getSample (0, i) != signal.getSample (0, i - 1) ? 1 : 0;
-    EXPECT_GT (changes, 4096 * 9 / 10);
+        changes += std::abs (signal.getSample (0, i) - signal.getSample (0, i - 1)) > 1.0e-3f ? 1 : 0;
+    EXPECT_GT (changes, 4096 * 8 / 10);
 }
 
 TEST (VinylModule, UnpreparedPassesThrough)

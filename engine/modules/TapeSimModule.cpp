@@ -102,7 +102,8 @@ float TapeSimModule::processSample (float x, int channel, int slicePos, int slic
     const float F = sw (flutter, flutterRange);
     const auto c = (size_t) channel;
 
-    float t = lowPass[c].processSample (highPass[c].processSample (h));
+    // A stray NaN or infinity would stay in the filters for good.
+    float t = lowPass[c].processSample (highPass[c].processSample (sanitise (h)));
 
     const float s = (W + F) * 0.005f;
     if (s >= 0.001f)
