@@ -1,5 +1,7 @@
 #include "BitcrusherModule.h"
 
+#include "PlatformRandom.h"
+
 #include "../../core/ParameterIds.h"
 
 namespace qv
@@ -23,16 +25,59 @@ std::span<const SettingRow<BitcrusherModule>> BitcrusherModule::settingRows()
 void BitcrusherModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = true;
     reset();
 }
 
 void BitcrusherModule::reset() noexcept
 {
+    heldSample = {};
+    holdCounter = {};
 }
 
-float BitcrusherModule::processSample (float x, int, int, int, int, int) noexcept
+int BitcrusherModule::holdLength (float bits) noexcept
 {
-    return x;
+    // The stored depth stays within 1..16; the bounds only keep the wrap above valid.
+    return juce::jlimit (1, 5, (int) ((16.0f - bits) * 0.3f + 1.0f));
+}
+
+float BitcrusherModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                       int refreshPeriod) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared)
+        return x;
+
+    auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float a = x * dbToGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return a * dbToGain (output);
+
+    const float b = sw (bit, bitRange);
+    const auto c = (size_t) juce::jlimit (0, 1, channel);
+
+    if (holdCounter[c] % holdLength (b) == 0)
+    {
+        if (b >= 16.0f)
+        {
+            heldSample[c] = a;
+        }
+        else
+        {
+            const float step = 2.0f / std::pow (2.0f, b);
+            const float dither = ((float) platformRand() / (float) platformRandMax - 0.5f) * step * 0.5f;
+            heldSample[c] = juce::jlimit (-1.0f, 1.0f, std::round ((a + dither) / step) * step);
+        }
+    }
+
+    if (++holdCounter[c] >= holdCounterWrap)
+        holdCounter[c] = 0;
+
+    return dbToGain (sw (output, outputRange)) * (a + m / 100.0f * (heldSample[c] - a));
 }
 
 } // namespace qv

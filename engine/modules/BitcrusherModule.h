@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Holds each taken sample for a few samples (longer as the depth falls) and quantises it,
+    with a quarter step of dither either side, to the chosen bit depth. */
 class BitcrusherModule
 {
 public:
@@ -15,8 +19,10 @@ public:
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
+    /** Number of samples a taken value is held at a bit depth (1 at 16 bits, 5 at 1 bit). */
+    static int holdLength (float bits) noexcept;
+
     float sampleRate = 44100.0f;
-    FollowSetting followMode;
 
     Setting bit { 16.0f };
     Setting bitRange { 16.0f };
@@ -26,6 +32,17 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+private:
+    // Hold lengths run from 1 to 5 samples; the counter wraps at their common multiple so it
+    // never overflows and every length keeps its phase across the wrap.
+    static constexpr int holdCounterWrap = 60;
+
+    std::array<float, 2> heldSample {};
+    std::array<int, 2> holdCounter {};
+    bool prepared = false;
 };
 
 } // namespace qv

@@ -22,17 +22,57 @@ std::span<const SettingRow<LofiModule>> LofiModule::settingRows()
 
 void LofiModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    if (spec.maximumBlockSize == 0 || spec.numChannels == 0 || ! (spec.sampleRate > 0.0))
+        return;
     sampleRate = (float) spec.sampleRate;
-    reset();
+    numChannels = (int) std::min (spec.numChannels, (juce::uint32) 2);
+    prepared = true;
 }
 
 void LofiModule::reset() noexcept
 {
 }
 
-float LofiModule::processSample (float x, int, int, int, int, int) noexcept
+float LofiModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                 int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared || channel < 0 || channel >= numChannels || sampleRate <= 0.0f)
+        return x;
+
+    auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return x;
+
+    // No silence floor on these two gains.
+    const float outGain = std::pow (10.0f, sw (output, outputRange) / 20.0f);
+    const float inGain = std::pow (10.0f, sw (input, inputRange) / 20.0f);
+
+    float g = inGain * x;
+
+    const float keep = juce::jlimit (0.05f, 1.0f, (100.0f - sw (degrade, degradeRange)) / 100.0f);
+    if ((double) keep < 0.99)
+    {
+        const auto c = (size_t) channel;
+        if (holdCountdown[c] > 0)
+        {
+            --holdCountdown[c];
+        }
+        else
+        {
+            heldSample[c] = g;
+            // At keep 0.05 the float widened to double sits just above 0.05, so this gives 19.
+            holdCountdown[c] = std::max (1, (int) (1.0 / (double) keep));
+        }
+        g = heldSample[c];
+    }
+
+    const float w = juce::jlimit (0.0f, 1.0f, m / 100.0f);
+    return ((1.0f - w) * x + w * g) * outGain;
 }
 
 } // namespace qv

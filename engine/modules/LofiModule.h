@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Lowers the effective sample rate: each taken sample is repeated for up to 20 samples of
+    its channel as the degrade setting rises. */
 class LofiModule
 {
 public:
@@ -16,6 +20,7 @@ public:
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
+    int numChannels = 2;
     FollowSetting followMode;
 
     Setting degrade { 0.0f };
@@ -26,6 +31,12 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    // The hold runs on across resets, so a hold in progress outlasts a transport restart.
+    std::array<float, 2> heldSample {};
+    std::array<int, 2> holdCountdown {};
+    bool prepared = false;
 };
 
 } // namespace qv

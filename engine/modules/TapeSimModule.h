@@ -2,9 +2,14 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Tape: a fixed 35 Hz..15 kHz band, soft saturation that grows with wow and flutter, pitch
+    wobble from a short modulated delay (0.5 Hz wow, 15 Hz flutter with harmonics) and a faint
+    noise tied to the wow. Channels 0 and 1 are processed; others pass through. */
 class TapeSimModule
 {
 public:
@@ -28,6 +33,19 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    void updateToneFilters();
+
+    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    std::array<Delay, 2> delayLines;
+    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass;
+    std::array<juce::dsp::IIR::Filter<float>, 2> highPass;
+    float wowPhase = 0.0f;
+    float flutterPhase = 0.0f;
+    std::array<float, 2> noisePhase {};
+    bool prepared = false;
 };
 
 } // namespace qv

@@ -2,9 +2,30 @@
 
 #include "ModuleCommon.h"
 
+#include "../Declicker.h"
+
+#include <array>
+
 namespace qv
 {
 
+/** Random values in -1..1 that change at a settable rate, each change smoothed over two
+    samples. */
+struct RandomStepGenerator
+{
+    float phase = 0.0f;
+    float heldValue = 0.0f;
+    float value = 0.0f;
+    float increment = 0.001f; // cycles per sample
+    float sampleRate = 44100.0f;
+
+    void setRate (float hertz) noexcept;
+    float nextSmoothedRandom() noexcept;
+};
+
+/** The noises of an old record (slow rumble, single-sample crackle, low-passed hiss), all
+    scaled by the age setting. The noise is made once per sample frame and shared by the
+    channels: the left noise goes to channel 0, the right to every other channel. */
 class VinylModule
 {
 public:
@@ -16,6 +37,7 @@ public:
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
+    int numChannels = 2;
     FollowSetting followMode;
 
     Setting age { 50.0f };
@@ -26,6 +48,24 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    /** Adds one frame of noise for the age fraction (0..1) to left and right. */
+    void generateNoise (float ageFraction, float& left, float& right) noexcept;
+
+    Declicker declicker;
+    RandomStepGenerator rumbleLeft, rumbleRight;
+    std::array<float, 2> rumbleEnvelope {};
+    float decayFactor = 0.0f;
+    std::array<juce::dsp::IIR::Filter<float>, 2> hissFilter;
+    juce::Random random;
+
+    // The engine gives no frame index: every channel-0 call starts a new frame, and the first
+    // call of a frame that needs noise makes it.
+    bool frameNeedsNoise = true;
+    std::array<float, 2> noise {};
+    std::array<float, 2> lastRumbleValue {};
+    bool prepared = false;
 };
 
 } // namespace qv

@@ -1,0 +1,34 @@
+#include "PlatformRandom.h"
+
+#include <atomic>
+
+namespace qv
+{
+
+namespace
+{
+std::atomic<std::uint32_t> randSeed { 1u };
+
+constexpr std::uint32_t nextSeed (std::uint32_t s) noexcept
+{
+    return s * 1103515245u + 12345u;
+}
+} // namespace
+
+int platformRand() noexcept
+{
+    // A compare-exchange step keeps two threads from drawing the same value; nothing else
+    // depends on the order, so relaxed ordering is enough.
+    std::uint32_t s = randSeed.load (std::memory_order_relaxed);
+    std::uint32_t next = nextSeed (s);
+    while (! randSeed.compare_exchange_weak (s, next, std::memory_order_relaxed))
+        next = nextSeed (s);
+    return (int) ((next / 65536u) % 32768u);
+}
+
+void seedPlatformRand (std::uint32_t seed) noexcept
+{
+    randSeed.store (seed, std::memory_order_relaxed);
+}
+
+} // namespace qv
