@@ -31,10 +31,7 @@ void setOrderParameter (qv::PhaserModule& p, float value)
     {
         if (juce::String (row.paramId) == qv::ParamID::phaserOrder)
         {
-            if (row.store != nullptr)
-                row.store (p, value);
-            else
-                p.*row.field = juce::jlimit (row.minValue, row.maxValue, value);
+            qv::storeSetting (p, row, value);
             return;
         }
     }
