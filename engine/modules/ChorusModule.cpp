@@ -12,6 +12,7 @@ std::span<const SettingRow<ChorusModule>> ChorusModule::settingRows()
         { ParamID::chorusDepthRange, &ChorusModule::depthRange, 0.0f, 100.0f, false },
         { ParamID::chorusMix, &ChorusModule::mix, 0.0f, 100.0f, true },
         { ParamID::chorusMixRange, &ChorusModule::mixRange, 0.0f, 100.0f, false },
+        // Wider than the parameter (0.1..5 Hz).
         { ParamID::chorusRate, &ChorusModule::rate, 0.1f, 10.0f, false },
         { ParamID::chorusRateRange, &ChorusModule::rateRange, 0.1f, 10.0f, false },
         { ParamID::chorusInput, &ChorusModule::input, -24.0f, 24.0f, true },
@@ -22,19 +23,151 @@ std::span<const SettingRow<ChorusModule>> ChorusModule::settingRows()
     return rows;
 }
 
+namespace
+{
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+struct VoiceSetup
+{
+    float rateFactor;
+    float offsetMs;
+    float startPhase;
+    float gainMono;
+    float gainLeft;
+    float gainRight;
+};
+
+// Voice 0 carries most of the weight; the stereo trims tilt the two outer voices apart.
+constexpr VoiceSetup voiceSetups[3] = {
+    { 0.8f, 0.0f, 0.0f, 0.8f, 0.8f, 0.8f * 0.7f },
+    { 1.0f, 0.3f, twoPi / 3.0f, 0.3f, 0.3f * 0.85f, 0.3f * 0.85f },
+    { 1.2f, 0.6f, 2.0f * twoPi / 3.0f, 0.3f, 0.3f * 0.7f, 0.3f },
+};
+} // namespace
+
 void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    prepared.store (false, std::memory_order_release);
+
     sampleRate = (float) spec.sampleRate;
+    numChannels = (int) juce::jmin (spec.numChannels, (juce::uint32) 2);
+
+    if (sampleRate <= 0.0f)
+        return;
+
+    // A 12 kHz one-pole low pass, kept below 0.45 x the sample rate.
+    const float toneHz = juce::jmin (12000.0f, 0.45f * sampleRate);
+    toneCoefficient.fill (1.0f - std::exp (-twoPi * toneHz / sampleRate));
+
+    const bool stereo = numChannels >= 2;
+    for (size_t c = 0; c < voices.size(); ++c)
+    {
+        for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+        {
+            auto& v = voices[c][i];
+            const auto& s = voiceSetups[i];
+            v.sampleRate = sampleRate;
+            v.increment = twoPi * v.rate / sampleRate;
+            v.baseDelay = 0.015f * sampleRate;
+            v.delayOffset = s.offsetMs * 0.001f * sampleRate;
+            v.gain = ! stereo ? s.gainMono : (c == 0 ? s.gainLeft : s.gainRight);
+            v.startPhase = s.startPhase;
+            v.phase = s.startPhase;
+        }
+    }
+
     reset();
+    prepared.store (true, std::memory_order_release);
 }
 
 void ChorusModule::reset() noexcept
 {
+    if (sampleRate <= 0.0f)
+        return;
+
+    for (auto& channelVoices : voices)
+    {
+        for (auto& v : channelVoices)
+        {
+            v.ring.fill (0.0f);
+            v.writeIndex = 0;
+            v.phase = v.startPhase;
+        }
+    }
+    toneState.fill (0.0f);
 }
 
-float ChorusModule::processSample (float x, int, int, int, int, int) noexcept
+float ChorusModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                   int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float h = x * dbToGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return h * dbToGain (sw (output, outputRange));
+
+    const float d = sw (depth, depthRange);
+    const float r = sw (rate, rateRange);
+    const auto c = (size_t) juce::jlimit (0, 1, channel);
+    auto& channelVoices = voices[c];
+
+    const float stored = sanitise (h);
+    for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+    {
+        auto& v = channelVoices[i];
+        v.rate = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
+        v.increment = twoPi * v.rate / v.sampleRate;
+        v.ring[(size_t) v.writeIndex] = stored;
+        v.writeIndex = (v.writeIndex + 1) & ChorusVoice::ringMask;
+    }
+
+    // Depth 100 % swings each voice by 8 ms either way.
+    const float swing = sampleRate * 8.0f / 1000.0f * (d / 100.0f);
+
+    float sum = 0.0f;
+    float gainSum = 0.0f;
+    for (auto& v : channelVoices)
+    {
+        const float lfo = std::sin (v.phase);
+        v.phase += v.increment;
+        if (v.phase >= twoPi)
+        {
+            v.phase -= twoPi;
+            if (v.phase >= twoPi) // only at absurdly low sample rates
+                v.phase = std::fmod (v.phase, twoPi);
+        }
+        if (! std::isfinite (v.phase))
+            v.phase = 0.0f;
+
+        float delay = v.delayOffset + v.baseDelay + lfo * swing;
+        delay = delay > 1.0f ? juce::jmin (delay, (float) ChorusVoice::ringMask) : 1.0f; // NaN -> 1
+
+        float p = (float) v.writeIndex - delay;
+        if (p < 0.0f)
+            p += (float) ChorusVoice::ringSize;
+        const float whole = std::floor (p);
+        const int i = (int) whole & ChorusVoice::ringMask;
+        const float f = p - whole;
+        const float value = (1.0f - f) * v.ring[(size_t) i] + f * v.ring[(size_t) ((i + 1) & ChorusVoice::ringMask)];
+
+        sum += v.gain * value;
+        gainSum += v.gain;
+    }
+
+    float e = gainSum > 0.0f ? sum / gainSum : sum;
+
+    toneState[c] += (e - toneState[c]) * toneCoefficient[c];
+    e = toneState[c];
+
+    const float w = std::tanh (1.3f * e) / 1.15f;
+    return dbToGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
 }
 
 } // namespace qv

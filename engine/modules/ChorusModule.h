@@ -2,21 +2,46 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+#include <atomic>
+
 namespace qv
 {
 
+/** One modulated delay voice of the chorus: a fixed ring, its own LFO, delay offset and weight. */
+struct ChorusVoice
+{
+    static constexpr int ringSize = 8192;
+    static constexpr int ringMask = ringSize - 1;
+
+    std::array<float, ringSize> ring {};
+    int writeIndex = 0;
+    float baseDelay = 0.0f;   // samples
+    float sampleRate = 44100.0f;
+    float rate = 1.0f;        // Hz
+    float phase = 0.0f;       // radians
+    float increment = 0.0f;   // radians per sample
+    float gain = 1.0f;
+    float delayOffset = 0.0f; // samples
+    float startPhase = 0.0f;  // radians
+};
+
+/** Three modulated delay voices per channel around 15 ms, averaged, softened by a gentle low
+    pass and a tanh stage. */
 class ChorusModule
 {
 public:
     static constexpr const char* followId = "chorusFollow";
     static std::span<const SettingRow<ChorusModule>> settingRows();
 
+    ChorusModule() = default;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
-    FollowSetting followMode;
+    int numChannels = 2;
 
     Setting depth { 30.0f };
     Setting depthRange { 30.0f };
@@ -28,6 +53,16 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+private:
+    static constexpr int voicesPerChannel = 3;
+
+    std::array<std::array<ChorusVoice, voicesPerChannel>, 2> voices {};
+    std::array<float, 2> toneState {};
+    std::array<float, 2> toneCoefficient {};
+    std::atomic<bool> prepared { false }; // false: the module passes its input through
 };
 
 } // namespace qv

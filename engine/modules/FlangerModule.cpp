@@ -5,6 +5,22 @@
 namespace qv
 {
 
+namespace
+{
+// Wider than the parameter (0.1..10 Hz); a new rate retunes both LFOs at once.
+void storeRate (FlangerModule& m, float value) noexcept
+{
+    m.rate = juce::jlimit (0.1f, 20.0f, value);
+    m.updateLfoIncrement();
+}
+
+void storeRateRange (FlangerModule& m, float value) noexcept
+{
+    m.rateRange = juce::jlimit (0.1f, 20.0f, value);
+    m.updateLfoIncrement();
+}
+} // namespace
+
 std::span<const SettingRow<FlangerModule>> FlangerModule::settingRows()
 {
     static const SettingRow<FlangerModule> rows[] = {
@@ -12,8 +28,8 @@ std::span<const SettingRow<FlangerModule>> FlangerModule::settingRows()
         { ParamID::flangerDepthRange, &FlangerModule::depthRange, 0.0f, 100.0f, false },
         { ParamID::flangerMix, &FlangerModule::mix, 0.0f, 100.0f, true },
         { ParamID::flangerMixRange, &FlangerModule::mixRange, 0.0f, 100.0f, false },
-        { ParamID::flangerRate, &FlangerModule::rate, 0.1f, 20.0f, false },
-        { ParamID::flangerRateRange, &FlangerModule::rateRange, 0.1f, 20.0f, false },
+        { ParamID::flangerRate, &FlangerModule::rate, 0.1f, 20.0f, false, &storeRate },
+        { ParamID::flangerRateRange, &FlangerModule::rateRange, 0.1f, 20.0f, false, &storeRateRange },
         { ParamID::flangerFeedback, &FlangerModule::feedback, -0.95f, 0.95f, false },
         { ParamID::flangerFeedbackRange, &FlangerModule::feedbackRange, -0.95f, 0.95f, false },
         { ParamID::flangerInput, &FlangerModule::input, -24.0f, 24.0f, true },
@@ -26,17 +42,95 @@ std::span<const SettingRow<FlangerModule>> FlangerModule::settingRows()
 
 void FlangerModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    prepared.store (false, std::memory_order_release);
     sampleRate = (float) spec.sampleRate;
+    if (sampleRate <= 0.0f)
+        return;
+
+    for (auto& lfo : lfos)
+    {
+        lfo.sampleRate = sampleRate;
+        lfo.setRate (lfo.rate);
+    }
+    updateLfoIncrement();
     reset();
+    prepared.store (true, std::memory_order_release);
 }
 
 void FlangerModule::reset() noexcept
 {
+    for (auto& r : rings)
+    {
+        r.ring.fill (0.0f);
+        r.writeIndex = 0;
+    }
+    // The two channels sweep half a cycle apart.
+    lfos[0].phase = 0.0f;
+    lfos[1].phase = juce::MathConstants<float>::pi;
+    feedbackSample.fill (0.0f);
+    dcBlocker.fill ({});
 }
 
-float FlangerModule::processSample (float x, int, int, int, int, int) noexcept
+void FlangerModule::updateLfoIncrement() noexcept
 {
-    return x;
+    const float r = juce::jlimit (0.01f, 50.0f, rate.get());
+    for (auto& lfo : lfos)
+        lfo.setRate (r);
+}
+
+float FlangerModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                    int refreshPeriod) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float h = x * dbToGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return h * dbToGain (sw (output, outputRange));
+
+    const float d = sw (depth, depthRange);
+    const float r = sw (rate, rateRange);
+    const float fb = sw (feedback, feedbackRange);
+    const auto c = (size_t) juce::jlimit (0, 1, channel);
+
+    auto& lfo = lfos[c];
+    lfo.setRate (juce::jlimit (0.01f, 50.0f, r));
+    const float s = lfo.next();
+
+    // At depth 100 the delay sweeps 0.1..10 ms around its 5.05 ms centre.
+    const float t = juce::jlimit (0.1f, 10.0f, 5.05f + 4.95f * (d * 0.01f) * s);
+
+    auto& line = rings[c];
+    line.ring[(size_t) line.writeIndex] = sanitise (fb * feedbackSample[c] + h);
+    line.writeIndex = (line.writeIndex + 1) & FlangerRing::mask;
+
+    float delay = t / 1000.0f * sampleRate;
+    delay = delay > 1.0f ? juce::jmin (delay, (float) FlangerRing::mask) : 1.0f; // NaN -> 1
+    float p = (float) line.writeIndex - delay;
+    while (p < 0.0f)
+        p += (float) FlangerRing::size;
+    const int whole = (int) p;
+    const float f = p - (float) whole;
+    // A tiny negative position can round up to exactly 4096 on wrapping; the mask reads index 0,
+    // which is the sample that position stands for.
+    const int i = whole & FlangerRing::mask;
+    const float v = (1.0f - f) * line.ring[(size_t) i] + f * line.ring[(size_t) ((i + 1) & FlangerRing::mask)];
+
+    auto& dc = dcBlocker[c];
+    float y = v - dc.lastInput + 0.995f * dc.lastOutput;
+    if (! std::isfinite (y)) // an input near the float limit must not lock the loop at infinity
+        y = 0.0f;
+    dc.lastInput = v;
+    dc.lastOutput = y;
+    feedbackSample[c] = y;
+
+    return dbToGain (sw (output, outputRange)) * (h + m * 0.01f * y);
 }
 
 } // namespace qv

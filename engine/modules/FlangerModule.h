@@ -1,18 +1,38 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "SineLfo.h"
+
+#include <array>
+#include <atomic>
 
 namespace qv
 {
 
+/** One channel's delay line of the flanger. */
+struct FlangerRing
+{
+    static constexpr int size = 4096;
+    static constexpr int mask = size - 1;
+
+    std::array<float, size> ring {};
+    int writeIndex = 0;
+};
+
+/** Feedback flanger: a 0.1..10 ms delay swept by a sine LFO, the delayed signal fed back into
+    the line and added to the direct signal; the two channels' LFOs run half a cycle apart. */
 class FlangerModule
 {
 public:
     static constexpr const char* followId = "flangerFollow";
     static std::span<const SettingRow<FlangerModule>> settingRows();
 
+    FlangerModule() = default;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
+    /** Gives both LFOs the (clamped) start rate; called by the rate setters. */
+    void updateLfoIncrement() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
@@ -30,6 +50,19 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    struct DcBlocker
+    {
+        float lastInput = 0.0f;
+        float lastOutput = 0.0f;
+    };
+
+    std::array<FlangerRing, 2> rings {};
+    std::array<SineLfo, 2> lfos {};
+    std::array<float, 2> feedbackSample {};
+    std::array<DcBlocker, 2> dcBlocker {};
+    std::atomic<bool> prepared { false }; // false: the module passes its input through
 };
 
 } // namespace qv

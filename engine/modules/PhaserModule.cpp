@@ -14,6 +14,7 @@ std::span<const SettingRow<PhaserModule>> PhaserModule::settingRows()
         { ParamID::phaserMixRange, &PhaserModule::mixRange, 0.0f, 100.0f, false },
         { ParamID::phaserRate, &PhaserModule::rate, 0.1f, 10.0f, false },
         { ParamID::phaserRateRange, &PhaserModule::rateRange, 0.1f, 10.0f, false },
+        // The parameter spans 0..5: 0 and 1 both give one stage.
         { ParamID::phaserOrder, &PhaserModule::order, 1.0f, 6.0f, false },
         { ParamID::phaserInput, &PhaserModule::input, -24.0f, 24.0f, true },
         { ParamID::phaserInputRange, &PhaserModule::inputRange, -24.0f, 24.0f, false },
@@ -25,17 +26,85 @@ std::span<const SettingRow<PhaserModule>> PhaserModule::settingRows()
 
 void PhaserModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    prepared.store (false, std::memory_order_release);
     sampleRate = (float) spec.sampleRate;
+    if (sampleRate <= 0.0f)
+        return;
+
+    // Sweep bounds as fractions of half the sample rate; at low sample rates the design
+    // frequencies stay at or below 0.45 x the sample rate.
+    const float nyquist = sampleRate / 2.0f;
+    const float highest = 0.45f * sampleRate;
+    sweepMin = juce::jlimit (0.0001f, 0.9999f, juce::jmin (200.0f, highest) / nyquist);
+    sweepMax = juce::jlimit (0.0001f, 0.9999f, juce::jmin (4000.0f, highest) / nyquist);
+
+    for (auto& lfo : lfos)
+    {
+        lfo.sampleRate = sampleRate;
+        lfo.setRate (lfo.rate);
+    }
     reset();
+    prepared.store (true, std::memory_order_release);
 }
 
 void PhaserModule::reset() noexcept
 {
+    for (auto& channelStages : stages)
+        for (auto& s : channelStages)
+            s.state = 0.0f;
+    // The two channels sweep a quarter cycle apart.
+    lfos[0].phase = 0.0f;
+    lfos[1].phase = juce::MathConstants<float>::halfPi;
+    feedbackSample.fill (0.0f);
 }
 
-float PhaserModule::processSample (float x, int, int, int, int, int) noexcept
+float PhaserModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                   int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float h = x * dbToGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return h * dbToGain (sw (output, outputRange));
+
+    const float d = sw (depth, depthRange);
+    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+    const auto c = (size_t) juce::jlimit (0, 1, channel);
+
+    auto& lfo = lfos[c];
+    lfo.setRate (r);
+    const float s = lfo.next();
+
+    const float w = sweepMin + (sweepMax - sweepMin) * ((s + 1.0f) * 0.5f) * (d / 100.0f);
+    float k = (1.0f - w) / (1.0f + w);
+    k = k > -0.99f ? juce::jmin (k, 0.99f) : -0.99f; // also maps NaN to a valid coefficient
+
+    auto& chain = stages[c];
+    for (auto& stage : chain)
+        stage.coefficient = k;
+
+    // Fixed feedback of 0.7 from the chain's output; tanh keeps the loop bounded.
+    float v = std::tanh ((0.7f * feedbackSample[c] + sanitise (h)) * 0.8f);
+
+    const float o = order;
+    const int n = std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1;
+    for (int i = 0; i < n; ++i)
+    {
+        auto& stage = chain[(size_t) i];
+        const float y = stage.state - stage.coefficient * v;
+        stage.state = stage.coefficient * y + v;
+        v = y;
+    }
+
+    feedbackSample[c] = v;
+    return dbToGain (sw (output, outputRange)) * (h + m / 100.0f * v);
 }
 
 } // namespace qv

@@ -1,22 +1,32 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "SineLfo.h"
+
+#include <array>
+#include <atomic>
 
 namespace qv
 {
 
+/** Phaser: up to six first-order all-pass stages whose common coefficient a sine LFO sweeps
+    between 200 Hz and 4 kHz, with fixed feedback, added to the direct signal. The two
+    channels' LFOs run a quarter cycle apart. */
 class PhaserModule
 {
 public:
     static constexpr const char* followId = "phaserFollow";
     static std::span<const SettingRow<PhaserModule>> settingRows();
 
+    static constexpr int maxStages = 6;
+
+    PhaserModule() = default;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
-    FollowSetting followMode;
 
     Setting depth { 25.0f };
     Setting depthRange { 25.0f };
@@ -24,11 +34,27 @@ public:
     Setting mixRange { 0.0f };
     Setting rate { 1.0f };
     Setting rateRange { 1.0f };
-    Setting order { 2.0f };
+    Setting order { 2.0f }; // number of stages, not swept
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+private:
+    struct Stage
+    {
+        float coefficient = 0.0f;
+        float state = 0.0f;
+    };
+
+    std::array<std::array<Stage, maxStages>, 2> stages {};
+    std::array<SineLfo, 2> lfos {};
+    std::array<float, 2> feedbackSample {};
+    float sweepMin = 0.0f; // fractions of half the sample rate
+    float sweepMax = 0.0f;
+    std::atomic<bool> prepared { false }; // false: the module passes its input through
 };
 
 } // namespace qv

@@ -25,16 +25,66 @@ std::span<const SettingRow<VibratoModule>> VibratoModule::settingRows()
 void VibratoModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+
+    // One second plus one block: far more than the 50 ms the delay can reach.
+    const int length = sampleRate > 0.0f ? (int) spec.maximumBlockSize + (int) sampleRate : 0;
+    bufferLength = 0;
+    delayBuffer.setSize (ringChannels, juce::jmax (length, 1));
+    bufferLength = length >= 2 ? length : 0;
     reset();
 }
 
 void VibratoModule::reset() noexcept
 {
+    delayBuffer.clear();
+    writeIndex = 0;
+    lfoPhase = 0.0f;
 }
 
-float VibratoModule::processSample (float x, int, int, int, int, int) noexcept
+float VibratoModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                    int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (mode == followInactive || bufferLength < 2)
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float g = x * dbToGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return g * dbToGain (sw (output, outputRange));
+
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+    const float increment = twoPi * r / sampleRate;
+
+    float d = (std::sin (lfoPhase) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
+    d = d > 0.0f ? juce::jmin (d, (float) (bufferLength - 2)) : 0.0f; // also maps NaN to 0
+
+    float* ring = delayBuffer.getWritePointer (juce::jlimit (0, ringChannels - 1, channel));
+    ring[writeIndex] = sanitise (g);
+
+    float p = (float) writeIndex - d;
+    if (p < 0.0f)
+        p += (float) bufferLength;
+    const int base = (int) p;
+    const int i0 = base % bufferLength;
+    const int i1 = (i0 + 1) % bufferLength;
+    const float f = juce::jlimit (0.0f, 1.0f, p - (float) base);
+    const float y = (1.0f - f) * ring[i0] + f * ring[i1];
+
+    if (channel == 0)
+    {
+        lfoPhase += increment;
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+        writeIndex = (writeIndex + 1) % bufferLength;
+    }
+
+    return g + m * 0.01f * (dbToGain (sw (output, outputRange)) * y - g);
 }
 
 } // namespace qv

@@ -5,11 +5,15 @@
 namespace qv
 {
 
+/** Pitch vibrato: reads the signal back from a delay ring at a delay that a sine LFO moves
+    between 0 and up to 50 ms. */
 class VibratoModule
 {
 public:
     static constexpr const char* followId = "vibratoFollow";
     static std::span<const SettingRow<VibratoModule>> settingRows();
+
+    VibratoModule() = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
@@ -28,6 +32,16 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    // Two channels always: a third channel shares the second ring, and a mono prepare must not
+    // leave the audio thread to widen the ring later.
+    static constexpr int ringChannels = 2;
+
+    juce::AudioBuffer<float> delayBuffer;
+    int writeIndex = 0;
+    int bufferLength = 0;    // 0 until prepared: the module passes its input through
+    float lfoPhase = 0.0f;   // radians, shared by both channels
 };
 
 } // namespace qv

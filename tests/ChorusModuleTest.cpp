@@ -1,0 +1,143 @@
+#include "engine/modules/ChorusModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+std::unique_ptr<qv::ChorusModule> preparedChorus (double sampleRate, juce::uint32 channels = 2)
+{
+    auto c = std::make_unique<qv::ChorusModule>();
+    c->prepare ({ sampleRate, 512, channels });
+    c->mix = 100.0f;
+    c->mixRange = 100.0f;
+    return c;
+}
+
+void setDepth (qv::ChorusModule& c, float depth)
+{
+    c.depth = depth;
+    c.depthRange = depth;
+}
+
+/** Impulse response of one channel; the other channel is fed silence alongside. */
+std::vector<float> impulseResponse (qv::ChorusModule& c, int channel, int length, float amplitude)
+{
+    std::vector<float> y ((size_t) length);
+    for (int n = 0; n < length; ++n)
+    {
+        const float x = n == 0 ? amplitude : 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float out = c.processSample (ch == channel ? x : 0.0f, ch, 0, 0, 0, 0);
+            if (ch == channel)
+                y[(size_t) n] = out;
+        }
+    }
+    return y;
+}
+
+} // namespace
+
+// At depth 0 the earliest voice sits at a fixed 15 ms; a delay of D samples is heard from
+// sample ceil(D) - 1 on (a delay of 1 reads the sample just written).
+TEST (ChorusModule, ImpulseAtDepthZeroArrivesAfterFifteenMilliseconds)
+{
+    struct Case
+    {
+        double sampleRate;
+        int firstSound;
+    };
+    for (const auto& tc : { Case { 44100.0, 660 }, Case { 48000.0, 719 }, Case { 96000.0, 1439 } })
+    {
+        auto c = preparedChorus (tc.sampleRate);
+        setDepth (*c, 0.0f);
+        const auto y = impulseResponse (*c, 0, tc.firstSound + 50, 1.0f);
+
+        for (int n = 0; n < tc.firstSound; ++n)
+            ASSERT_EQ (y[(size_t) n], 0.0f) << tc.sampleRate << " Hz, sample " << n;
+        EXPECT_GT (std::abs (y[(size_t) tc.firstSound]), 0.05f) << tc.sampleRate << " Hz";
+    }
+}
+
+// The first voice (15 ms) is heard alone for the 13 samples before the second (15.3 ms)
+// arrives, so its share of a small impulse's response shows the voice weights: mono
+// 0.8 / 1.4, stereo left 0.8 / 1.265, stereo right 0.56 / 1.115. A small impulse keeps
+// the tanh stage linear (slope 1.3 / 1.15), and the low pass has unity gain at DC.
+TEST (ChorusModule, VoiceWeightsFollowChannelLayout)
+{
+    struct Case
+    {
+        juce::uint32 channels;
+        int channel;
+        double firstVoiceShare;
+    };
+    const float amplitude = 1.0e-3f;
+    for (const auto& tc : { Case { 1, 0, 0.8 / 1.4 }, Case { 2, 0, 0.8 / 1.265 }, Case { 2, 1, 0.56 / 1.115 } })
+    {
+        auto c = preparedChorus (44100.0, tc.channels);
+        setDepth (*c, 0.0f);
+        const auto y = impulseResponse (*c, tc.channel, 2000, amplitude);
+
+        double firstVoice = 0.0;
+        double total = 0.0;
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            total += y[n];
+            if (n >= 660 && n <= 672)
+                firstVoice += y[n];
+        }
+        const double linearGain = 1.3 / 1.15;
+        EXPECT_NEAR (total, amplitude * linearGain, amplitude * linearGain * 1.0e-3) << tc.channels << "/" << tc.channel;
+        EXPECT_NEAR (firstVoice / total, tc.firstVoiceShare, 2.0e-3) << tc.channels << "/" << tc.channel;
+    }
+}
+
+// Depth 100 swings every voice by 8 ms: the first voice's trough brings the earliest echo
+// to 15 - 8 = 7 ms (308.7 samples at 44.1 kHz, heard from sample 308).
+TEST (ChorusModule, FullDepthSwingsTheDelayByEightMilliseconds)
+{
+    auto c = preparedChorus (44100.0);
+    setDepth (*c, 100.0f);
+    c->rate = 0.6f;
+    c->rateRange = 0.6f;
+
+    const int spacing = 2048;
+    int earliest = spacing;
+    int latestFirstArrival = 0;
+    for (int k = 0; k < 70; ++k)
+    {
+        int arrival = -1;
+        for (int n = 0; n < spacing; ++n)
+        {
+            const float y = c->processSample (n == 0 ? 0.5f : 0.0f, 0, 0, 0, 0, 0);
+            c->processSample (0.0f, 1, 0, 0, 0, 0);
+            if (arrival < 0 && n > 0 && std::abs (y) > 1.0e-9f)
+                arrival = n;
+        }
+        ASSERT_GT (arrival, 0);
+        earliest = std::min (earliest, arrival);
+        latestFirstArrival = std::max (latestFirstArrival, arrival);
+    }
+    EXPECT_NEAR (earliest, 308, 2);
+    // Without the swing every echo would start at sample 660.
+    EXPECT_GT (latestFirstArrival - earliest, 250);
+}
+
+TEST (ChorusModule, UnpreparedModulePassesInputThrough)
+{
+    auto c = std::make_unique<qv::ChorusModule>();
+    c->mix = 100.0f;
+    c->mixRange = 100.0f;
+    c->input = -6.0f;
+    c->inputRange = -6.0f;
+    for (int n = 0; n < 1000; ++n)
+    {
+        const float x = std::sin (0.07f * (float) n);
+        ASSERT_EQ (c->processSample (x, n % 2, 0, 0, 0, 0), x);
+    }
+}
