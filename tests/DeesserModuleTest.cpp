@@ -155,3 +155,24 @@ TEST (Deesser, MonoSpecServesEveryChannelFromOneState)
     }
     EXPECT_LT (10.0 * std::log10 (outSum / inSum), -10.0);
 }
+
+// A sample near the float limit must not overflow the crossover into a permanent NaN.
+TEST (Deesser, NearOverflowSampleLeavesTheFiltersUsable)
+{
+    qv::DeesserModule m;
+    m.prepare (stereoSpec (44100.0));
+    m.mix = 100.0f;
+    m.mixRange = 100.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        m.processSample (3.0e38f, ch, 0, 0, 0, 0);
+    float peak = 0.0f;
+    for (int i = 0; i < 44100; ++i)
+    {
+        const float x = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 44100.0);
+        const float y = m.processSample (x, 0, 0, 0, 0, 0);
+        m.processSample (x, 1, 0, 0, 0, 0);
+        if (i > 40000)
+            peak = std::isfinite (y) ? std::max (peak, std::abs (y)) : 100.0f;
+    }
+    EXPECT_NEAR (peak, 0.5f, 0.01f);
+}

@@ -175,3 +175,26 @@ TEST (Limiter, UnpreparedModulePassesThrough)
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ (signal.getSample (1, i), original.getSample (1, i));
 }
+
+// A wild spike is limited like any loud one: a quarter second later the output matches a
+// limiter that never saw it.
+TEST (Limiter, WildSpikeDoesNotHoldTheLevelDown)
+{
+    qv::LimiterModule hit, clean;
+    for (auto* m : { &hit, &clean })
+    {
+        m->prepare ({ rate, (juce::uint32) blockSize, 2 });
+        setPair (m->mix, m->mixRange, 100.0f);
+    }
+    const int blocks = 40;
+    auto a = sine (blocks * blockSize, 0.5f, 440.0);
+    auto b = a;
+    a.setSample (0, 3 * blockSize + 10, 1.0e30f);
+    a.setSample (1, 3 * blockSize + 11, std::numeric_limits<float>::infinity());
+    runBlocks (hit, a, blockSize);
+    runBlocks (clean, b, blockSize);
+    const int from = 3 * blockSize + (int) (0.25 * rate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 0.01f) << "ch " << ch << " sample " << i;
+}

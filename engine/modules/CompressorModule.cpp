@@ -30,6 +30,8 @@ float levelDb (float x) noexcept
 // Under this the gain state is far below any reduction real material can ask for; holding it
 // there keeps a wild input from leaving the compressor near silent for minutes.
 constexpr float minGainState = 1.0e-6f;
+
+constexpr float maxSignal = 1.0e30f;
 } // namespace
 
 std::span<const SettingRow<CompressorModule>> CompressorModule::settingRows()
@@ -125,8 +127,10 @@ float CompressorModule::processSample (float x, int channel, int slicePos, int s
     auto sw = [&] (const Setting& start, const Setting& end)
     { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
 
-    // A non-finite sample carries no level the detector could use.
-    const float g = sanitise (std::pow (10.0f, 0.05f * sw (input, inputRange)) * x);
+    // A non-finite sample carries no level the detector could use; a near-overflow one would
+    // overflow the output gain.
+    const float g = juce::jlimit (-maxSignal, maxSignal,
+                                  sanitise (std::pow (10.0f, 0.05f * sw (input, inputRange)) * x));
     const float outGain = std::pow (10.0f, 0.05f * sw (output, outputRange));
 
     const float m = sw (mix, mixRange);

@@ -5,6 +5,11 @@
 namespace qv
 {
 
+namespace
+{
+constexpr float maxSignal = 1.0e30f;
+} // namespace
+
 std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
 {
     static const SettingRow<DeesserModule> rows[] = {
@@ -101,8 +106,9 @@ float DeesserModule::processSample (float x, int channel, int slicePos, int slic
     { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
 
     const int c = juce::jlimit (0, numChannels - 1, channel);
-    // A non-finite sample would poison the filter memories for good.
-    const float h = sanitise (x * dbToGain (sw (input, inputRange)));
+    // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
+    // the filter memories for good.
+    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)

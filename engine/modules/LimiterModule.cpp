@@ -62,6 +62,8 @@ void LimiterModule::updateLimiter (float thresholdDb, float releaseMs) noexcept
 
 namespace
 {
+constexpr float maxLimiterInput = 1000.0f;
+
 bool isFinite (float v) noexcept
 {
     return std::isfinite (v);
@@ -122,12 +124,13 @@ void LimiterModule::processChunk (juce::AudioBuffer<float>& buffer, int start, i
 
     updateLimiter (thresholdDb, releaseMs);
 
+    // Beyond +60 dBFS the limited result is the same full-scale wall, but a wild level would
+    // hold the limiter's envelopes down for seconds afterwards.
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch, start);
         for (int i = 0; i < length; ++i)
-            if (! isFinite (data[i]))
-                data[i] = 0.0f;
+            data[i] = isFinite (data[i]) ? juce::jlimit (-maxLimiterInput, maxLimiterInput, data[i]) : 0.0f;
     }
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) start,

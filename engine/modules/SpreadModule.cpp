@@ -24,6 +24,7 @@ namespace
 {
 constexpr float highPassHz = 10.0f;
 constexpr float maxDelaySeconds = 0.03f;
+constexpr float maxSignal = 1.0e30f;
 } // namespace
 
 void SpreadModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -93,8 +94,9 @@ float SpreadModule::processSample (float x, int channel, int slicePos, int slice
     auto sw = [&] (const Setting& start, const Setting& end)
     { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
 
-    // A non-finite sample would stay in the filter and the line.
-    const float g = sanitise (x * dbToGain (sw (input, inputRange)));
+    // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
+    // the filter and the line.
+    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
 
     smoothedWidth.setTargetValue (sw (width, widthRange));
     smoothedMix.setTargetValue (sw (mix, mixRange));
