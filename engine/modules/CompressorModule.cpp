@@ -5,14 +5,43 @@
 namespace qv
 {
 
+namespace
+{
+void storeThreshold (CompressorModule& m, float value)
+{
+    const float t = juce::jlimit (-60.0f, 0.0f, value);
+    m.threshold = t;
+    m.linearThreshold = std::pow (10.0f, 0.05f * t);
+}
+
+void storeRatio (CompressorModule& m, float value)
+{
+    const float r = juce::jlimit (1.0f, 20.0f, value);
+    m.ratio = r;
+    m.inverseRatio = 1.0f / r;
+}
+
+/** 20 log10 (x), with -100 for levels at or below 1e-10. */
+float levelDb (float x) noexcept
+{
+    return x <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (x);
+}
+
+// Under this the gain state is far below any reduction real material can ask for; holding it
+// there keeps a wild input from leaving the compressor near silent for minutes.
+constexpr float minGainState = 1.0e-6f;
+
+constexpr float maxSignal = 1.0e30f;
+} // namespace
+
 std::span<const SettingRow<CompressorModule>> CompressorModule::settingRows()
 {
     static const SettingRow<CompressorModule> rows[] = {
-        { ParamID::compressorThreshold, &CompressorModule::threshold, -60.0f, 0.0f, true },
+        { ParamID::compressorThreshold, &CompressorModule::threshold, -60.0f, 0.0f, true, &storeThreshold },
         { ParamID::compressorThresholdRange, &CompressorModule::thresholdRange, -60.0f, 0.0f, false },
         { ParamID::compressorMix, &CompressorModule::mix, 0.0f, 100.0f, true },
         { ParamID::compressorMixRange, &CompressorModule::mixRange, 0.0f, 100.0f, false },
-        { ParamID::compressorRatio, &CompressorModule::ratio, 1.0f, 20.0f, false },
+        { ParamID::compressorRatio, &CompressorModule::ratio, 1.0f, 20.0f, false, &storeRatio },
         { ParamID::compressorRatioRange, &CompressorModule::ratioRange, 1.0f, 20.0f, false },
         { ParamID::compressorAttack, &CompressorModule::attack, 0.1f, 100.0f, false },
         { ParamID::compressorAttackRange, &CompressorModule::attackRange, 0.1f, 100.0f, false },
@@ -29,16 +58,126 @@ std::span<const SettingRow<CompressorModule>> CompressorModule::settingRows()
 void CompressorModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = sampleRate > 0.0f;
     reset();
 }
 
 void CompressorModule::reset() noexcept
 {
+    if (sampleRate <= 0.0f)
+        return;
+    detectorLevel = { 1.0f, 1.0f };
+    gainState = { 1.0f, 1.0f };
+    attackPeak = { -1.0f, -1.0f };
+    updateCoefficients (attack, ratio, threshold);
 }
 
-float CompressorModule::processSample (float x, int, int, int, int, int) noexcept
+void CompressorModule::updateCoefficients (float attackMs, float newRatio, float thresholdDb) noexcept
 {
-    return x;
+    if (sampleRate <= 0.0f)
+        return;
+
+    const float T = std::pow (10.0f, 0.05f * thresholdDb);
+    const float inv = 1.0f / newRatio;
+    linearThreshold = T;
+    inverseRatio = inv;
+    curveThreshold = T;
+    curveInverseRatio = inv;
+    attackRate = 1.0f / (sampleRate * attackMs * 0.001f);
+    detectorRate = 1.0f / (sampleRate * 0.0025f);
+
+    const float G = std::pow (10.0f, 0.05f * (kneeWidth + thresholdDb));
+    kneeTop = G;
+
+    // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
+    auto slopeAtTop = [T, G] (float h) { return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f); };
+    float lower = 0.1f, upper = 10000.0f, h = 5.0f;
+    for (int step = 0; step < 15; ++step)
+    {
+        if (inv > slopeAtTop (h))
+            upper = h;
+        else
+            lower = h;
+        h = std::sqrt (upper * lower);
+    }
+    kneeRate = h;
+
+    const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;
+    kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (yTop);
+
+    makeup = std::pow (1.0f / computeGainReduction (1.0f), 0.6f);
+}
+
+float CompressorModule::computeGainReduction (float level) const noexcept
+{
+    if (level < curveThreshold)
+        return level;
+    if (level < kneeTop)
+        return curveThreshold + (1.0f - std::exp (-(level - curveThreshold) * kneeRate)) / kneeRate;
+    return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
+}
+
+float CompressorModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                       int refreshPeriod) noexcept
+{
+    if (followMode == followInactive || ! prepared)
+        return x;
+
+    const int mode = followMode;
+    auto sw = [&] (const Setting& start, const Setting& end)
+    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+
+    // A non-finite sample carries no level the detector could use; a near-overflow one would
+    // overflow the output gain.
+    const float g = juce::jlimit (-maxSignal, maxSignal,
+                                  sanitise (std::pow (10.0f, 0.05f * sw (input, inputRange)) * x));
+    const float outGain = std::pow (10.0f, 0.05f * sw (output, outputRange));
+
+    const float m = sw (mix, mixRange);
+    if (m < 0.001f)
+        return g * outGain;
+
+    updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
+
+    const float u = std::abs (g);
+    const float v = u < 0.0001f ? 1.0f : computeGainReduction (u) / u;
+
+    const auto c = (size_t) juce::jlimit (0, 1, channel);
+
+    float d = detectorLevel[c];
+    float b = 1.0f;
+    if (v > d)
+        b = std::pow (10.0f, 0.05f * std::max (2.0f, -levelDb (v)) * detectorRate) - 1.0f;
+    d = std::min (1.0f, d + (v - d) * b);
+    d = sanitize (d, 1.0f);
+    detectorLevel[c] = d;
+
+    const float target = std::asin (d) * 0.63661975f;
+    const float r = levelDb (gainState[c] / target);
+
+    float q;
+    if (r < 0.0f)
+    {
+        attackPeak[c] = -1.0f;
+        q = std::pow (10.0f, 0.05f * 5.0f / (sw (release, releaseRange) * sampleRate * 0.001f));
+    }
+    else
+    {
+        const float p = sanitize (r, 1.0f);
+        if (attackPeak[c] == -1.0f || p > attackPeak[c])
+            attackPeak[c] = p;
+        q = 1.0f - std::pow (0.25f / std::max (0.5f, attackPeak[c]), attackRate);
+    }
+
+    float s = gainState[c];
+    if (q < 1.0f)
+        s = s + (target - s) * q;
+    else
+        s = std::min (1.0f, s * q);
+    gainState[c] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
+
+    const float w = m / 100.0f;
+    return outGain * g * ((1.0f - w) + w * makeup * std::sin (1.5707964f * gainState[c]));
 }
 
 } // namespace qv

@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Feed-forward compressor: static curve with a 2 dB exponential knee, a fast-falling
+    detector, an arcsine-domain gain smoother and a partial automatic make-up. */
 class CompressorModule
 {
 public:
@@ -15,8 +19,12 @@ public:
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
+    void updateCoefficients (float attackMs, float newRatio, float thresholdDb) noexcept;
+    /** The static curve: the compressed level for a linear input level. */
+    float computeGainReduction (float level) const noexcept;
+    static float sanitize (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
+
     float sampleRate = 44100.0f;
-    FollowSetting followMode;
 
     Setting threshold { -12.0f };
     Setting thresholdRange { -12.0f };
@@ -32,6 +40,30 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+    const float kneeWidth = 2.0f;
+    /** Also written by the threshold and ratio setters. */
+    Setting linearThreshold { 0.25118864f };
+    Setting inverseRatio { 0.25f };
+
+    // Coefficients from the last update, used by the curve on the audio thread.
+    float attackRate = 0.0f;
+    float detectorRate = 0.0f;
+    float kneeRate = 0.0f;
+    float kneeOutputLevel = 0.0f;
+    float kneeTop = 0.0f;
+    float makeup = 0.0f;
+
+    std::array<float, 2> detectorLevel { 1.0f, 1.0f };
+    std::array<float, 2> gainState { 1.0f, 1.0f };
+    std::array<float, 2> attackPeak { -1.0f, -1.0f };
+
+private:
+    bool prepared = false;
+    float curveThreshold = 0.25118864f;
+    float curveInverseRatio = 0.25f;
 };
 
 } // namespace qv

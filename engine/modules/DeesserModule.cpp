@@ -5,6 +5,11 @@
 namespace qv
 {
 
+namespace
+{
+constexpr float maxSignal = 1.0e30f;
+} // namespace
+
 std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
 {
     static const SettingRow<DeesserModule> rows[] = {
@@ -22,19 +27,114 @@ std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
     return rows;
 }
 
+DeesserModule::DeesserModule()
+{
+    for (auto& band : bands)
+    {
+        band.lowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+        band.highPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
+    }
+}
+
 void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    // Without a usable rate there is nothing to design: stay unprepared and pass through.
+    if (spec.sampleRate <= 0.0 || spec.numChannels == 0)
+    {
+        numChannels = 0;
+        return;
+    }
+
     sampleRate = (float) spec.sampleRate;
+
+    // Each band state runs one framework channel; both are kept so the channel count can
+    // change without touching memory on the audio thread.
+    juce::dsp::ProcessSpec bandSpec = spec;
+    bandSpec.numChannels = 1;
+
+    const auto frequencySteps = (int) std::floor (sampleRate * 0.05f);
+    const auto thresholdSteps = (int) std::floor (sampleRate * 0.02f);
+
+    for (int c = 0; c < (int) bands.size(); ++c)
+    {
+        auto& band = bands[(size_t) c];
+        band.lowPass.prepare (bandSpec);
+        band.highPass.prepare (bandSpec);
+        band.smoothedFrequency.reset (frequencySteps);
+        band.smoothedThreshold.reset (thresholdSteps);
+        band.attackCoefficient = std::exp (-1.0f / (sampleRate * 0.0001f));
+        band.releaseCoefficient = std::exp (-1.0f / (sampleRate * 0.01f));
+        updateFilters (c, freq);
+    }
+
+    numChannels = (int) std::min<juce::uint32> (spec.numChannels, 2);
     reset();
 }
 
 void DeesserModule::reset() noexcept
 {
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& band = bands[(size_t) c];
+        band.lowPass.reset();
+        band.highPass.reset();
+        band.envelope = 0.0f;
+        band.smoothedFrequency.setCurrentAndTargetValue (freq);
+        band.smoothedThreshold.setCurrentAndTargetValue (threshold);
+    }
 }
 
-float DeesserModule::processSample (float x, int, int, int, int, int) noexcept
+void DeesserModule::updateFilters (int channel, float frequency) noexcept
 {
-    return x;
+    // Designs at or above Nyquist turn the crossover unstable.
+    const float f = juce::jlimit (10.0f, 0.45f * sampleRate, frequency);
+    auto& band = bands[(size_t) channel];
+    band.lowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+    band.highPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
+    band.lowPass.setCutoffFrequency (f);
+    band.highPass.setCutoffFrequency (f);
+}
+
+float DeesserModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                    int refreshPeriod) noexcept
+{
+    if (followMode == followInactive || numChannels <= 0)
+        return x;
+
+    const int mode = followMode;
+    auto sw = [&] (const Setting& start, const Setting& end)
+    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+
+    const int c = juce::jlimit (0, numChannels - 1, channel);
+    // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
+    // the filter memories for good.
+    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
+
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return h * dbToGain (sw (output, outputRange));
+
+    auto& band = bands[(size_t) c];
+    band.smoothedFrequency.setTargetValue (sw (freq, freqRange));
+    band.smoothedThreshold.setTargetValue (sw (threshold, thresholdRange));
+    const float f = band.smoothedFrequency.getNextValue();
+    const float t = band.smoothedThreshold.getNextValue();
+
+    updateFilters (c, f);
+
+    const float lo = band.lowPass.processSample (0, h);
+    const float hi = band.highPass.processSample (0, h);
+
+    const float level = std::abs (hi);
+    const float e = band.envelope;
+    const float k = e < level ? band.attackCoefficient : band.releaseCoefficient;
+    band.envelope = (e - level) * k + level;
+
+    const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (band.envelope)) : -100.0f;
+    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
+    const float gain = std::pow (10.0f, 0.05f * reductionDb);
+
+    return dbToGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }
 
 } // namespace qv

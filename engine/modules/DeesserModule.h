@@ -2,20 +2,27 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Splits at a crossover, follows the high band's level and turns that band down by
+    three quarters of the dB by which it exceeds the threshold. */
 class DeesserModule
 {
 public:
     static constexpr const char* followId = "deesserFollow";
     static std::span<const SettingRow<DeesserModule>> settingRows();
 
+    DeesserModule();
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
+    int numChannels = 0;
     FollowSetting followMode;
 
     Setting freq { 5000.0f };
@@ -28,6 +35,24 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    /** Per-channel crossover and detector. */
+    struct BandSplitFilter
+    {
+        juce::dsp::LinkwitzRileyFilter<float> lowPass;
+        juce::dsp::LinkwitzRileyFilter<float> highPass;
+        float envelope = 0.0f;
+        float attackCoefficient = 0.0f;
+        float releaseCoefficient = 0.0f;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedFrequency { 0.0f };
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedThreshold { 0.0f };
+    };
+
+    std::array<BandSplitFilter, 2> bands;
+    float reductionSlope = 0.75f;
+
+private:
+    void updateFilters (int channel, float frequency) noexcept;
 };
 
 } // namespace qv

@@ -5,6 +5,7 @@
 namespace qv
 {
 
+/** Brick-wall limiter over whole blocks, run after the per-sample chain, with a dry/wet mix. */
 class LimiterModule
 {
 public:
@@ -13,12 +14,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** Limits the whole block after the per-sample chain has run. */
+    /** Limits the whole block after the per-sample chain has run. The positions are those
+        after the block's last sample. */
     void processBlock (juce::AudioBuffer<float>& buffer, int slicePos, int sliceLength, int refreshPos,
                        int refreshPeriod) noexcept;
+    void updateLimiter (float thresholdDb, float releaseMs) noexcept;
 
     float sampleRate = 44100.0f;
-    FollowSetting followMode;
+    int numChannels = 0;
 
     Setting threshold { -3.0f };
     Setting thresholdRange { -3.0f };
@@ -30,6 +33,16 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+private:
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int channels, float mixValue,
+                       float thresholdDb, float releaseMs) noexcept;
+
+    juce::dsp::Limiter<float> limiter;
+    juce::AudioBuffer<float> dryBuffer;
+    int maxBlockSize = 0;
 };
 
 } // namespace qv

@@ -20,19 +20,101 @@ std::span<const SettingRow<SpreadModule>> SpreadModule::settingRows()
     return rows;
 }
 
+namespace
+{
+constexpr float highPassHz = 10.0f;
+constexpr float maxDelaySeconds = 0.03f;
+constexpr float maxSignal = 1.0e30f;
+} // namespace
+
 void SpreadModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    if (spec.sampleRate <= 0.0)
+    {
+        prepared = false;
+        return;
+    }
+
     sampleRate = (float) spec.sampleRate;
+
+    // Only line channel 0 carries the mono sum.
+    juce::dsp::ProcessSpec lineSpec = spec;
+    lineSpec.numChannels = 1;
+    delayLine.prepare (lineSpec);
+    delayLine.setMaximumDelayInSamples ((int) (maxDelaySeconds * sampleRate));
+
+    // The coefficients are designed once here; reset only clears the filter memory.
+    highPass.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (
+        spec.sampleRate, std::min (highPassHz, 0.45f * sampleRate));
+    highPass.prepare (lineSpec);
+
+    const auto steps = (int) std::floor (sampleRate * 0.02f);
+    smoothedWidth.reset (steps);
+    smoothedMix.reset (steps);
+    smoothedWidth.setCurrentAndTargetValue (0.0f);
+    smoothedMix.setCurrentAndTargetValue (0.0f);
+
+    prepared = true;
     reset();
 }
 
 void SpreadModule::reset() noexcept
 {
+    if (! prepared || sampleRate <= 0.0f)
+        return;
+
+    // From wherever the ramps stood, glide to the start values.
+    const auto steps = (int) std::floor (sampleRate * 0.02f);
+    smoothedWidth.reset (steps);
+    smoothedMix.reset (steps);
+    smoothedWidth.setTargetValue (width);
+    smoothedMix.setTargetValue (mix);
+
+    delayLine.reset();
+    setDelayFromWidth (smoothedWidth.getNextValue());
+
+    highPass.reset();
+    lastInput = {};
+    channelSeen = {};
 }
 
-float SpreadModule::processSample (float x, int, int, int, int, int) noexcept
+void SpreadModule::setDelayFromWidth (float w) noexcept
 {
-    return x;
+    const float seconds = w / 100.0f * 0.5f * 0.013f + 0.002f;
+    delayLine.setDelay (juce::jlimit (0.0f, (float) delayLine.getMaximumDelayInSamples(), seconds * sampleRate));
+}
+
+float SpreadModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                   int refreshPeriod) noexcept
+{
+    if (followMode == followInactive || ! prepared)
+        return x;
+
+    const int mode = followMode;
+    auto sw = [&] (const Setting& start, const Setting& end)
+    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+
+    // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
+    // the filter and the line.
+    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
+
+    smoothedWidth.setTargetValue (sw (width, widthRange));
+    smoothedMix.setTargetValue (sw (mix, mixRange));
+
+    const auto c = (size_t) juce::jlimit (0, 1, channel);
+    lastInput[c] = g;
+    channelSeen[c] = 1;
+
+    const float sum = (lastInput[0] + lastInput[1]) / (float) (channelSeen[0] + channelSeen[1]);
+    const float h = highPass.processSample (sum);
+
+    setDelayFromWidth (smoothedWidth.getNextValue());
+    delayLine.pushSample (0, h);
+    const float d = delayLine.popSample (0);
+
+    const float m = smoothedMix.getNextValue() / 100.0f;
+    const float y = (channel & 1) == 0 ? g + m * d : g - m * d;
+    return dbToGain (sw (output, outputRange)) * y;
 }
 
 } // namespace qv

@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Haas widener: a high-passed mono sum, delayed by a few milliseconds, is added to the even
+    channels and subtracted from the odd ones. */
 class SpreadModule
 {
 public:
@@ -16,16 +20,28 @@ public:
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
     float sampleRate = 44100.0f;
-    FollowSetting followMode;
 
-    Setting width { 100.0f };
-    Setting widthRange { 100.0f };
+    Setting width { 0.0f };
+    Setting widthRange { 0.0f };
     Setting mix { 0.0f };
     Setting mixRange { 0.0f };
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+private:
+    void setDelayFromWidth (float w) noexcept;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedWidth { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 0.0f };
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    juce::dsp::IIR::Filter<float> highPass;
+    std::array<float, 2> lastInput {};
+    std::array<int, 2> channelSeen {};
+    bool prepared = false;
 };
 
 } // namespace qv
