@@ -225,3 +225,20 @@ TEST (ReverbRows, Activation)
 }
 
 } // namespace
+
+namespace
+{
+
+// A host re-prepares at every rate or block-size change: the mix must sound the same after it.
+TEST (ReverbModule, MixGainsSurviveAPrepare)
+{
+    auto setThenPrepared = makeReverb (50.0f);
+    setThenPrepared->prepare ({ rate, 512, 2 });
+    auto setAfterPrepare = makeReverb (50.0f);
+    const auto a = impulseResponse (*setThenPrepared, 20000);
+    const auto b = impulseResponse (*setAfterPrepare, 20000);
+    for (size_t n = 0; n < a.size(); ++n)
+        ASSERT_EQ (a[n], b[n]) << "sample " << n;
+}
+
+} // namespace

@@ -102,8 +102,18 @@ void ReverbModule::prepare (const juce::dsp::ProcessSpec& spec)
     updateTuning (sampleRate);
     roomSize = 0.5f;
     damping = 0.5f;
-    wetGain = 1.0f / 3.0f;
-    dryGain = 0.0f;
+    // The inner gains follow the stored mix, so a restored session sounds as it did when the
+    // mix was set; a module whose mix starts at 0 keeps the full wet network for its sweeps.
+    if (mix.get() > 0.001f)
+    {
+        wetGain = mix.get() * 0.01f / 3.0f;
+        dryGain = (100.0f - mix.get()) * 0.01f * 0.5f;
+    }
+    else
+    {
+        wetGain = 1.0f / 3.0f;
+        dryGain = 0.0f;
+    }
     for (auto* side : { &leftAllpasses, &rightAllpasses })
         for (auto& allpass : *side)
             allpass.feedback = 0.5f;
