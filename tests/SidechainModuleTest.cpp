@@ -255,30 +255,39 @@ TEST (Sidechain, FollowModeChangeResetsTheSmoothersOnceAtTheNextSample)
     EXPECT_EQ (sc.followMode.get(), qv::followStutter);
 }
 
-TEST (Sidechain, ThroughThePluginEverySliceDucksAndSwells)
+TEST (Sidechain, ThroughThePluginEverySliceOrCycleDucksAndSwells)
 {
-    // Default timing: 16537-sample slices in 22050-sample cycles at 120 BPM.
-    qvtest::ProcessorRig rig;
-    rig.set (qv::ParamID::sidechainMix, 100.0f);
-    rig.set (qv::ParamID::sidechainMixRange, 100.0f);
-    rig.set (qv::ParamID::sidechainShape, 2.0f);
+    // Default timing: 16537-sample slices in 22050-sample cycles at 120 BPM. Following the
+    // slice, every repetition dips anew; following the refresh cycle, the dip spans the cycle.
+    for (const int mode : { qv::followStutter, qv::followRefresh })
+    {
+        qvtest::ProcessorRig rig;
+        rig.set (qv::ParamID::sidechainFollow, (float) mode);
+        rig.set (qv::ParamID::sidechainMix, 100.0f);
+        rig.set (qv::ParamID::sidechainMixRange, 100.0f);
+        rig.set (qv::ParamID::sidechainShape, 2.0f);
 
-    auto signal = qvtest::constantSignal (2, 44100, 0.5f);
-    rig.run (signal);
+        auto signal = qvtest::constantSignal (2, 44100, 0.5f);
+        rig.run (signal);
 
-    qv::SidechainModule ref;
-    setUp (ref, 2);
-    constexpr int slice = 16537;
-    for (const int cycleStart : { 0, 22050 })
-        for (const int pos : { 1000, 3000, 6000, 9000, 15000 })
-        {
-            const float expected = 0.5f * envelope (ref, pos, slice);
-            for (int ch = 0; ch < 2; ++ch)
-                EXPECT_NEAR (signal.getSample (ch, cycleStart + pos), expected, 1.0e-4f)
-                    << "cycle at " << cycleStart << ", slice position " << pos;
-        }
-    // The replayed part repeats the dip from the start of the slice: 16537 + 2000 is slice position 2000.
-    EXPECT_NEAR (signal.getSample (0, slice + 2000), 0.5f * envelope (ref, 2000, slice), 1.0e-4f);
+        qv::SidechainModule ref;
+        setUp (ref, 2);
+        constexpr int slice = 16537, cycle = 22050;
+        const int followed = mode == qv::followStutter ? slice : cycle;
+        for (const int cycleStart : { 0, cycle })
+            for (const int pos : { 1000, 3000, 6000, 9000, 15000 })
+            {
+                const float expected = 0.5f * envelope (ref, pos, followed);
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_NEAR (signal.getSample (ch, cycleStart + pos), expected, 1.0e-4f)
+                        << "mode " << mode << ", cycle at " << cycleStart << ", position " << pos;
+            }
+
+        // In the replayed part, 2000 samples into the first repetition.
+        const int replayPos = mode == qv::followStutter ? 2000 : slice + 2000;
+        EXPECT_NEAR (signal.getSample (0, slice + 2000), 0.5f * envelope (ref, replayPos, followed), 1.0e-4f)
+            << "mode " << mode;
+    }
 }
 
 } // namespace
