@@ -49,6 +49,8 @@ void GateModule::updateCoefficients (float attackMs, float releaseMs) noexcept
 {
     attackCoefficient = coefficientFor (attackMs);
     releaseCoefficient = coefficientFor (releaseMs);
+    coefficientAttackMs = attackMs;
+    coefficientReleaseMs = releaseMs;
 }
 
 float GateModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
@@ -69,7 +71,11 @@ float GateModule::processSample (float x, int channel, int slicePos, int sliceLe
     const float a = x * dbToGain (sw (input, inputRange));
 
     const float thr = sw (threshold, thresholdRange);
-    updateCoefficients (sw (attack, attackRange), sw (release, releaseRange));
+    // Swept times take effect at once; unchanged times give the same coefficients, so the
+    // exponentials are only re-evaluated when a time moved.
+    const float atk = sw (attack, attackRange), rel = sw (release, releaseRange);
+    if (atk != coefficientAttackMs || rel != coefficientReleaseMs)
+        updateCoefficients (atk, rel);
 
     // The detector looks at each sample's level, not at an envelope.
     const float magnitude = std::abs (a);

@@ -46,6 +46,10 @@ public:
 private:
     float coefficientFor (float ms) const noexcept;
 
+    // The times the coefficients were last computed from (at the current sample rate).
+    float coefficientAttackMs = -1.0f;
+    float coefficientReleaseMs = -1.0f;
+
     bool prepared = false;
 };
 
