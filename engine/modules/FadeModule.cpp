@@ -24,16 +24,46 @@ std::span<const SettingRow<FadeModule>> FadeModule::settingRows()
 void FadeModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
-    reset();
+    declicker.prepare (spec.sampleRate, 0.01);
+    prepared = true;
 }
 
-void FadeModule::reset() noexcept
+float FadeModule::shapeProgress (float p, int curveIndex) noexcept
 {
+    if (curveIndex == 1)
+        return p * p;
+    if (curveIndex == 2)
+        return (std::sin ((p - 0.5f) * 3.1415927f) + 1.0f) / 2.0f;
+    return p;
 }
 
-float FadeModule::processSample (float x, int, int, int, int, int) noexcept
+float FadeModule::processSample (float x, int, int slicePos, int sliceLength, int refreshPos,
+                                 int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (! prepared || mode == followInactive || sliceLength < 1 || refreshPeriod < 1)
+        return x;
+
+    // Every pair glides along the same curve, not the volume alone.
+    const float p = shapeProgress (getProgress (mode, slicePos, sliceLength, refreshPos, refreshPeriod), (int) curve);
+    const auto sw = [p] (const Setting& start, const Setting& end) {
+        const float s = start, e = end;
+        return std::abs (e - s) < 0.001f ? s : s + (e - s) * p;
+    };
+
+    const float a = dbToGain (sw (input, inputRange)) * x;
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return dbToGain (sw (output, outputRange)) * a;
+
+    float w = volumeDbToGain (sw (vol, volRange)) * a;
+    if (mode == followRefresh)
+        w = declicker.fadeOut (declicker.fadeInOut (w, refreshPos, refreshPeriod), refreshPos, refreshPeriod);
+    else
+        w = declicker.fadeInOut (w, slicePos, sliceLength);
+
+    // The dry share is the input-gained signal.
+    return dbToGain (sw (output, outputRange)) * (a + (w - a) * m / 100.0f);
 }
 
 } // namespace qv

@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include "../Declicker.h"
+
 namespace qv
 {
 
+/** Scales the signal by a volume that sweeps over the slice or refresh cycle along one of
+    three curves, with quarter-sine ramps at the segment's edges. Keeps no per-channel state. */
 class FadeModule
 {
 public:
@@ -12,21 +16,33 @@ public:
     static std::span<const SettingRow<FadeModule>> settingRows();
 
     void prepare (const juce::dsp::ProcessSpec& spec);
-    void reset() noexcept;
+
+    /** Nothing to clear: the module holds no running state. */
+    void reset() noexcept {}
+
+    /** The channel is ignored: every channel is treated alike. */
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
 
-    float sampleRate = 44100.0f;
-    FollowSetting followMode;
+    /** The sweep progress p shaped by the curve: 1 quadratic, 2 S-curve, anything else linear. */
+    static float shapeProgress (float p, int curveIndex) noexcept;
 
-    Setting vol { 0.0f };
-    Setting volRange { 0.0f };
+    float sampleRate = 44100.0f;
+
+    Setting vol { -60.1f };
+    Setting volRange { -60.1f };
     Setting mix { 0.0f };
     Setting mixRange { 0.0f };
-    Setting curve { 2.0f };
+    Setting curve { 0.0f };
     Setting input { 0.0f };
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    FollowSetting followMode;
+
+private:
+    Declicker declicker;
+    bool prepared = false;
 };
 
 } // namespace qv

@@ -27,16 +27,68 @@ std::span<const SettingRow<GateModule>> GateModule::settingRows()
 void GateModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = true;
     reset();
 }
 
 void GateModule::reset() noexcept
 {
+    // The gate starts closed, so the first samples fade in at the attack rate.
+    gateGain = { 0.0f, 0.0f };
+    updateCoefficients (attack, release);
 }
 
-float GateModule::processSample (float x, int, int, int, int, int) noexcept
+float GateModule::coefficientFor (float ms) const noexcept
 {
-    return x;
+    // The 0.999 ceiling bounds how slowly the gain may move, whatever the time and rate.
+    const float c = std::exp (-1.0f / (std::max (ms, 0.1f) * 0.001f * sampleRate));
+    return std::isfinite (c) ? juce::jlimit (0.0f, 0.999f, c) : 0.0f;
+}
+
+void GateModule::updateCoefficients (float attackMs, float releaseMs) noexcept
+{
+    attackCoefficient = coefficientFor (attackMs);
+    releaseCoefficient = coefficientFor (releaseMs);
+    coefficientAttackMs = attackMs;
+    coefficientReleaseMs = releaseMs;
+}
+
+float GateModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                 int refreshPeriod) noexcept
+{
+    const int mode = followMode;
+    if (! prepared || channel < 0 || channel > 1 || mode == followInactive)
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float mixPercent = sw (mix, mixRange);
+    if (std::abs (mixPercent) < 0.001f)
+        return x;
+
+    const float a = x * dbToGain (sw (input, inputRange));
+
+    const float thr = sw (threshold, thresholdRange);
+    // Swept times take effect at once; unchanged times give the same coefficients, so the
+    // exponentials are only re-evaluated when a time moved.
+    const float atk = sw (attack, attackRange), rel = sw (release, releaseRange);
+    if (atk != coefficientAttackMs || rel != coefficientReleaseMs)
+        updateCoefficients (atk, rel);
+
+    // The detector looks at each sample's level, not at an envelope.
+    const float magnitude = std::abs (a);
+    const float level = magnitude > 1.0e-8f ? 20.0f * std::log10 (magnitude) : -100.0f;
+    const float target = level > thr ? 1.0f : 0.0f;
+
+    float& g = gateGain[(size_t) channel];
+    const float coefficient = target > g ? attackCoefficient : releaseCoefficient;
+    g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
+
+    const float outGain = dbToGain (sw (output, outputRange));
+    const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
+    return (1.0f - m) * x + m * (a * g * outGain);
 }
 
 } // namespace qv

@@ -2,9 +2,13 @@
 
 #include "ModuleCommon.h"
 
+#include <array>
+
 namespace qv
 {
 
+/** Noise gate: passes the input-gained signal while each sample's level lies above the
+    threshold and closes towards silence below it, with separate attack and release times. */
 class GateModule
 {
 public:
@@ -14,6 +18,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+
+    /** Recomputes both one-pole coefficients from the times in milliseconds. */
+    void updateCoefficients (float attackMs, float releaseMs) noexcept;
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -30,6 +37,20 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    /** Current gate gain of channels 0 and 1: 0 closed, 1 open. */
+    std::array<float, 2> gateGain { 0.0f, 0.0f };
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+
+private:
+    float coefficientFor (float ms) const noexcept;
+
+    // The times the coefficients were last computed from (at the current sample rate).
+    float coefficientAttackMs = -1.0f;
+    float coefficientReleaseMs = -1.0f;
+
+    bool prepared = false;
 };
 
 } // namespace qv

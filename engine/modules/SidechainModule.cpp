@@ -2,6 +2,8 @@
 
 #include "../../core/ParameterIds.h"
 
+#include <SidechainData.h>
+
 namespace qv
 {
 
@@ -21,19 +23,158 @@ std::span<const SettingRow<SidechainModule>> SidechainModule::settingRows()
     return rows;
 }
 
+SidechainModule::SidechainModule()
+{
+    formatManager.registerBasicFormats();
+
+    const std::array<std::pair<const char*, int>, numShapes> recordings { {
+        { SidechainData::Classic_wav, SidechainData::Classic_wavSize },
+        { SidechainData::Tight_wav, SidechainData::Tight_wavSize },
+        { SidechainData::Punch_wav, SidechainData::Punch_wavSize },
+        { SidechainData::Quick_wav, SidechainData::Quick_wavSize },
+        { SidechainData::Tighter_wav, SidechainData::Tighter_wavSize },
+        { SidechainData::Short_wav, SidechainData::Short_wavSize },
+        { SidechainData::Shorter_wav, SidechainData::Shorter_wavSize },
+    } };
+    for (size_t i = 0; i < recordings.size(); ++i)
+        loadShape (recordings[i].first, recordings[i].second, shapes[i]);
+}
+
+void SidechainModule::loadShape (const char* data, int size, juce::AudioBuffer<float>& destination)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (data != nullptr && size > 0)
+        reader.reset (formatManager.createReaderFor (
+            std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false)));
+
+    if (reader != nullptr && reader->numChannels > 0 && reader->lengthInSamples > 0
+        && reader->lengthInSamples < std::numeric_limits<int>::max())
+    {
+        const int length = (int) reader->lengthInSamples;
+        destination.setSize ((int) reader->numChannels, length);
+        reader->read (&destination, 0, length, 0, true, true);
+        return;
+    }
+
+    // An unreadable recording leaves one silent sample: that shape's wet path is silent.
+    destination.setSize (1, 1);
+    destination.clear();
+}
+
+const juce::AudioBuffer<float>& SidechainModule::getShape (int index) const noexcept
+{
+    return shapes[(size_t) juce::jlimit (0, numShapes - 1, index)];
+}
+
 void SidechainModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    declicker.prepare (spec.sampleRate, 0.01);
+
+    const int steps = sampleRate > 0.0f && std::isfinite (sampleRate) ? (int) std::floor (sampleRate * 0.05f) : 0;
+    for (auto* s : { &smoothedMix, &smoothedVol, &smoothedInput, &smoothedOutput })
+    {
+        s->reset (steps);
+        s->setCurrentAndTargetValue (0.0f);
+    }
+    smoothedVol.setCurrentAndTargetValue (volumeFloorDb);
+
+    prepared = true;
     reset();
 }
 
 void SidechainModule::reset() noexcept
 {
+    if (! (sampleRate > 0.0f))
+        return;
+    smoothedMix.setCurrentAndTargetValue (mix);
+    smoothedVol.setCurrentAndTargetValue (vol);
+    smoothedInput.setCurrentAndTargetValue (input);
+    smoothedOutput.setCurrentAndTargetValue (output);
 }
 
-float SidechainModule::processSample (float x, int, int, int, int, int) noexcept
+void SidechainModule::setFollowMode (int mode) noexcept
 {
-    return x;
+    const int clamped = juce::jlimit (0, 2, mode);
+    if (clamped == followMode.get())
+        return;
+    followMode = clamped;
+    resetRequested.store (true, std::memory_order_release);
+}
+
+float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
+{
+    const auto& buffer = shapes[(size_t) shapeIndex];
+    const int n = buffer.getNumSamples();
+    if (n == 0 || cycle <= 0)
+        return 1.0f;
+
+    // The whole one-second recording is stretched or squeezed over the cycle.
+    const int wrapped = ((pos % cycle) + cycle) % cycle;
+    const float t = (float) n * ((float) wrapped / (float) cycle);
+    const float floorT = std::floor (t);
+    const float f = t - floorT;
+    const int i = juce::jlimit (0, n - 1, (int) floorT);
+    const int j = juce::jlimit (0, n - 1, ((int) floorT + 1) % n);
+    const float* e = buffer.getReadPointer (0);
+    return (1.0f - f) * e[i] + f * e[j];
+}
+
+float SidechainModule::processSample (float x, int, int slicePos, int sliceLength, int refreshPos,
+                                      int refreshPeriod) noexcept
+{
+    return processSample (x, slicePos, sliceLength, refreshPos, refreshPeriod, true, sliceLength, refreshPeriod);
+}
+
+float SidechainModule::processSample (float x, int slicePos, int sliceLength, int refreshPos, int refreshPeriod,
+                                      bool isPlaying, int cycleSliceLength, int cycleRefreshPeriod) noexcept
+{
+    if (! prepared)
+        return x;
+
+    // A follow-mode change made elsewhere is carried out here, on the audio thread.
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false, std::memory_order_acquire))
+        reset();
+
+    const int mode = followMode;
+    if (mode == followInactive)
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    smoothedMix.setTargetValue (sw (mix, mixRange));
+    smoothedVol.setTargetValue (sw (vol, volRange));
+    smoothedInput.setTargetValue (sw (input, inputRange));
+    smoothedOutput.setTargetValue (sw (output, outputRange));
+    const float mixNow = smoothedMix.getNextValue();
+    const float volNow = smoothedVol.getNextValue();
+    const float inputNow = smoothedInput.getNextValue();
+    const float outputNow = smoothedOutput.getNextValue();
+
+    if (mixNow <= 0.005f)
+        return x;
+
+    const float a = x * dbToGain (inputNow);
+
+    float e = 1.0f;
+    if (isPlaying)
+    {
+        const float s = shape;
+        const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+        e = mode == followRefresh ? envelopeAt (refreshPos, cycleRefreshPeriod, shapeIndex)
+                                  : envelopeAt (slicePos, cycleSliceLength, shapeIndex);
+    }
+
+    float w = a * e * volumeDbToGain (volNow);
+    if (mode == followRefresh)
+        w = declicker.fadeOut (declicker.fadeInOut (w, refreshPos, refreshPeriod), refreshPos, refreshPeriod);
+    else
+        w = declicker.fadeInOut (w, slicePos, sliceLength);
+
+    // The dry share is the input-gained signal; the output gain acts on both.
+    return dbToGain (outputNow) * (a + mixNow * 0.01f * (w - a));
 }
 
 } // namespace qv

@@ -2,24 +2,55 @@
 
 #include "ModuleCommon.h"
 
+#include "../Declicker.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+
 namespace qv
 {
 
+/** Side-chain ducking imitation: multiplies the signal by one of seven recorded gain
+    envelopes, stretched over the current slice or refresh cycle. */
 class SidechainModule
 {
 public:
     static constexpr const char* followId = "sidechainFollow";
+    static constexpr int numShapes = 7;
     static std::span<const SettingRow<SidechainModule>> settingRows();
 
+    /** Decodes the seven envelopes; the only place the module allocates them. */
+    SidechainModule();
+
     void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Puts every smoother at its start value with no ramp pending. */
     void reset() noexcept;
+
+    /** Stores the follow mode (clamped to 0..2). A change asks the audio thread to reset the
+        smoothers before its next sample, so the caller's thread never touches them. */
+    void setFollowMode (int mode) noexcept;
+
+    /** The chain's call: the channel is ignored (all channels are treated alike), the
+        transport is playing and the cycle lengths are the slice length and refresh period. */
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+
+    /** The envelope stretches over cycleSliceLength or cycleRefreshPeriod; the de-click ramps
+        run over sliceLength or refreshPeriod. */
+    float processSample (float x, int slicePos, int sliceLength, int refreshPos, int refreshPeriod, bool isPlaying,
+                         int cycleSliceLength, int cycleRefreshPeriod) noexcept;
+
+    /** Envelope recording 0..6 as decoded (0 Classic, 1 Tight, 2 Punch, 3 Quick, 4 Tighter,
+        5 Short, 6 Shorter). */
+    const juce::AudioBuffer<float>& getShape (int index) const noexcept;
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
 
-    Setting vol { 0.0f };
-    Setting volRange { 0.0f };
+    Setting vol { -60.1f };
+    Setting volRange { -60.1f };
     Setting mix { 0.0f };
     Setting mixRange { 0.0f };
     Setting shape { 0.0f };
@@ -27,6 +58,20 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void loadShape (const char* data, int size, juce::AudioBuffer<float>& destination);
+    float envelopeAt (int pos, int cycle, int shapeIndex) const noexcept;
+
+    Declicker declicker;
+    Smoother smoothedMix, smoothedVol, smoothedInput, smoothedOutput;
+    juce::AudioFormatManager formatManager;
+    std::array<juce::AudioBuffer<float>, numShapes> shapes;
+
+    std::atomic<bool> resetRequested { false };
+    bool prepared = false;
 };
 
 } // namespace qv

@@ -25,16 +25,49 @@ std::span<const SettingRow<TremoloModule>> TremoloModule::settingRows()
 void TremoloModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    prepared = true;
     reset();
 }
 
 void TremoloModule::reset() noexcept
 {
+    phase = 0.0f;
 }
 
-float TremoloModule::processSample (float x, int, int, int, int, int) noexcept
+float TremoloModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
+                                    int refreshPeriod) noexcept
 {
-    return x;
+    const int mode = followMode;
+    if (! prepared || mode == followInactive)
+        return x;
+
+    const auto sw = [&] (const Setting& start, const Setting& end) {
+        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
+    };
+
+    const float a = dbToGain (sw (input, inputRange)) * x;
+    const float m = sw (mix, mixRange);
+    if (std::abs (m) < 0.001f)
+        return dbToGain (sw (output, outputRange)) * a;
+
+    const float depthPercent = sw (depth, depthRange);
+
+    // One step per frame: the other channels reuse the phase channel 0 left, so all move in step.
+    if (channel == 0 && sampleRate > 0.0f)
+    {
+        phase += sw (speed, speedRange) / sampleRate;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        if (! (phase >= 0.0f && phase < 1.0f))
+            phase = 0.0f;
+    }
+
+    const float s = std::sin (6.2831855f * phase);
+    const float d = juce::jlimit (0.0f, 1.0f, depthPercent * 0.01f);
+    const float gain = 1.0f - d / 2.0f + (d / 2.0f) * s;
+
+    // The output gain acts on the wet path only.
+    return a + (gain * a * dbToGain (sw (output, outputRange)) - a) * m * 0.01f;
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 namespace qv
 {
 
+/** Amplitude modulation by a sine oscillator whose speed and depth can sweep. */
 class TremoloModule
 {
 public:
@@ -28,6 +29,12 @@ public:
     Setting inputRange { 0.0f };
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
+
+    /** Oscillator phase in cycles, 0..1; advanced by channel 0 once per sample frame. */
+    float phase = 0.0f;
+
+private:
+    bool prepared = false;
 };
 
 } // namespace qv
