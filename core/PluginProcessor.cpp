@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterLayout.h"
+#include "ParameterStateDocument.h"
 
 namespace
 {
@@ -209,14 +210,16 @@ void HLQuaverraAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, do
 void HLQuaverraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+        qv::ParameterStateDocument::writeHostState (*xml, destData);
 }
 
 void HLQuaverraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = qv::ParameterStateDocument::readHostState (data, sizeInBytes);
+    if (xml == nullptr || ! qv::ParameterStateDocument::replaceState (apvts, *xml))
+        return;
+
+    // The replacement pushed only the parameters it changed; a restore pushes everything.
     updateEngineParameters();
 }
 

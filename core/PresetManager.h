@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+class HLQuaverraAudioProcessor;
+
+/** One factory preset: its display name and its document in the module's constant data. */
+struct FactoryPreset
+{
+    juce::String name;
+    const char* xmlData = nullptr; // not owned; one 0 byte follows the text
+    juce::int64 xmlSize = 0;       // without that 0 byte
+};
+
+/** Loads factory presets and user preset files into the parameter state, saves user preset
+    files, and remembers which preset is current. Owned by the window; message thread only.
+
+    Every failure is silent and changes nothing: callers read the outcome from
+    currentPresetName and currentIndex. */
+class PresetManager
+{
+public:
+    explicit PresetManager (HLQuaverraAudioProcessor& processorToUse);
+
+    void loadFactoryPreset (int index);
+    void loadNextPreset();
+    void loadPreviousPreset();
+    /** Names the current settings "Default" without changing any of them. */
+    void resetToDefaultPreset();
+
+    void loadPresetFile (const juce::File& file);
+    /** Writes to saveTargetFor (file); see there. */
+    void savePresetFile (const juce::File& file);
+
+    /** The file that savePresetFile (chosen) writes: chosen itself when it has the extension
+        ".qv2p" (any case), otherwise chosen with its extension replaced by ".qv2p". A save
+        dialog asks about overwriting this file, not the one typed. */
+    static juce::File saveTargetFor (const juce::File& chosen);
+
+    juce::StringArray getFactoryPresetNames() const;
+    juce::String getCurrentPresetName() const { return currentPresetName; }
+    void setCurrentPresetName (const juce::String& name) { currentPresetName = name; }
+    int getCurrentIndex() const noexcept { return currentIndex; }
+    juce::File getPresetFolder() const { return presetFolder; }
+    juce::ValueTree copyParameterState();
+
+    static constexpr const char* presetExtension = ".qv2p";
+    static constexpr const char* presetFolderName = "HLQuaverra Presets";
+
+    HLQuaverraAudioProcessor& processor;
+    juce::String currentPresetName { "Default" };
+    int currentIndex = -1;
+    juce::File presetFolder;
+    std::vector<FactoryPreset> factoryPresets;
+
+private:
+    void applyPresetXml (std::unique_ptr<juce::XmlElement> element);
+    void rememberPresetFolder (const juce::File& file);
+    void initialiseFactoryPresets();
+    void setPresetIndexParameter (int index);
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+
+std::unique_ptr<PresetManager> createPresetManager (HLQuaverraAudioProcessor& processor);
