@@ -87,3 +87,26 @@ TEST (EndToEnd, ParametersSetByIdReachTheEngine)
 } // namespace
 
 #endif
+
+#ifdef QV_VST3_PATH
+namespace
+{
+
+TEST (EndToEnd, StateSavedFromOneInstanceRestoresIntoAnother)
+{
+    juce::TemporaryFile state (".bin");
+    const auto save = runHost ({ "--seconds", "0.2", "--set", "gateMix=75", "--set", "stutterTimeBpm=10", "--set",
+                                 "lopassFreq=1234.5", "--set", "reverbFollow=Inactive", "--set", "stutterSync=0",
+                                 "--save-state", state.getFile().getFullPathName() });
+    ASSERT_EQ (save.exitCode, 0) << save.output;
+
+    const auto load = runHost ({ "--seconds", "0.1", "--load-state", state.getFile().getFullPathName(), "--list-params" });
+    ASSERT_EQ (load.exitCode, 0) << load.output;
+    for (const char* line : { "Gate Mix = 75.00", "Stutter Time BPM = 10", "Reverb Follow = Inactive",
+                              "Stutter Sync = Off", "Gate Mix Range = 0.00" })
+        EXPECT_TRUE (load.output.contains (line)) << line << "\n" << load.output;
+    EXPECT_TRUE (load.output.contains ("Lopass Frequency = 1234.5")) << load.output;
+}
+
+} // namespace
+#endif

@@ -197,14 +197,6 @@ int run (const Options& o)
         return 2;
     }
 
-    if (o.listParams)
-    {
-        std::cout << "name: " << plugin->getName() << "\n";
-        std::cout << "parameters: " << plugin->getParameters().size() << "\n";
-        for (auto* p : plugin->getParameters())
-            std::cout << "  " << p->getName (64) << " = " << p->getCurrentValueAsText() << "\n";
-    }
-
     if (o.loadState.isNotEmpty())
     {
         juce::MemoryBlock state;
@@ -226,6 +218,15 @@ int run (const Options& o)
         }
         const float normalised = p->getValueForText (o.sets[key]);
         p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+    }
+
+    // Listed after any state load and --set, so the values show what the render uses.
+    if (o.listParams)
+    {
+        std::cout << "name: " << plugin->getName() << "\n";
+        std::cout << "parameters: " << plugin->getParameters().size() << "\n";
+        for (auto* p : plugin->getParameters())
+            std::cout << "  " << p->getName (64) << " = " << p->getCurrentValueAsText() << "\n";
     }
 
     HostPlayHead playHead;
