@@ -247,10 +247,12 @@ TYPED_TEST (ModuleProperties, RecoversFromNonFiniteAndHugeInput)
                 burst.setSample (ch, i, bad[(size_t) ((i + ch) % 5)]);
         d.process (burst);
 
-        // Clean input again: within a second the output must be finite and stay so.
+        // Clean input again: within a second the output must be finite, and back to sane levels.
         auto clean = fullScaleNoise (2, 88200, 2);
         d.process (clean);
         EXPECT_TRUE (allFinite (clean, 44100));
+        juce::AudioBuffer<float> tail (clean.getArrayOfWritePointers(), 2, 44100, 44100);
+        EXPECT_LE (peak (tail), outputBound);
     }
 }
 

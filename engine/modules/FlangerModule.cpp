@@ -128,7 +128,9 @@ float FlangerModule::processSample (float x, int channel, int slicePos, int slic
         y = 0.0f;
     dc.lastInput = v;
     dc.lastOutput = y;
-    feedbackSample[c] = y;
+    // Music never recirculates above +80 dBFS; holding the loop there lets a wild input die out
+    // in a fraction of a second instead of ringing at huge levels for seconds.
+    feedbackSample[c] = juce::jlimit (-1.0e4f, 1.0e4f, y);
 
     return dbToGain (sw (output, outputRange)) * (h + m * 0.01f * y);
 }
