@@ -10,5 +10,7 @@ rm -rf "$HOME/.vst3/Quaverra.vst3"
 cp -r build/Quaverra_artefacts/Release/VST3/Quaverra.vst3 "$HOME/.vst3/"
 build/tools/qvhost/qvhost_artefacts/Release/qvhost \
     --plugin "$HOME/.vst3/Quaverra.vst3" --signal tone --seconds 8 --bpm 120 \
-    --set stutterTimeBpm=13 --set refreshTimeBpm=16 --out quaverra-demo.wav
+    --set stutterTimeBpm=13 --set refreshTimeBpm=19 \
+    --set lopassFollow=Refresh --set lopassMix=100 --set lopassMixRange=100 \
+    --set lopassFreq=400 --set lopassFreqRange=9000 --out quaverra-demo.wav
 echo "Installed $HOME/.vst3/Quaverra.vst3 and rendered quaverra-demo.wav"
