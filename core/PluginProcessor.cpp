@@ -150,6 +150,10 @@ void HLQuaverraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
+    // An empty block still reaches the engine, which takes the transport and tempo from it.
+    if (numSamples == 0)
+        processChunk (buffer, position, (float) tempo, playing);
+
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);

@@ -311,7 +311,6 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
     const int channels = std::min (buffer.getNumChannels(), numChannels);
     float* const* data = buffer.getArrayOfWritePointers();
     float* const* capture = captureBuffer.getArrayOfWritePointers();
-    const bool ramps = sliceLength < refreshPeriod;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -325,6 +324,8 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 
         isRecording = writePos < sliceLength;
         const int pos = isRecording ? writePos : readPos;
+        // Decided per frame: a cycle that begins inside this block may have other lengths.
+        const bool ramps = sliceLength < refreshPeriod;
 
         for (int ch = 0; ch < channels; ++ch)
         {

@@ -92,6 +92,33 @@ TEST (Processor, EmptyBlockGivesZeroMeters)
     EXPECT_EQ (rig.processor->outputLevels[1].load(), 0.0f);
 }
 
+// An empty block still reaches the engine: the transport and tempo it reports take effect there.
+TEST (Processor, EmptyBlockCarriesTransportAndTempo)
+{
+    ProcessorRig rig;
+    auto warmup = qvtest::constantSignal (2, 30000, 0.5f);
+    rig.run (warmup, 500);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+
+    // A new tempo in an empty block: the next block already restarts the cycle at that tempo,
+    // so its first frame is the silent start of the fade-in.
+    rig.playHead.bpm = 140.0;
+    rig.processor->processBlock (empty, midi);
+    auto next = qvtest::constantSignal (2, 500, 0.5f);
+    rig.run (next, 500);
+    EXPECT_EQ (rig.processor->engine.getTempo(), 140.0f);
+    EXPECT_EQ (next.getSample (0, 0), 0.0f);
+    EXPECT_NEAR (next.getSample (0, 330), 0.5f * std::sin (1.5707964f * (330.0f / 661.0f)), 1.0e-7f);
+
+    // A stop in an empty block clears the progress values at once.
+    EXPECT_GT (rig.processor->engine.sliceProgress.load(), 0.0f);
+    rig.playHead.playing = false;
+    rig.processor->processBlock (empty, midi);
+    EXPECT_EQ (rig.processor->engine.sliceProgress.load(), 0.0f);
+    EXPECT_EQ (rig.processor->engine.refreshProgress.load(), 0.0f);
+}
+
 TEST (Processor, LayoutsAcceptedAndRefused)
 {
     HLQuaverraAudioProcessor p;

@@ -241,6 +241,48 @@ TEST (StutterEngine, SliceShorterThanRampNeverReachesFullLevel)
         EXPECT_NEAR (out.getSample (0, i), out.getSample (0, i - 220), 1.0e-7f);
 }
 
+// Whether the ramps apply is decided per frame: a cycle that starts inside a host block after a
+// timing change takes its own ramps (or none), whatever the cycle before it had.
+TEST (StutterEngine, RampsFollowTheCycleTheyAreIn)
+{
+    struct Case
+    {
+        float sliceBefore, sliceAfter; // "stutterTimeBpm": 14 = "1/8 D" (16537 < 22050), 16 = "1/4" (22050, no ramps)
+        bool rampsAfter;
+    };
+    constexpr int cycle = 22050, slice = 16537, ramp = 661, changeAt = 1000;
+    for (const auto& c : { Case { 14.0f, 16.0f, false }, Case { 16.0f, 14.0f, true } })
+        for (const int blockSize : { 1, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "slice index " << c.sliceBefore << " -> " << c.sliceAfter << ", blocks of "
+                                             << blockSize);
+            ProcessorRig rig;
+            rig.set ("stutterTimeBpm", c.sliceBefore);
+            auto signal = qvtest::constantSignal (2, 2 * cycle, 0.5f);
+            juce::AudioBuffer<float> head (signal.getArrayOfWritePointers(), 2, 0, changeAt);
+            juce::AudioBuffer<float> tail (signal.getArrayOfWritePointers(), 2, changeAt, 2 * cycle - changeAt);
+            rig.run (head, blockSize);
+            rig.set ("stutterTimeBpm", c.sliceAfter); // takes effect at the next cycle, frame 22050
+            rig.run (tail, blockSize);
+
+            const float* y = signal.getReadPointer (0) + cycle;
+            if (c.rampsAfter)
+            {
+                EXPECT_EQ (y[0], 0.0f);
+                for (int i = 1; i < ramp; i += 37)
+                    EXPECT_NEAR (y[i], 0.5f * std::sin (1.5707964f * ((float) i / (float) ramp)), 1.0e-7f) << i;
+                for (int i = ramp; i <= slice - ramp; ++i)
+                    ASSERT_EQ (y[i], 0.5f) << "frame " << cycle + i;
+                EXPECT_LT (y[cycle - 1], 0.01f);
+            }
+            else
+            {
+                for (int i = 0; i < cycle; ++i)
+                    ASSERT_EQ (y[i], 0.5f) << "frame " << cycle + i;
+            }
+        }
+}
+
 TEST (StutterEngine, MoreChannelsThanPreparedAreLeftAlone)
 {
     HLQuaverraAudioProcessor processor;
