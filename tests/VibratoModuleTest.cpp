@@ -155,3 +155,30 @@ TEST (VibratoModule, MixZeroAppliesOnlyTheGains)
         EXPECT_NEAR (v->processSample (x, n % 2, 0, 0, 0, 0), x, 1.0e-6f);
     }
 }
+
+// At 0.741315305 Hz, depth 100, the LFO's trough falls on the sample where the write index wraps
+// to 0 (44612 samples at 44.1 kHz with 512-sample blocks), with a delay of a few thousandths of a
+// sample: the read position rounds up to the ring's end. That sample must still be the one just
+// written; reading a whole ring back would bring the loud burst of the first samples back.
+TEST (VibratoModule, NearZeroDelayAtRingWrapReadsTheNewestSample)
+{
+    auto v = preparedVibrato (rate44k);
+    v->mix = 100.0f;
+    v->mixRange = 100.0f;
+    v->depth = 100.0f;
+    v->depthRange = 100.0f;
+    v->rate = 0.741315305f;
+    v->rateRange = 0.741315305f;
+
+    const int wrap = 512 + 44100;
+    for (int n = 0; n < wrap + 50; ++n)
+    {
+        const float x = n < 64 ? 1.0f : 0.5f * std::sin (0.001f * (float) n);
+        const float y = v->processSample (x, 0, 0, 0, 0, 0);
+        v->processSample (0.0f, 1, 0, 0, 0, 0);
+        if (n >= wrap - 50)
+        {
+            ASSERT_NEAR (y, x, 1.0e-3f) << "sample " << n;
+        }
+    }
+}

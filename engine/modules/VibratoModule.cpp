@@ -70,6 +70,9 @@ float VibratoModule::processSample (float x, int channel, int slicePos, int slic
     float p = (float) writeIndex - d;
     if (p < 0.0f)
         p += (float) bufferLength;
+    // The fraction is taken from the unwrapped position: a tiny delay at write index 0 rounds p
+    // up to exactly bufferLength, and that must still read the sample just written, not the
+    // one a whole ring ago.
     const int base = (int) p;
     const int i0 = base % bufferLength;
     const int i1 = (i0 + 1) % bufferLength;
