@@ -109,7 +109,7 @@ private:
     std::map<std::string, juce::RangedAudioParameter*> byId;
 };
 
-int pageOfModule (const std::string& id)
+const std::vector<std::pair<std::string, int>>& modulePages()
 {
     static const std::vector<std::pair<std::string, int>> modules {
         { "gate", 1 }, { "sidechain", 1 }, { "fade", 1 }, { "lopass", 2 }, { "hipass", 2 }, { "telephone", 2 },
@@ -118,8 +118,23 @@ int pageOfModule (const std::string& id)
         { "phaser", 6 }, { "deesser", 7 }, { "delay", 7 }, { "reverb", 7 }, { "spread", 8 }, { "compressor", 8 },
         { "limiter", 8 },
     };
-    for (const auto& [word, page] : modules)
+    return modules;
+}
+
+/** The module a parameter belongs to, e.g. "gate" for gateThresholdRange; empty for the others. */
+std::string moduleOf (const std::string& id)
+{
+    for (const auto& [word, page] : modulePages())
         if (id.rfind (word, 0) == 0 && id.size() > word.size() && std::isupper ((unsigned char) id[word.size()]))
+            return word;
+    return {};
+}
+
+int pageOfModule (const std::string& id)
+{
+    const auto module = moduleOf (id);
+    for (const auto& [word, page] : modulePages())
+        if (word == module)
             return page;
     return 0;
 }
@@ -262,6 +277,26 @@ TEST (FactoryPresetBank, DesignRulesHoldOverTheWholeBank)
         for (const auto& e : elementsOf (i))
             if (pageOfModule (e.id) == page && ! Parameters::atDefault (*params.find (e.id), e.value))
                 featuresItsPage = true;
+
+        // Each module the preset touches is heard, and a follow choice has a sweep to follow
+        // (the sidechain's envelope and the fade's de-click ramps follow it without one).
+        std::map<std::string, std::set<std::string>> touched; // module -> settings away from default
+        for (const auto& e : elementsOf (i))
+            if (const auto module = moduleOf (e.id); ! module.empty() && ! Parameters::atDefault (*params.find (e.id), e.value))
+                touched[module].insert (e.id);
+        for (const auto& [module, ids] : touched)
+        {
+            EXPECT_TRUE (applied.at (module + "Mix") > 0.0f || applied.at (module + "MixRange") > 0.0f)
+                << module << " is set but mixed out";
+            if (ids.count (module + "Follow") != 0 && module != "sidechain" && module != "fade")
+            {
+                bool sweeps = false;
+                for (const auto& [id, value] : applied)
+                    if (moduleOf (id) == module && applied.count (id + "Range") != 0)
+                        sweeps = sweeps || std::abs (applied.at (id + "Range") - value) >= 0.001f;
+                EXPECT_TRUE (sweeps) << module << "Follow is set but no " << module << " setting sweeps";
+            }
+        }
 
         EXPECT_GE (changed, 2);
         EXPECT_LE (changed, 22);

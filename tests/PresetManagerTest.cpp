@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -419,6 +420,46 @@ TEST_F (PresetFiles, NextAndPreviousStepThroughTheBank)
         {
             EXPECT_EQ (allValues (processor), before) << s.what << ": the sound stays";
         }
+    }
+}
+
+TEST_F (PresetFiles, FactoryLoadSetsEveryParameterFromItsText)
+{
+    // Presets 1..77 lack currentPresetIndex, 78..110 end with it; either way the tree ends up
+    // with the other 277 in sorted order and currentPresetIndex last.
+    if (qv::FactoryPresetBank::count() < 110)
+        GTEST_SKIP() << "the factory bank holds " << qv::FactoryPresetBank::count() << " presets";
+
+    for (const int index : { 0, 19, 38, 76, 77, 92, 105, 109 })
+    {
+        SCOPED_TRACE (qv::FactoryPresetBank::name (index));
+        spreadParameters (processor, index);
+        manager->loadFactoryPreset (index);
+
+        std::vector<std::string> order;
+        for (const auto& child : processor.apvts.copyState())
+            order.push_back (child["id"].toString().toStdString());
+        ASSERT_EQ (order.size(), 278u);
+        EXPECT_EQ (order.back(), qv::ParamID::currentPresetIndex);
+        EXPECT_TRUE (std::is_sorted (order.begin(), order.end() - 1));
+
+        const auto text = juce::String::fromUTF8 (qv::FactoryPresetBank::text (index), (int) qv::FactoryPresetBank::size (index));
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        int checked = 0;
+        for (auto* element : xml->getChildIterator())
+        {
+            const auto id = element->getStringAttribute ("id");
+            if (id == qv::ParamID::currentPresetIndex)
+                continue;
+            auto* param = processor.apvts.getParameter (id);
+            ASSERT_NE (param, nullptr) << id;
+            const float written = (float) element->getDoubleAttribute ("value");
+            EXPECT_EQ (valueOf (processor, id.toRawUTF8()), param->convertFrom0to1 (param->convertTo0to1 (written))) << id;
+            ++checked;
+        }
+        EXPECT_EQ (checked, 277);
+        EXPECT_EQ (valueOf (processor, qv::ParamID::currentPresetIndex), (float) index);
     }
 }
 

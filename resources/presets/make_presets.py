@@ -281,6 +281,43 @@ def module_of(pid):
     return None
 
 
+def module_name(pid):
+    for modules in PAGE_MODULES.values():
+        for module in modules:
+            if pid.startswith(module) and len(pid) > len(module) and pid[len(module)].isupper():
+                return module
+    return None
+
+
+# Modules whose follow choice changes their sound without a sweep: the sidechain's envelope and
+# the fade's de-click ramps span the slice or the refresh cycle that the choice names.
+FOLLOW_WITHOUT_SWEEP = {"sidechain", "fade"}
+
+
+def held_value(preset, params, pid):
+    if pid in preset.values:
+        return params[pid].set_through(float(preset.values[pid][0]))
+    return params[pid].held_default
+
+
+def check_sound(preset, params, changed, where):
+    """Every module the preset touches is heard, a follow choice has a sweep to follow, and a
+    name that promises a sweep gets one."""
+    def sweeps(pid):
+        return (pid + "Range") in params and \
+            abs(held_value(preset, params, pid) - held_value(preset, params, pid + "Range")) >= 0.001
+
+    for module in sorted({module_name(pid) for pid in changed} - {None}):
+        if held_value(preset, params, module + "Mix") <= 0 and held_value(preset, params, module + "MixRange") <= 0:
+            raise DesignError(f"{where}: sets {module} but leaves {module}Mix and {module}MixRange at 0")
+        own = [pid for pid in params if module_name(pid) == module and not pid.endswith("Range")]
+        if module + "Follow" in changed and module not in FOLLOW_WITHOUT_SWEEP and not any(map(sweeps, own)):
+            raise DesignError(f"{where}: {module}Follow is set but none of the {module} settings sweeps")
+
+    if "Sweep" in preset.name and not any(sweeps(pid) for pid in params if module_name(pid)):
+        raise DesignError(f"{where}: the name promises a sweep, but no setting differs from its Range")
+
+
 def check_bank(presets, params):
     if len(presets) != PRESET_COUNT:
         raise DesignError(f"{DESIGNS.name}: {len(presets)} presets, expected {PRESET_COUNT}")
@@ -316,6 +353,8 @@ def check_bank(presets, params):
         if page != 1 and not any(module_of(pid) == page for pid in changed):
             raise DesignError(f"{where}: shows page {page} but sets none of "
                               f"{', '.join(PAGE_MODULES[page])}")
+
+        check_sound(preset, params, changed, where)
 
         stutter_free = "stutterSync" in changed
         if stutter_free != (preset.name in FREE_STUTTER_PRESETS):
