@@ -121,4 +121,25 @@ TEST (DistortionModule, MixZeroUnpreparedAndThirdChannelPassTheRawInput)
     }
 }
 
+TEST (DistortionModule, QuietSignalsAreExpandedEvenAtDriveZero)
+{
+    // Drive 0, tone 50: at and below 0.01 the expander multiplies by (|t| / 0.01)^3, so a sine
+    // of amplitude A <= 0.01 keeps 0.679 x (A / 0.01)^3 of its fundamental (0.679 = the first
+    // Fourier coefficient of sin |sin|^3); louder sines pass at the tone filters' -0.32 dB.
+    // Expected: that factor with the high-pass gain (+0.11 dB at 2 kHz) before the expander
+    // and the three filters' gain after it.
+    struct Point
+    {
+        float amplitude;
+        double expectedDb;
+    };
+    for (const auto& pt : { Point { 0.005f, -21.41 }, Point { 0.008f, -9.16 }, Point { 0.1f, -0.32 } })
+    {
+        qv::DistortionModule m;
+        prepareModule (m, 44100.0);
+        setDistortion (m, 0.0f, 50.0f, 100.0f);
+        EXPECT_NEAR (toneGainDb (m, 44100.0, 2000.0, pt.amplitude), pt.expectedDb, 0.2) << "amplitude " << pt.amplitude;
+    }
+}
+
 } // namespace

@@ -134,4 +134,24 @@ TEST (ExciterModule, TopOfTheRangeStaysStableAt22kHz)
     EXPECT_GT (toneGainDb (m, 22050.0, 10000.0, 0.1f), 6.0);
 }
 
+TEST (ExciterModule, FrequencyBelowTheRangeActsAsItsBottomAndSilenceStaysSilent)
+{
+    qv::ExciterModule low, bottom;
+    prepareModule (low, 44100.0);
+    prepareModule (bottom, 44100.0);
+    setExciter (low, 200.0f, 100.0f);
+    setExciter (bottom, 1000.0f, 100.0f);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = 0.2f * (float) std::sin (twoPi * 500.0 * (double) i / 44100.0);
+        ASSERT_EQ (low.processSample (x, 0, 0, 0, 0, 0), bottom.processSample (x, 0, 0, 0, 0, 0)) << "sample " << i;
+    }
+
+    qv::ExciterModule silent;
+    prepareModule (silent, 44100.0);
+    setExciter (silent, 3000.0f, 100.0f);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (silent.processSample (0.0f, i % 2, 0, 0, 0, 0), 0.0f) << "sample " << i;
+}
+
 } // namespace

@@ -89,4 +89,32 @@ TEST (SaturationModule, MixZeroUnpreparedAndThirdChannelPassThrough)
     }
 }
 
+TEST (SaturationModule, SettingsOutsideTheirRangeActAsTheNearestEndAndSilenceStaysZero)
+{
+    struct Case
+    {
+        float drive, warmth, clampedDrive, clampedWarmth;
+    };
+    for (const auto& c : { Case { -50.0f, 150.0f, 0.0f, 100.0f }, Case { 150.0f, -20.0f, 100.0f, 0.0f } })
+    {
+        qv::SaturationModule wild, edge;
+        prepareModule (wild, 44100.0);
+        prepareModule (edge, 44100.0);
+        setSaturation (wild, c.drive, c.warmth, 100.0f);
+        setSaturation (edge, c.clampedDrive, c.clampedWarmth, 100.0f);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x = 0.7f * (float) std::sin (twoPi * 220.0 * (double) i / 44100.0);
+            ASSERT_EQ (wild.processSample (x, 0, 0, 0, 0, 0), edge.processSample (x, 0, 0, 0, 0, 0))
+                << "drive " << c.drive << ", warmth " << c.warmth << ", sample " << i;
+        }
+    }
+
+    qv::SaturationModule full;
+    prepareModule (full, 44100.0);
+    setSaturation (full, 100.0f, 100.0f, 100.0f);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (full.processSample (0.0f, i % 2, 0, 0, 0, 0), 0.0f) << "sample " << i;
+}
+
 } // namespace
