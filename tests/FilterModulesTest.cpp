@@ -313,6 +313,23 @@ TEST (FilterMix, ZeroMixGains)
     EXPECT_NEAR (hp->processSample (0.5f, 0, 100, 100, 100, 100), 0.05f * inGain, 1.0e-6f);
 }
 
+// While the mix is 0 the filter stands still: a low pass fed DC at mix 0 for a while and then
+// opened to mix 100 answers exactly like one that never saw the DC.
+TEST (FilterMix, ZeroMixLeavesTheFilterStill)
+{
+    FilterSettings s;
+    s.freq = 500.0f;
+    auto held = makeFilter<LowPassModule> (44100.0, s, "lopass");
+    auto fresh = makeFilter<LowPassModule> (44100.0, s, "lopass");
+    applySetting (*held, "lopassMix", 0.0f);
+    applySetting (*held, "lopassMixRange", 0.0f);
+    runMono (*held, std::vector<float> (2000, 0.7f));
+    applySetting (*held, "lopassMix", 100.0f);
+    applySetting (*held, "lopassMixRange", 100.0f);
+    const auto in = sine (1000.0, 44100.0, 2000, 0.5f);
+    EXPECT_EQ (runMono (*held, in), runMono (*fresh, in));
+}
+
 // A slope change alone waits for the next redesign: one octave past a 500 Hz cutoff the
 // response stays slope 0's (-12.3 dB) until a reset designs slope 4 (-49.2 dB).
 TEST (FilterDesign, SlopeChangeWaitsForRedesign)

@@ -242,3 +242,56 @@ TEST (ReverbModule, MixGainsSurviveAPrepare)
 }
 
 } // namespace
+
+namespace
+{
+
+// The comb and all-pass lengths scale with the rate and are capped at 4096 samples: the first
+// wet sample of a mono impulse comes after the shortest comb of its side (left 1116, right
+// 1139 at 44.1 kHz; 1214 and 1239 at 48 kHz; 4096 on both sides from 176.4 kHz up).
+TEST (ReverbTuning, ShortestCombFollowsTheRate)
+{
+    struct RateCase
+    {
+        double sampleRate;
+        int left, right;
+    };
+    const RateCase cases[] = { { 44100.0, 1116, 1139 }, { 48000.0, 1214, 1239 }, { 176400.0, 4096, 4096 },
+                               { 192000.0, 4096, 4096 } };
+    for (const auto& c : cases)
+    {
+        for (int channel : { 0, 1 })
+        {
+            auto m = std::make_unique<ReverbModule>();
+            m->prepare ({ c.sampleRate, 512, 2 });
+            applySetting (*m, "reverbMix", 100.0f);
+            applySetting (*m, "reverbMixRange", 100.0f);
+            std::vector<float> out (5000);
+            for (size_t n = 0; n < out.size(); ++n)
+                out[n] = m->processSample (n == 0 ? 1.0f : 0.0f, channel, 0, 0, 0, 0);
+            EXPECT_EQ (firstNonSilent (out, 0), channel == 0 ? c.left : c.right)
+                << c.sampleRate << " Hz, channel " << channel;
+        }
+    }
+}
+
+// A prepare starts room and damping at 0.5 and glides them to the targets; a reset keeps the
+// values reached, so a settled reverb sounds the same right after a reset as before it.
+TEST (ReverbTuning, ResetContinuesWithoutAGlide)
+{
+    auto settled = makeReverb();
+    const auto before = impulseResponse (*settled, 20000);
+    settled->reset();
+    std::vector<float> afterReset (before.size());
+    for (size_t n = 0; n < afterReset.size(); ++n)
+        afterReset[n] = settled->processSample (n == 0 ? 1.0f : 0.0f, 0, 0, 0, 0, 0);
+    EXPECT_EQ (afterReset, before);
+
+    auto fresh = makeReverb();
+    std::vector<float> afterPrepare (before.size());
+    for (size_t n = 0; n < afterPrepare.size(); ++n)
+        afterPrepare[n] = fresh->processSample (n == 0 ? 1.0f : 0.0f, 0, 0, 0, 0, 0);
+    EXPECT_NE (afterPrepare, before);
+}
+
+} // namespace
