@@ -1,5 +1,7 @@
 #include "engine/modules/DeesserModule.h"
 
+#include "ModuleSignalHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -175,4 +177,28 @@ TEST (Deesser, NearOverflowSampleLeavesTheFiltersUsable)
             peak = std::isfinite (y) ? std::max (peak, std::abs (y)) : 100.0f;
     }
     EXPECT_NEAR (peak, 0.5f, 0.01f);
+}
+
+// The detector reads the high band before the reduction, so every dB the threshold drops
+// takes three quarters of a dB off the tone; a detector after the gain would give 0.43.
+TEST (Deesser, ReductionIsThreeQuartersOfTheOvershoot)
+{
+    auto toneDb = [] (float threshold)
+    {
+        qv::DeesserModule m;
+        m.prepare (stereoSpec (48000.0));
+        m.mix = 100.0f;
+        m.mixRange = 100.0f;
+        m.freq = 2000.0f; // the 9 kHz tone leaves almost nothing in the low band
+        m.freqRange = 2000.0f;
+        m.threshold = threshold;
+        m.thresholdRange = threshold;
+        m.reset();
+        return qvtest::toneGainDb (m, 48000.0, 9000.0, 0.5f);
+    };
+    const double at30 = toneDb (-30.0f);
+    const double at38 = toneDb (-38.0f);
+    EXPECT_NEAR (at30 - at38, 0.75 * 8.0, 0.3);
+    // The envelope of a 0.5 sine sits just under -6 dB: about 24 dB over -30, cut by about 18.
+    EXPECT_NEAR (at30, -0.75 * (-6.0 + 30.0), 1.0);
 }
