@@ -170,6 +170,20 @@ TEST (Fade, EmptySegmentsPassTheInput)
     EXPECT_EQ (fade.processSample (0.3f, 0, 0, 100, 0, 0), 0.3f);
 }
 
+TEST (Fade, ShortRefreshCycleGetsBothRampsAtItsStart)
+{
+    // A 600-sample cycle at 44.1 kHz is shorter than two 441-sample ramps: 400 samples in,
+    // the rising quarter sine (0.990) and the cycle-end fade that began at sample 159 (0.654)
+    // both act.
+    qv::FadeModule fade;
+    setUp (fade, qv::followRefresh);
+    const float y = fade.processSample (0.8f, 0, 5000, 10000, 400, 600);
+    const float rising = std::sin (1.5707964f * 400.0f / 441.0f);
+    const float falling = std::cos (1.5707964f * 241.0f / 441.0f);
+    EXPECT_NEAR (falling, 0.654f, 0.001f);
+    EXPECT_NEAR (y, 0.8f * rising * falling, 1.0e-5f);
+}
+
 TEST (Fade, ThroughThePluginEachRepetitionFadesFromFullToSilence)
 {
     // 1/16 slices (5512 samples at 120 BPM) in 1/4 cycles: recorded once, then repeated.

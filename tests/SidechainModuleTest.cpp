@@ -255,6 +255,28 @@ TEST (Sidechain, FollowModeChangeResetsTheSmoothersOnceAtTheNextSample)
     EXPECT_EQ (sc.followMode.get(), qv::followStutter);
 }
 
+TEST (Sidechain, SmoothersKeepAdvancingWhileTheMixIsZero)
+{
+    // Volume moved from the floor to 0 dB while the mix is 0: the input passes exactly, yet
+    // the volume glides on, so when the mix rises 50 ms later the wet path is at full level.
+    qv::SidechainModule sc;
+    setUp (sc);
+    setPair (sc.mix, sc.mixRange, 0.0f);
+    setPair (sc.vol, sc.volRange, -60.1f);
+    sc.reset();
+    setPair (sc.vol, sc.volRange, 0.0f);
+    for (int n = 0; n < 2205; ++n)
+        ASSERT_EQ (envelope (sc, 0, 44100), 1.0f);
+
+    // Mix ramping up over 2205 steps at the envelope's start value 0.39: y = 1 + m (0.39 - 1).
+    setPair (sc.mix, sc.mixRange, 100.0f);
+    const float e = sc.getShape (0).getSample (0, 0);
+    float y = 0.0f;
+    for (int n = 0; n < 1000; ++n)
+        y = envelope (sc, 0, 44100);
+    EXPECT_NEAR (y, 1.0f + (1000.0f / 2205.0f) * (e - 1.0f), 1.0e-4f);
+}
+
 TEST (Sidechain, ThroughThePluginEverySliceOrCycleDucksAndSwells)
 {
     // Default timing: 16537-sample slices in 22050-sample cycles at 120 BPM. Following the

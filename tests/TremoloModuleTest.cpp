@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -90,6 +91,47 @@ TEST (Tremolo, MonoAdvancesEverySampleAndMixZeroHoldsThePhase)
         const float y = tremolo.processSample (0.5f, 0, n, 1000, n, 1000);
         const float gain = 0.5f + 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (n + 1) * 10.0 / 44100.0);
         ASSERT_NEAR (y, a + (gain * a * qv::dbToGain (-6.0f) - a) * 0.5f, 1.0e-4f) << "sample " << n;
+    }
+}
+
+TEST (Tremolo, SpeedSweepAcceleratesTheModulationContinuously)
+{
+    // Speed 1 -> 20 Hz over a one-second slice, depth 100 on DC: the phase integrates the
+    // swept rate, t + 9.5 t^2 cycles after t seconds, so the troughs (phase k + 3/4) fall at
+    // t = (sqrt (1 + 38 (k + 3/4)) - 1) / 19 and ten of them fit into the slice.
+    constexpr double rate = 44100.0;
+    constexpr int slice = 44100;
+    qv::TremoloModule tremolo;
+    tremolo.prepare ({ rate, 512, 1 });
+    setPair (tremolo.mix, tremolo.mixRange, 100.0f);
+    setPair (tremolo.depth, tremolo.depthRange, 100.0f);
+    tremolo.speed = 1.0f;
+    tremolo.speedRange = 20.0f;
+
+    std::vector<int> troughs;
+    int lowestAt = -1;
+    float lowest = 1.0f;
+    for (int n = 0; n < slice; ++n)
+    {
+        const float g = tremolo.processSample (1.0f, 0, n, slice, n, slice);
+        if (g < 0.01f && g < lowest)
+        {
+            lowest = g;
+            lowestAt = n;
+        }
+        else if (g >= 0.01f && lowestAt >= 0)
+        {
+            troughs.push_back (lowestAt);
+            lowestAt = -1;
+            lowest = 1.0f;
+        }
+    }
+
+    ASSERT_EQ (troughs.size(), 10u);
+    for (size_t k = 0; k < troughs.size(); ++k)
+    {
+        const double t = (std::sqrt (1.0 + 38.0 * ((double) k + 0.75)) - 1.0) / 19.0;
+        EXPECT_NEAR (troughs[k], t * rate, 20.0) << "trough " << k; // within 0.5 ms
     }
 }
 
