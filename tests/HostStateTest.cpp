@@ -16,28 +16,9 @@ namespace doc = qv::ParameterStateDocument;
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-/** Counts every parameter change a processor reports to its host. */
-struct ChangeCounter : juce::AudioProcessorListener
-{
-    explicit ChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~ChangeCounter() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    int changes = 0;
-};
-
-float valueOf (HLQuaverraAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-void setPlain (HLQuaverraAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
+using qvtest::ChangeCounter;
+using qvtest::setPlain;
+using qvtest::valueOf;
 
 /** The default as the parameter holds it once set through it (snapped, or through the log map). */
 float storedDefault (HLQuaverraAudioProcessor& p, const char* id)

@@ -20,27 +20,9 @@
 namespace
 {
 
-struct ChangeCounter : juce::AudioProcessorListener
-{
-    explicit ChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~ChangeCounter() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    int changes = 0;
-};
-
-float valueOf (HLQuaverraAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-void setPlain (HLQuaverraAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
+using qvtest::ChangeCounter;
+using qvtest::setPlain;
+using qvtest::valueOf;
 
 std::vector<float> allValues (HLQuaverraAudioProcessor& p)
 {

@@ -85,6 +85,29 @@ struct ProcessorRig
     void run (juce::AudioBuffer<float>& signal, int blockSize = 512) { run (signal, std::vector<int> { blockSize }); }
 };
 
+/** Counts every parameter change a processor reports to its host. */
+struct ChangeCounter : juce::AudioProcessorListener
+{
+    explicit ChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~ChangeCounter() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    int changes = 0;
+};
+
+inline float valueOf (HLQuaverraAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+inline void setPlain (HLQuaverraAudioProcessor& p, const char* id, float plain)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
 inline juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)
 {
     juce::AudioBuffer<float> b (channels, samples);
