@@ -48,9 +48,7 @@ float BitcrusherModule::processSample (float x, int channel, int slicePos, int s
     if (mode == followInactive || ! prepared)
         return x;
 
-    auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float a = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);

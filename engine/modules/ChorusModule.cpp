@@ -104,9 +104,7 @@ float ChorusModule::processSample (float x, int channel, int slicePos, int slice
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
         return x;
 
-    const auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float h = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);

@@ -124,8 +124,7 @@ float CompressorModule::processSample (float x, int channel, int slicePos, int s
         return x;
 
     const int mode = followMode;
-    auto sw = [&] (const Setting& start, const Setting& end)
-    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     // A non-finite sample carries no level the detector could use; a near-overflow one would
     // overflow the output gain.

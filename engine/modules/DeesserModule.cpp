@@ -102,8 +102,7 @@ float DeesserModule::processSample (float x, int channel, int slicePos, int slic
         return x;
 
     const int mode = followMode;
-    auto sw = [&] (const Setting& start, const Setting& end)
-    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const int c = juce::jlimit (0, numChannels - 1, channel);
     // A non-finite sample, or one so large that the filter arithmetic overflows, would poison

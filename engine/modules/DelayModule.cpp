@@ -67,8 +67,7 @@ float DelayModule::processSample (float x, int channel, int slicePos, int sliceL
     if (mode == followInactive || channel < 0 || channel >= 2 || ! prepared.load (std::memory_order_relaxed))
         return x;
 
-    const auto sweep = [&] (const Setting& start, const Setting& end)
-    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+    const Sweep sweep { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float g = sanitise (dbToGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);

@@ -148,9 +148,7 @@ float DistortionModule::processSample (float x, int channel, int slicePos, int s
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const auto sweep = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)

@@ -85,9 +85,7 @@ float ExciterModule::processSample (float x, int channel, int slicePos, int slic
         return x;
 
     // A finer threshold than the other modules: every audible sweep of the frequency moves.
-    const auto sweep = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod, 0.000001f);
-    };
+    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod, 0.000001f };
 
     const float inDb = sweep (input, inputRange);
     const float m = sweep (mix, mixRange);

@@ -85,9 +85,7 @@ float FlangerModule::processSample (float x, int channel, int slicePos, int slic
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
         return x;
 
-    const auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float h = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);

@@ -60,9 +60,7 @@ float GateModule::processSample (float x, int channel, int slicePos, int sliceLe
     if (! prepared || channel < 0 || channel > 1 || mode == followInactive)
         return x;
 
-    const auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float mixPercent = sw (mix, mixRange);
     if (std::abs (mixPercent) < 0.001f)

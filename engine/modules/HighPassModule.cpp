@@ -43,8 +43,7 @@ float HighPassModule::processSample (float x, int channel, int slicePos, int sli
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
         return x;
 
-    const auto sweep = [&] (const Setting& start, const Setting& end)
-    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+    const Sweep sweep { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float a = sanitise (dbToGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);

@@ -93,8 +93,7 @@ void LimiterModule::processBlock (juce::AudioBuffer<float>& buffer, int slicePos
         return;
 
     const int mode = followMode;
-    auto sw = [&] (const Setting& start, const Setting& end)
-    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float mixValue = sw (mix, mixRange);
     const float inDb = sw (input, inputRange);

@@ -40,9 +40,7 @@ float LofiModule::processSample (float x, int channel, int slicePos, int sliceLe
     if (mode == followInactive || ! prepared || channel < 0 || channel >= numChannels || sampleRate <= 0.0f)
         return x;
 
-    auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)

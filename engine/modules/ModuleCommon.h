@@ -88,6 +88,23 @@ inline float interpolateParameter (float start, float end, int followMode, int s
     return start + (end - start) * getProgress (followMode, slicePos, sliceLength, refreshPos, refreshPeriod);
 }
 
+/** The sweep position of one sample: gives the current value of any start/end setting pair. */
+struct Sweep
+{
+    int followMode;
+    int slicePos;
+    int sliceLength;
+    int refreshPos;
+    int refreshPeriod;
+    float threshold = 0.001f;
+
+    float operator() (float start, float end) const noexcept
+    {
+        return interpolateParameter (start, end, followMode, slicePos, sliceLength, refreshPos, refreshPeriod,
+                                     threshold);
+    }
+};
+
 /** Decibels to linear gain; -100 dB and below is silence. */
 inline float dbToGain (float db) noexcept
 {

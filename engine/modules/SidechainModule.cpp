@@ -140,9 +140,7 @@ float SidechainModule::processSample (float x, int slicePos, int sliceLength, in
     if (mode == followInactive)
         return x;
 
-    const auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     smoothedMix.setTargetValue (sw (mix, mixRange));
     smoothedVol.setTargetValue (sw (vol, volRange));

@@ -91,8 +91,7 @@ float SpreadModule::processSample (float x, int channel, int slicePos, int slice
         return x;
 
     const int mode = followMode;
-    auto sw = [&] (const Setting& start, const Setting& end)
-    { return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod); };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
     // the filter and the line.

@@ -89,9 +89,7 @@ float TapeSimModule::processSample (float x, int channel, int slicePos, int slic
     if (mode == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float h = dbToGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);

@@ -93,9 +93,7 @@ float TelephoneModule::processSample (float x, int channel, int slicePos, int sl
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const auto sweep = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, follow, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float a = x * dbToGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);

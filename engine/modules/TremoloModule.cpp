@@ -41,9 +41,7 @@ float TremoloModule::processSample (float x, int channel, int slicePos, int slic
     if (! prepared || mode == followInactive)
         return x;
 
-    const auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float a = dbToGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);

@@ -48,9 +48,7 @@ float VibratoModule::processSample (float x, int channel, int slicePos, int slic
     if (mode == followInactive || bufferLength < 2)
         return x;
 
-    const auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float g = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);

@@ -144,9 +144,7 @@ float VinylModule::processSample (float x, int channel, int slicePos, int sliceL
     if (sliceLength <= 0 || refreshPeriod <= 0)
         return x;
 
-    auto sw = [&] (const Setting& start, const Setting& end) {
-        return interpolateParameter (start, end, mode, slicePos, sliceLength, refreshPos, refreshPeriod);
-    };
+    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
 
     const float g = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
