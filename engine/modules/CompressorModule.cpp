@@ -69,6 +69,7 @@ void CompressorModule::reset() noexcept
     detectorLevel = { 1.0f, 1.0f };
     gainState = { 1.0f, 1.0f };
     attackPeak = { -1.0f, -1.0f };
+    designedAttack = std::numeric_limits<float>::quiet_NaN();
     updateCoefficients (attack, ratio, threshold);
 }
 
@@ -76,6 +77,17 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
 {
     if (sampleRate <= 0.0f)
         return;
+
+    // The design depends only on these values (and the rate, fixed since reset): while nothing
+    // sweeps, the per-sample redesign would give the same numbers again.
+    const float thresholdStart = threshold;
+    if (attackMs == designedAttack && newRatio == designedRatio && thresholdDb == designedThreshold
+        && thresholdStart == designedThresholdStart)
+        return;
+    designedAttack = attackMs;
+    designedRatio = newRatio;
+    designedThreshold = thresholdDb;
+    designedThresholdStart = thresholdStart;
 
     const float T = std::pow (10.0f, 0.05f * thresholdDb);
     const float inv = 1.0f / newRatio;

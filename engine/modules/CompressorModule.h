@@ -49,6 +49,10 @@ public:
     Setting inverseRatio { 0.25f };
 
     // Coefficients from the last update, used by the curve on the audio thread.
+    float designedAttack = std::numeric_limits<float>::quiet_NaN();
+    float designedRatio = 0.0f;
+    float designedThreshold = 0.0f;
+    float designedThresholdStart = 0.0f;
     float attackRate = 0.0f;
     float detectorRate = 0.0f;
     float kneeRate = 0.0f;

@@ -1,4 +1,4 @@
-// Per-module cost with its sweep running, the whole chain, and the framework's stock
+// The plug-in at its defaults, each module's cost with its sweep running, the whole chain, and the framework's stock
 // processors doing comparable work, in one binary so the ratios read off one run.
 #include "core/ParameterIds.h"
 #include "core/PluginProcessor.h"
@@ -108,6 +108,30 @@ public:
         return info;
     }
 };
+
+// processBlock at 48 kHz stereo, 512-sample blocks, transport playing, default settings.
+void BM_ProcessBlockDefaults (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HLQuaverraAudioProcessor processor;
+    PlayingHead head;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    for (auto _ : state)
+    {
+        fillNoise (buffer, random);
+        processor.processBlock (buffer, midi);
+        head.time += block;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    processor.setPlayHead (nullptr);
+    reportRate (state);
+}
+BENCHMARK (BM_ProcessBlockDefaults)->Unit (benchmark::kMicrosecond);
 
 // The whole plug-in with all 24 modules active and sweeping.
 void BM_ChainAllModules (benchmark::State& state)
