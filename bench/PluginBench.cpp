@@ -19,20 +19,26 @@ const qv::ParameterSpec& specOf (const char* id)
     return qv::parameterSpecs[(size_t) qv::parameterIndex (id)];
 }
 
-/** Every setting a quarter of the way up its range, sweeping to three quarters, mix at 100. */
+/** A setting a quarter of the way up its range, its Range companion three quarters (so it
+    sweeps), gains at the middle, mix at the given fraction. */
+float benchValue (const qv::ParameterSpec& spec, float mixFraction)
+{
+    const juce::String id (spec.id);
+    float f = id.endsWith ("Range") ? 0.75f : 0.25f;
+    if (id.contains ("Mix"))
+        f = mixFraction;
+    if (id.contains ("Input") || id.contains ("Output"))
+        f = 0.5f;
+    return spec.minValue + f * (spec.maxValue - spec.minValue);
+}
+
+/** Every setting sweeping as benchValue says, mix at 100. */
 template <typename M>
 void sweepSettings (M& m)
 {
     for (const auto& row : M::settingRows())
     {
-        const auto& s = specOf (row.paramId);
-        const juce::String id (row.paramId);
-        float f = id.endsWith ("Range") ? 0.75f : 0.25f;
-        if (id.contains ("Mix"))
-            f = 1.0f;
-        if (id.contains ("Input") || id.contains ("Output"))
-            f = 0.5f;
-        qv::storeSetting (m, row, s.minValue + f * (s.maxValue - s.minValue));
+        qv::storeSetting (m, row, benchValue (specOf (row.paramId), 1.0f));
     }
 }
 
@@ -109,14 +115,15 @@ public:
     }
 };
 
-// processBlock at 48 kHz stereo, 512-sample blocks, transport playing, default settings.
-void BM_ProcessBlockDefaults (benchmark::State& state)
+/** Prepares the processor and times processBlock on noise with the transport playing. */
+void runPlaying (benchmark::State& state, HLQuaverraAudioProcessor& processor, bool requireAllModules = false)
 {
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    HLQuaverraAudioProcessor processor;
     PlayingHead head;
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, block);
+    for (int m = 0; requireAllModules && m < qv::numModules; ++m)
+        if (! processor.engine.isModuleActive (m))
+            state.SkipWithError ("a module stayed inactive");
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -131,6 +138,14 @@ void BM_ProcessBlockDefaults (benchmark::State& state)
     processor.setPlayHead (nullptr);
     reportRate (state);
 }
+
+// processBlock at 48 kHz stereo, 512-sample blocks, transport playing, default settings.
+void BM_ProcessBlockDefaults (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HLQuaverraAudioProcessor processor;
+    runPlaying (state, processor);
+}
 BENCHMARK (BM_ProcessBlockDefaults)->Unit (benchmark::kMicrosecond);
 
 // The whole plug-in with all 24 modules active and sweeping.
@@ -143,34 +158,10 @@ void BM_ChainAllModules (benchmark::State& state)
         const auto& spec = qv::parameterSpecs[(size_t) i];
         if (spec.kind == qv::ParamKind::follow)
             continue;
-        const juce::String id (spec.id);
-        float f = id.endsWith ("Range") ? 0.75f : 0.25f;
-        if (id.contains ("Mix"))
-            f = 0.5f;
-        if (id.contains ("Input") || id.contains ("Output"))
-            f = 0.5f;
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (spec.minValue + f * (spec.maxValue - spec.minValue)));
+        auto* p = processor.apvts.getParameter (spec.id);
+        p->setValueNotifyingHost (p->convertTo0to1 (benchValue (spec, 0.5f)));
     }
-    PlayingHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (rate, block);
-    for (int m = 0; m < qv::numModules; ++m)
-        if (! processor.engine.isModuleActive (m))
-            state.SkipWithError ("a module stayed inactive");
-
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    juce::Random random (2);
-    for (auto _ : state)
-    {
-        fillNoise (buffer, random);
-        processor.processBlock (buffer, midi);
-        head.time += block;
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    processor.setPlayHead (nullptr);
-    reportRate (state);
+    runPlaying (state, processor, true);
 }
 BENCHMARK (BM_ChainAllModules)->Unit (benchmark::kMicrosecond);
 
