@@ -1,6 +1,6 @@
 // The plug-in at its defaults, each module's cost with its sweep running, the whole chain, and the framework's stock
 // processors doing comparable work, in one binary so the ratios read off one run.
-#include "core/ParameterIds.h"
+#include "params/ParameterIds.h"
 #include "core/PluginProcessor.h"
 #include "engine/ModuleChain.h"
 

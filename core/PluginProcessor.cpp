@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "ParameterLayout.h"
+#include "../params/ParameterLayout.h"
 #include "ParameterStateDocument.h"
 
 namespace

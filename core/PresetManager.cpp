@@ -1,7 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresetBank.h"
-#include "ParameterIds.h"
+#include "../params/ParameterIds.h"
 #include "ParameterStateDocument.h"
 #include "PluginProcessor.h"
 

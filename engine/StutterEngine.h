@@ -3,7 +3,7 @@
 #include "Declicker.h"
 #include "ModuleChain.h"
 
-#include "../core/ParameterIds.h"
+#include "../params/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 
 #include "core/FactoryPresetBank.h"
-#include "core/ParameterIds.h"
+#include "params/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

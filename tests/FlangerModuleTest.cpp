@@ -1,6 +1,6 @@
 #include "engine/modules/FlangerModule.h"
 #include "engine/modules/SineLfo.h"
-#include "core/ParameterIds.h"
+#include "params/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // One set of checks run over every module of the chain: a module joins by being in the chain.
 #include "AllocationCounter.h"
 
-#include "core/ParameterIds.h"
+#include "params/ParameterIds.h"
 #include "engine/ModuleChain.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/modules/PhaserModule.h"
-#include "core/ParameterIds.h"
+#include "params/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

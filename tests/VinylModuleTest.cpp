@@ -1,6 +1,6 @@
 #include "TestHelpers.h"
 
-#include "core/ParameterIds.h"
+#include "params/ParameterIds.h"
 #include "engine/modules/PlatformRandom.h"
 #include "engine/modules/VinylModule.h"
 

@@ -2,7 +2,7 @@
 
 #include "PlatformRandom.h"
 
-#include "../../core/ParameterIds.h"
+#include "../../params/ParameterIds.h"
 
 namespace qv
 {

@@ -1,6 +1,6 @@
 #include "FadeModule.h"
 
-#include "../../core/ParameterIds.h"
+#include "../../params/ParameterIds.h"
 
 namespace qv
 {

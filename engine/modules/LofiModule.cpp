@@ -1,6 +1,6 @@
 #include "LofiModule.h"
 
-#include "../../core/ParameterIds.h"
+#include "../../params/ParameterIds.h"
 
 namespace qv
 {

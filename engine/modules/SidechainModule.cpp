@@ -1,6 +1,6 @@
 #include "SidechainModule.h"
 
-#include "../../core/ParameterIds.h"
+#include "../../params/ParameterIds.h"
 
 #include <SidechainData.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds core/FactoryPresetBank.cpp from the preset designs in presets.txt.
 
-The parameter table core/ParameterList.def gives every ID, range, step and default.
+The parameter table params/ParameterList.def gives every ID, range, step and default.
 Each preset text is a complete parameter state document in the file form: every
 parameter in ID byte order, in the framework's value notation. A designed value is
 written as the nearest single-precision float to it; a value left at its default is
@@ -25,7 +25,7 @@ from decimal import Decimal, InvalidOperation
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-TABLE = ROOT / "core" / "ParameterList.def"
+TABLE = ROOT / "params" / "ParameterList.def"
 DESIGNS = Path(__file__).resolve().parent / "presets.txt"
 OUTPUT = ROOT / "core" / "FactoryPresetBank.cpp"
 
