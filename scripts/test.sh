@@ -8,6 +8,8 @@ jobs=$(nproc)
 
 # The embedded factory bank must be what its designs generate.
 python3 resources/presets/make_presets.py --check
+# So must the window artwork be what its sources render.
+bash resources/ui/render.sh --check
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
