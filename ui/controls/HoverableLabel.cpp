@@ -1,5 +1,6 @@
 #include "ui/controls/HoverableLabel.h"
 
+#include "ui/controls/RangeKnobSlider.h"
 #include "ui/controls/ValueText.h"
 
 HoverableLabel::HoverableLabel() : juce::Label ({}, {}) {}
@@ -92,4 +93,7 @@ void HoverableLabel::textWasEdited()
 
     slider->setValue (*value, juce::sendNotificationSync);
 
+    // A typed value is both ends of the sweep.
+    if (auto* knob = dynamic_cast<RangeKnobSlider*> (slider); knob != nullptr && owner != nullptr)
+        knob->collapseRangeTo (*value);
 }
