@@ -101,7 +101,11 @@ struct ReadoutWindow : juce::Component, HoverReadoutOwner
 {
     int showRequests = 0;
 
-    ReadoutWindow() { setSize (400, 300); }
+    ReadoutWindow()
+    {
+        setSize (400, 300);
+        setVisible (true); // hit tests (which component is under a point) need a showing top level
+    }
 
     void updateHoverValueText (HoverableLabel* label) override
     {
