@@ -316,6 +316,47 @@ TEST (EditorWindowTest, TheSliceBarIsDrawnOnceAtEverySize)
 }
 
 //==============================================================================
+TEST (EditorWindowTest, OpeningAdoptsTheCurrentPresetNameAndKeepsLaterEdits)
+{
+    ProcessorRig rig;
+    PresetManager presets (*rig.processor);
+    presets.loadFactoryPreset (5);
+    const auto presetName = presets.getFactoryPresetNames()[5];
+    ASSERT_EQ (qvtest::valueOf (*rig.processor, qv::ParamID::currentPresetIndex), 5.0f);
+    setPlain (*rig.processor, qv::ParamID::mix, 37.0f);
+    setPlain (*rig.processor, qv::ParamID::pageNum, 3.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor->createEditor());
+    EXPECT_EQ (qvtest::valueOf (*rig.processor, qv::ParamID::mix), 37.0f);
+    EXPECT_EQ (qvtest::valueOf (*rig.processor, qv::ParamID::pageNum), 3.0f);
+    auto* box = dynamic_cast<juce::ComboBox*> (editor->findChildWithID ("presetBox"));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getText(), presetName);
+}
+
+TEST (EditorWindowTest, PopupHandOverHidesAndRestoresTheMainControls)
+{
+    WindowRig w;
+    setPlain (w.processor(), qv::ParamID::refreshSync, 0.0f);
+    w.pump();
+    w.editor->updateHoverValueText (&w.child<HoverableLabel> ("mixLabel"));
+    w.editor->hideMainControls();
+    for (auto* id : { "moduleValueKnobs[0]", "inputSlider", "stutterTimeBpmKnob", "refreshTimeFreeLabel",
+                      "inputMeters[1]", "freezeButton", "presetBox", "progressIndicator", "mixLabel" })
+        EXPECT_FALSE (w.child (id).isVisible()) << id;
+
+    w.editor->timerCallback(); // the overlay comes back under an open popup one tick later
+    EXPECT_TRUE (w.child ("progressIndicator").isVisible());
+
+    w.editor->showMainControls();
+    for (auto* id : { "moduleValueKnobs[0]", "inputSlider", "stutterTimeBpmKnob", "refreshTimeFreeKnob",
+                      "refreshTimeFreeLabel", "inputMeters[1]", "freezeButton", "presetBox", "gearButtons[2]" })
+        EXPECT_TRUE (w.child (id).isVisible()) << id;
+    for (auto* id : { "stutterTimeFreeKnob", "refreshTimeBpmKnob", "refreshTimeBpmLabel", "mixLabel" })
+        EXPECT_FALSE (w.child (id).isVisible()) << id;
+}
+
+//==============================================================================
 TEST (EditorWindowTest, OpensAndClosesWhileAnotherThreadAutomates)
 {
     ProcessorRig rig;
