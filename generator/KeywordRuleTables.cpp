@@ -945,7 +945,7 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
         // 9
         { 1.3f, { "canvas", "artistic", "painted", "brushed", "texture", "creative" },
           { { saturationDrive, 10, 25 }, { saturationMix, 20, 35 }, { exciterFreq, 2000, 5000 },
-            { exciterMix, 20, 40 }, { exciterFreq, 2000, 5000 }, { exciterMix, 20, 40 } } },
+            { exciterMix, 20, 40 }, { flangerDepth, 15, 35 }, { flangerMix, 15, 35 } } },
         // 10
         { 1.8f, { "sandstone", "granular", "sandy", "gritty", "grain", "desert" },
           { { bitcrusherBit, 6, 10 }, { bitcrusherMix, 30, 55 }, { lofiDegrade, 30, 60 }, { lofiMix, 30, 55 },
@@ -1013,7 +1013,7 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
         // 26
         { 1.4f, { "foam", "cellular", "bubbles", "sponge", "aerated", "porous" },
           { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { phaserDepth, 15, 35 }, { phaserMix, 20, 35 },
-            { flangerDepth, 15, 35, 0.9f }, { flangerMix, 15, 35, 0.9f } } },
+            { exciterFreq, 2000, 5000, 0.9f }, { exciterMix, 20, 40, 0.9f } } },
         // 27
         { 2.0f, { "felt", "compressed", "dense", "matted", "pressed", "compact" },
           { { compressorThreshold, -35, -22 }, { compressorMix, 70, 95 }, { lopassFreq, 3000, 7000 },
