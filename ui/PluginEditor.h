@@ -2,22 +2,23 @@
 
 #include "../core/PluginProcessor.h"
 #include "../core/PresetManager.h"
-#include "controls/HoverableLabel.h"
-#include "controls/HoverableSlider.h"
-#include "controls/LabelHoverArea.h"
-#include "controls/BurgerMenuButtonLookAndFeel.h"
-#include "controls/GearButtonLookAndFeel.h"
-#include "controls/HorizontalSliderLookAndFeel.h"
-#include "controls/LargeKnobLookAndFeel.h"
-#include "controls/PageNumButtonLookAndFeel.h"
-#include "controls/PresetDropdownLookAndFeel.h"
-#include "controls/PresetNavButtonLookAndFeel.h"
-#include "controls/PresetSaveButtonLookAndFeel.h"
-#include "controls/SmallKnobLookAndFeel.h"
-#include "controls/SyncButtonLookAndFeel.h"
-#include "controls/ProgressIndicator.h"
-#include "controls/RangeKnobSlider.h"
-#include "controls/VUMeter.h"
+#include "ui/controls/HoverReadoutOwner.h"
+#include "ui/controls/HoverableLabel.h"
+#include "ui/controls/HoverableSlider.h"
+#include "ui/controls/LabelHoverArea.h"
+#include "ui/controls/BurgerMenuButtonLookAndFeel.h"
+#include "ui/controls/GearButtonLookAndFeel.h"
+#include "ui/controls/HorizontalSliderLookAndFeel.h"
+#include "ui/controls/LargeKnobLookAndFeel.h"
+#include "ui/controls/PageNumButtonLookAndFeel.h"
+#include "ui/controls/PresetDropdownLookAndFeel.h"
+#include "ui/controls/PresetNavButtonLookAndFeel.h"
+#include "ui/controls/PresetSaveButtonLookAndFeel.h"
+#include "ui/controls/SmallKnobLookAndFeel.h"
+#include "ui/controls/SyncButtonLookAndFeel.h"
+#include "ui/controls/ProgressIndicator.h"
+#include "ui/controls/RangeKnobSlider.h"
+#include "ui/controls/VUMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,6 +35,7 @@ class HLQuaverraAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::Timer,
                                        public juce::AudioProcessorValueTreeState::Listener,
                                        public juce::Slider::Listener,
+                                       public HoverReadoutOwner,
                                        private juce::AsyncUpdater
 {
 public:
@@ -47,7 +49,7 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
 
     /** Fills a hidden read-out from its control and shows it in front; a shown one stays. */
-    void updateHoverValueText (HoverableLabel* label);
+    void updateHoverValueText (HoverableLabel* label) override;
     void hideMainControls();
     void showMainControls();
 
@@ -59,8 +61,6 @@ public:
     /** What the gear of a column and the generator button open. Empty until the popups exist. */
     void openFxModulePopup (int column);
     void openGeneratorPopup();
-
-    static juce::String formatValue (float v);
 
     /** The design frame: scale and the scaled 800 x 600 frame, centred in a window of w x h. */
     struct Frame
