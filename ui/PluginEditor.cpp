@@ -120,6 +120,10 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
     progressIndicator->setComponentID ("progressIndicator");
     progressIndicator->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*progressIndicator);
+
+    aiGenPopup = std::make_unique<AiGenPopup> (*this);
+    aiGenPopup->setComponentID ("aiGenPopup");
+    addChildComponent (*aiGenPopup);
     resized();
 }
 
@@ -625,7 +629,8 @@ void HLQuaverraAudioProcessorEditor::openFxModulePopup (int column)
 
 void HLQuaverraAudioProcessorEditor::openGeneratorPopup()
 {
-    // The generator popup opens here once it exists.
+    aiGenPopup->setBounds (getLocalBounds());
+    aiGenPopup->showPopup();
 }
 
 //==============================================================================
@@ -707,6 +712,9 @@ void HLQuaverraAudioProcessorEditor::resized()
         progressIndicator->setTransform (juce::AffineTransform::scale (s).translated ((float) frame.area.getX(),
                                                                                       (float) frame.area.getY()));
     }
+
+    if (aiGenPopup != nullptr)
+        aiGenPopup->setBounds (getLocalBounds());
 }
 
 void HLQuaverraAudioProcessorEditor::paint (juce::Graphics& g)
