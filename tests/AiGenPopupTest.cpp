@@ -151,7 +151,10 @@ TEST_F (PopupFixture, ClosingThePopupDuringARunStillAppliesAndLeavesTheWindowAlo
     EXPECT_GE (qvtest::valueOf (processor, "distortionDrive"), 80.0f);
 }
 
-TEST_F (PopupFixture, ClosingTheWindowRightAfterGenerateIsSafe)
+// Named for the thread-sanitizer run: the worker sets parameters while the window goes.
+using GeneratorPopupThreading = PopupFixture;
+
+TEST_F (GeneratorPopupThreading, ClosingTheWindowRightAfterGenerateIsSafe)
 {
     for (int round = 0; round < 5; ++round)
     {
