@@ -116,14 +116,16 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
     setResizeLimits (400, 300, 1600, 1200);
     setSize (800, 600);
 
+    // Hidden until opened, when it comes to the front; the progress overlay stays the front-most
+    // of the window's own children.
+    aiGenPopup = std::make_unique<AiGenPopup> (*this);
+    aiGenPopup->setComponentID ("aiGenPopup");
+    addChildComponent (*aiGenPopup);
+
     progressIndicator = std::make_unique<ProgressIndicator>();
     progressIndicator->setComponentID ("progressIndicator");
     progressIndicator->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*progressIndicator);
-
-    aiGenPopup = std::make_unique<AiGenPopup> (*this);
-    aiGenPopup->setComponentID ("aiGenPopup");
-    addChildComponent (*aiGenPopup);
     resized();
 }
 
