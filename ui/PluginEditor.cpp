@@ -130,6 +130,12 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
     setResizeLimits (400, 300, 1600, 1200);
     setSize (800, 600);
 
+    // Hidden until opened, when it comes to the front; the progress overlay stays the front-most
+    // of the window's own children.
+    aiGenPopup = std::make_unique<AiGenPopup> (*this);
+    aiGenPopup->setComponentID ("aiGenPopup");
+    addChildComponent (*aiGenPopup);
+
     progressIndicator = std::make_unique<ProgressIndicator>();
     progressIndicator->setComponentID ("progressIndicator");
     progressIndicator->setInterceptsMouseClicks (false, false);
@@ -639,7 +645,8 @@ void HLQuaverraAudioProcessorEditor::openFxModulePopup (int column)
 
 void HLQuaverraAudioProcessorEditor::openGeneratorPopup()
 {
-    // The generator popup opens here once it exists.
+    aiGenPopup->setBounds (getLocalBounds());
+    aiGenPopup->showPopup();
 }
 
 //==============================================================================
@@ -721,6 +728,9 @@ void HLQuaverraAudioProcessorEditor::resized()
         progressIndicator->setTransform (juce::AffineTransform::scale (s).translated ((float) frame.area.getX(),
                                                                                       (float) frame.area.getY()));
     }
+
+    if (aiGenPopup != nullptr)
+        aiGenPopup->setBounds (getLocalBounds());
 }
 
 void HLQuaverraAudioProcessorEditor::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "../core/PluginProcessor.h"
 #include "../core/PresetManager.h"
+#include "ui/AiGenPopup.h"
 #include "ui/controls/HoverReadoutOwner.h"
 #include "ui/controls/HoverableLabel.h"
 #include "ui/controls/HoverableSlider.h"
@@ -143,6 +144,9 @@ private:
     juce::SharedResourcePointer<PageImageCache> pageImages;
     juce::Image scaledPage; // the current page at the current frame size, in physical pixels
     int scaledPageNumber = 0;
+
+    // Last, so it goes first: it waits for a pending generator run while the window is still whole.
+    std::unique_ptr<AiGenPopup> aiGenPopup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HLQuaverraAudioProcessorEditor)
 };

@@ -14,9 +14,11 @@ status=0
 for svg in *.svg; do
     [[ -e "$svg" ]] || continue
     png="${svg%.svg}.png"
-    rsvg-convert --width 3200 --height 2400 --keep-aspect-ratio "$out/$svg" -o "$out/$png"
+    src="$out/$svg"
+    [[ -e "$src" ]] || src="$svg" # drawn by hand, not by make_pages.py
+    rsvg-convert --width 3200 --height 2400 --keep-aspect-ratio "$src" -o "$out/$png"
     if [[ "$out" != "." ]]; then
-        if ! cmp -s "$out/$svg" "$svg" || ! cmp -s "$out/$png" "$png"; then
+        if ! cmp -s "$src" "$svg" || ! cmp -s "$out/$png" "$png"; then
             echo "resources/ui/$png is not what its source makes: run resources/ui/render.sh" >&2
             status=1
         fi
