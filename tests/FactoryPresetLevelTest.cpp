@@ -305,33 +305,14 @@ bool leavesSilence (const Settings& s)
     return false;
 }
 
-std::vector<Row> measurePreset (int index, const Settings& settings)
+Row measurePreset (int index, const Settings& settings, const Input& input)
 {
-    std::vector<Row> rows;
-    for (auto& input : inputs())
-    {
-        Row row { qv::FactoryPresetBank::name (index), input.name };
-        const auto l = measure (render (settings, input.audio, &row.limiter));
-        row.offset = l.lufs - plainLoudness (settings, input);
-        row.truePeakDb = l.truePeakDb;
-        row.tolerance = leavesSilence (settings) ? silenceTolerance : levelTolerance;
-        rows.push_back (row);
-    }
-    return rows;
-}
-
-/** Every preset on every input, next to the plain stutter with its timing. Computed once. */
-const std::vector<Row>& levelTable()
-{
-    static const std::vector<Row> rows = []
-    {
-        std::vector<Row> table;
-        for (int index = 0; index < qv::FactoryPresetBank::count(); ++index)
-            for (auto& r : measurePreset (index, presetSettings (index)))
-                table.push_back (r);
-        return table;
-    }();
-    return rows;
+    Row row { qv::FactoryPresetBank::name (index), input.name };
+    const auto l = measure (render (settings, input.audio, &row.limiter));
+    row.offset = l.lufs - plainLoudness (settings, input);
+    row.truePeakDb = l.truePeakDb;
+    row.tolerance = leavesSilence (settings) ? silenceTolerance : levelTolerance;
+    return row;
 }
 
 std::string describe (const Row& r)
@@ -387,13 +368,18 @@ bool usesGate (const Settings& s) { return valueIn (s, "gateMix", 0.0f) > 0.0f |
 
 constexpr double minClosedShare = 0.1, minOpenShare = 0.1;
 
-TEST (FactoryPresetLevels, EveryPresetPlaysAtTheLevelOfThePlainStutterWithoutClipping)
+// One test per input, so that the four can run side by side.
+class FactoryPresetLevelsOnInput : public ::testing::TestWithParam<int>
 {
-    const auto& table = levelTable();
-    ASSERT_EQ (table.size(), (size_t) qv::FactoryPresetBank::count() * inputs().size());
+};
+
+TEST_P (FactoryPresetLevelsOnInput, EveryPresetPlaysAtTheLevelOfThePlainStutterWithoutClipping)
+{
+    const auto& input = inputs()[(size_t) GetParam()];
     const bool printAll = std::getenv ("QV_PRINT_PRESET_LEVELS") != nullptr;
-    for (auto& r : table)
+    for (int index = 0; index < qv::FactoryPresetBank::count(); ++index)
     {
+        const auto r = measurePreset (index, presetSettings (index), input);
         if (printAll)
             std::cout << (levelOk (r) && peakOk (r) ? "   " : "!! ") << describe (r) << '\n';
         if (fixedDesignsOutsideTolerance.count (r.preset) == 0)
@@ -402,6 +388,15 @@ TEST (FactoryPresetLevels, EveryPresetPlaysAtTheLevelOfThePlainStutterWithoutCli
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (FactoryPresetLevels, FactoryPresetLevelsOnInput, ::testing::Range (0, 4),
+                          [] (const auto& info)
+                          {
+                              return juce::String (inputs()[(size_t) info.param].name)
+                                  .replace (" -12 dB", "Minus12dB")
+                                  .replace (" 0 dB", "FullLevel")
+                                  .toStdString();
+                          });
 
 TEST (FactoryPresetLevels, EveryGatePresetOpensAndClosesOnEveryInput)
 {
@@ -463,8 +458,11 @@ TEST (FactoryPresetLevels, DISABLED_MeasureOnePresetWithChanges)
         if (! found)
             settings.emplace_back (id, value);
     }
-    for (auto& r : measurePreset (index, settings))
+    for (auto& input : inputs())
+    {
+        const auto r = measurePreset (index, settings, input);
         std::cout << "LEVEL " << r.input << " | " << r.offset << " | " << r.truePeakDb << " | " << r.tolerance << '\n';
+    }
     if (usesGate (settings))
         for (auto& input : inputs())
         {
