@@ -6,7 +6,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
     build-essential cmake ninja-build pkg-config python3 \
     juce-modules-source \
-    libgtest-dev libbenchmark-dev \
+    libgtest-dev libbenchmark-dev libebur128-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
     libxcursor-dev libxext-dev libgl1-mesa-dev \
     libpng-dev libjpeg-dev zlib1g-dev \

@@ -18,8 +18,11 @@ ctest --test-dir build -j "$jobs" --output-on-failure
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined \
     -DQV_BUILD_PLUGIN=OFF -DQV_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs" --target QuaverraTests
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 \
-    ctest --test-dir build-asan -j "$jobs" --output-on-failure -E 'Allocation'
+# Leak checking on (nothing of ours or of the framework is left alive at exit, so no
+# suppressions). The bank's loudness checks render minutes of audio and already ran above:
+# they are left out here.
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure -E 'Allocation|FactoryPresetLevels'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread \
     -DQV_BUILD_PLUGIN=OFF -DQV_BUILD_BENCH=OFF
