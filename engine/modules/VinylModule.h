@@ -40,6 +40,10 @@ public:
     int numChannels = 2;
     FollowSetting followMode;
 
+    /** Source of the rumble rates and the hiss; seeded randomly at construction. Reachable so
+        that reference renders can start it from a fixed seed. */
+    juce::Random random;
+
     Setting age { 50.0f };
     Setting ageRange { 50.0f };
     Setting mix { 0.0f };
@@ -58,7 +62,6 @@ private:
     std::array<float, 2> rumbleEnvelope {};
     float decayFactor = 0.0f;
     std::array<juce::dsp::IIR::Filter<float>, 2> hissFilter;
-    juce::Random random;
 
     // The engine gives no frame index: every channel-0 call starts a new frame, and the first
     // call of a frame that needs noise makes it.
