@@ -92,16 +92,14 @@ private:
     template <typename M>
     static void applyFollow (StutterEngine&, const void* row, float value);
     template <typename M>
-    float runModule (M& m, float x, int channel, int slicePos) noexcept;
+    float runModule (M& m, float x, int channel, const FramePosition& frame) noexcept;
 
     void computeSliceLength() noexcept;
     void computeRefreshPeriod() noexcept;
     void restartCycle() noexcept;
     void joinNewlyActiveModules() noexcept;
     void prepareAllModules();
-    float processFxChain (float x, int channel, int slicePos) noexcept;
-    float getSliceProgress() const noexcept;
-    float getRefreshProgress() const noexcept;
+    float processFxChain (float x, int channel, const FramePosition& frame) noexcept;
 
     juce::AudioProcessorValueTreeState& apvts;
     ModuleChain modules;

@@ -41,14 +41,13 @@ int BitcrusherModule::holdLength (float bits) noexcept
     return juce::jlimit (1, 5, (int) ((16.0f - bits) * 0.3f + 1.0f));
 }
 
-float BitcrusherModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float BitcrusherModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float a = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);

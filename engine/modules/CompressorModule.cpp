@@ -129,14 +129,13 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
 }
 
-float CompressorModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || ! prepared)
         return x;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     // A non-finite sample carries no level the detector could use; a near-overflow one would
     // overflow the output gain.

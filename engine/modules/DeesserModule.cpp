@@ -95,14 +95,13 @@ void DeesserModule::updateFilters (int channel, float frequency) noexcept
     band.highPass.setCutoffFrequency (f);
 }
 
-float DeesserModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || numChannels <= 0)
         return x;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const int c = juce::jlimit (0, numChannels - 1, channel);
     // A non-finite sample, or one so large that the filter arithmetic overflows, would poison

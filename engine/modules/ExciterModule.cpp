@@ -77,15 +77,14 @@ void ExciterModule::updateFilter (int channel, float frequency) noexcept
     *c.highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
 }
 
-float ExciterModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel >= channelCount)
         return x;
 
     // A finer threshold than the other modules: every audible sweep of the frequency moves.
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod, 0.000001f };
+    const Sweep sweep = frame.sweep (follow, 0.000001f);
 
     const float inDb = sweep (input, inputRange);
     const float m = sweep (mix, mixRange);

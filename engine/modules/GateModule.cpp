@@ -53,14 +53,13 @@ void GateModule::updateCoefficients (float attackMs, float releaseMs) noexcept
     coefficientReleaseMs = releaseMs;
 }
 
-float GateModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                 int refreshPeriod) noexcept
+float GateModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (! prepared || channel < 0 || channel > 1 || mode == followInactive)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float mixPercent = sw (mix, mixRange);
     if (std::abs (mixPercent) < 0.001f)

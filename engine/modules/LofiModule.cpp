@@ -33,14 +33,13 @@ void LofiModule::reset() noexcept
 {
 }
 
-float LofiModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                 int refreshPeriod) noexcept
+float LofiModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared || channel < 0 || channel >= numChannels || sampleRate <= 0.0f)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)

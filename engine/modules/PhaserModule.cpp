@@ -58,14 +58,13 @@ void PhaserModule::reset() noexcept
     feedbackSample.fill (0.0f);
 }
 
-float PhaserModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float PhaserModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float h = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);

@@ -187,14 +187,13 @@ void ReverbModule::updateDamping() noexcept
         }
 }
 
-float ReverbModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float ReverbModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
         return x;
 
-    const Sweep sweep { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (mode);
 
     const float h = sanitise (dbToGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);

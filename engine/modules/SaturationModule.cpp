@@ -71,14 +71,13 @@ namespace
     float withSign (float magnitude, float signOf) noexcept { return signOf > 0.0f ? magnitude : -magnitude; }
 } // namespace
 
-float SaturationModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float SaturationModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (follow);
 
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)

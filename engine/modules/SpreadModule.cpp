@@ -84,14 +84,13 @@ void SpreadModule::setDelayFromWidth (float w) noexcept
     delayLine.setDelay (juce::jlimit (0.0f, (float) delayLine.getMaximumDelayInSamples(), seconds * sampleRate));
 }
 
-float SpreadModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float SpreadModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || ! prepared)
         return x;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
     // the filter and the line.

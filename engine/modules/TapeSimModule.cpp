@@ -82,14 +82,13 @@ void TapeSimModule::updateToneFilters()
     }
 }
 
-float TapeSimModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float TapeSimModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float h = dbToGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);

@@ -86,14 +86,13 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
         rate, std::min (4400.0f - 2200.0f * p, maxFrequency), q);
 }
 
-float TelephoneModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                      int refreshPeriod) noexcept
+float TelephoneModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (follow);
 
     const float a = x * dbToGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);

@@ -34,14 +34,13 @@ void TremoloModule::reset() noexcept
     phase = 0.0f;
 }
 
-float TremoloModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float TremoloModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (! prepared || mode == followInactive)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float a = dbToGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);

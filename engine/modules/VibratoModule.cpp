@@ -41,14 +41,13 @@ void VibratoModule::reset() noexcept
     lfoPhase = 0.0f;
 }
 
-float VibratoModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float VibratoModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || bufferLength < 2)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float g = x * dbToGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
