@@ -49,10 +49,10 @@ float BitcrusherModule::process (float x, int channel, const FramePosition& fram
 
     const Sweep sw = frame.sweep (mode);
 
-    const float a = x * dbToGain (sw (input, inputRange));
+    const float a = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return a * dbToGain (output);
+        return a * outputGain (output);
 
     const float b = sw (bit, bitRange);
     const auto c = (size_t) juce::jlimit (0, 1, channel);
@@ -74,7 +74,7 @@ float BitcrusherModule::process (float x, int channel, const FramePosition& fram
     if (++holdCounter[c] >= holdCounterWrap)
         holdCounter[c] = 0;
 
-    return dbToGain (sw (output, outputRange)) * (a + m / 100.0f * (heldSample[c] - a));
+    return outputGain (sw (output, outputRange)) * (a + m / 100.0f * (heldSample[c] - a));
 }
 
 } // namespace qv

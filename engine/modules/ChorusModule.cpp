@@ -105,10 +105,10 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
 
     const Sweep sw = frame.sweep (mode);
 
-    const float h = x * dbToGain (sw (input, inputRange));
+    const float h = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     const float d = sw (depth, depthRange);
     const float r = sw (rate, rateRange);
@@ -164,7 +164,7 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     e = toneState[c];
 
     const float w = std::tanh (1.3f * e) / 1.15f;
-    return dbToGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
+    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
 }
 
 } // namespace qv

@@ -69,6 +69,8 @@ private:
     std::array<float, 2> toneState {};
     std::array<float, 2> toneCoefficient {};
     std::atomic<bool> prepared { false }; // false: the module passes its input through
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

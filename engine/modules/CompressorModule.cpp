@@ -7,6 +7,15 @@ namespace qv
 
 namespace
 {
+// The compressor's decibel rule (no silence floor).
+float powerGain (float db) noexcept
+{
+    return std::pow (10.0f, 0.05f * db);
+}
+} // namespace
+
+namespace
+{
 void storeThreshold (CompressorModule& m, float value)
 {
     const float t = juce::jlimit (-60.0f, 0.0f, value);
@@ -140,8 +149,8 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
     // A non-finite sample carries no level the detector could use; a near-overflow one would
     // overflow the output gain.
     const float g = juce::jlimit (-maxSignal, maxSignal,
-                                  sanitise (std::pow (10.0f, 0.05f * sw (input, inputRange)) * x));
-    const float outGain = std::pow (10.0f, 0.05f * sw (output, outputRange));
+                                  sanitise (inputGain.map (sw (input, inputRange), powerGain) * x));
+    const float outGain = outputGain.map (sw (output, outputRange), powerGain);
 
     const float m = sw (mix, mixRange);
     if (m < 0.001f)

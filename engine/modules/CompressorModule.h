@@ -74,6 +74,8 @@ private:
     bool prepared = false;
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

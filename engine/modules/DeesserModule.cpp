@@ -106,11 +106,11 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const int c = juce::jlimit (0, numChannels - 1, channel);
     // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
     // the filter memories for good.
-    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
+    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     auto& band = bands[(size_t) c];
     band.smoothedFrequency.setTargetValue (sw (freq, freqRange));
@@ -132,7 +132,7 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
     const float gain = std::pow (10.0f, 0.05f * reductionDb);
 
-    return dbToGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
+    return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }
 
 } // namespace qv

@@ -59,6 +59,8 @@ public:
 
 private:
     void updateFilters (int channel, float frequency) noexcept;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -68,9 +68,9 @@ float DelayModule::process (float x, int channel, const FramePosition& frame) no
 
     const Sweep sweep = frame.sweep (mode);
 
-    const float g = sanitise (dbToGain (sweep (input, inputRange)) * x);
+    const float g = sanitise (inputGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);
-    const float outGain = dbToGain (sweep (output, outputRange));
+    const float outGain = outputGain (sweep (output, outputRange));
     if (std::abs (m) < 0.001f)
         return outGain * g;
 

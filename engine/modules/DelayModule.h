@@ -45,6 +45,8 @@ private:
     std::array<Line, 2> lines;             // one per channel, used through their first channel
     std::array<float, 2> lastRead { 0.0f, 0.0f }; // what each channel read last (ping-pong)
     std::atomic<bool> prepared { false };
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

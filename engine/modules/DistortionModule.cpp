@@ -159,7 +159,7 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
     const auto ch = (size_t) channel;
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
 
-    float t = highPass[ch].processSample (dbToGain (sweep (input, inputRange)) * x) * (12.0f * u + 1.0f);
+    float t = highPass[ch].processSample (inputGain (sweep (input, inputRange)) * x) * (12.0f * u + 1.0f);
     if (! std::isfinite (t))
     {
         // An overflowing input must not leave the filters stuck on infinity or NaN.
@@ -178,7 +178,7 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
     peakFilter[ch].snapToZero();
     lowPass[ch].snapToZero();
 
-    return (1.0f - 0.3f * u) * dbToGain (sweep (output, outputRange)) * y * m / 100.0f + (1.0f - m / 100.0f) * x;
+    return (1.0f - 0.3f * u) * outputGain (sweep (output, outputRange)) * y * m / 100.0f + (1.0f - m / 100.0f) * x;
 }
 
 } // namespace qv

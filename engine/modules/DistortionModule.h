@@ -55,6 +55,8 @@ private:
     // One coefficient object per filter kind, shared by both channels and redesigned in place.
     Coefficients::Ptr highPassCoeffs, peakCoeffs, lowPassCoeffs;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -91,9 +91,9 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
     const float outDb = sweep (output, outputRange);
     const float f = sweep (freq, freqRange);
 
-    const float a = dbToGain (inDb) * x;
+    const float a = inputGain (inDb) * x;
     if (std::abs (m) < 0.001f)
-        return dbToGain (outDb) * a;
+        return outputGain (outDb) * a;
 
     updateFilter (channel, f);
 
@@ -112,7 +112,7 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
 
     // Drive of 2 x 10^0.8, about 12.62.
     const float e = std::tanh (2.0f * std::pow (10.0f, 0.8f) * h);
-    return dbToGain (outDb) * (a + 0.5f * e * m / 100.0f);
+    return outputGain (outDb) * (a + 0.5f * e * m / 100.0f);
 }
 
 } // namespace qv

@@ -51,6 +51,8 @@ private:
     };
 
     std::vector<ChannelFilter> filters;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -50,10 +50,10 @@ float FadeModule::process (float x, int, const FramePosition& frame) noexcept
         return std::abs (e - s) < 0.001f ? s : s + (e - s) * p;
     };
 
-    const float a = dbToGain (sw (input, inputRange)) * x;
+    const float a = inputGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return dbToGain (sw (output, outputRange)) * a;
+        return outputGain (sw (output, outputRange)) * a;
 
     float w = volumeDbToGain (sw (vol, volRange)) * a;
     if (mode == followRefresh)
@@ -62,7 +62,7 @@ float FadeModule::process (float x, int, const FramePosition& frame) noexcept
         w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
 
     // The dry share is the input-gained signal.
-    return dbToGain (sw (output, outputRange)) * (a + (w - a) * m / 100.0f);
+    return outputGain (sw (output, outputRange)) * (a + (w - a) * m / 100.0f);
 }
 
 } // namespace qv

@@ -49,6 +49,8 @@ public:
 private:
     Declicker declicker;
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -69,6 +69,8 @@ private:
     std::array<float, 2> feedbackSample {};
     std::array<DcBlocker, 2> dcBlocker {};
     std::atomic<bool> prepared { false }; // false: the module passes its input through
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

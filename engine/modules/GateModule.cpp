@@ -65,7 +65,7 @@ float GateModule::process (float x, int channel, const FramePosition& frame) noe
     if (std::abs (mixPercent) < 0.001f)
         return x;
 
-    const float a = x * dbToGain (sw (input, inputRange));
+    const float a = x * inputGain (sw (input, inputRange));
 
     const float thr = sw (threshold, thresholdRange);
     // Swept times take effect at once; unchanged times give the same coefficients, so the
@@ -83,7 +83,7 @@ float GateModule::process (float x, int channel, const FramePosition& frame) noe
     const float coefficient = target > g ? attackCoefficient : releaseCoefficient;
     g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
 
-    const float outGain = dbToGain (sw (output, outputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
     return (1.0f - m) * x + m * (a * g * outGain);
 }

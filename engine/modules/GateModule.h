@@ -57,6 +57,8 @@ private:
     float coefficientReleaseMs = -1.0f;
 
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -5,6 +5,15 @@
 namespace qv
 {
 
+namespace
+{
+// This module's own decibel rule (no silence floor).
+float lofiGain (float db) noexcept
+{
+    return std::pow (10.0f, db / 20.0f);
+}
+} // namespace
+
 std::span<const SettingRow<LofiModule>> LofiModule::settingRows()
 {
     static const SettingRow<LofiModule> rows[] = {
@@ -46,8 +55,8 @@ float LofiModule::process (float x, int channel, const FramePosition& frame) noe
         return x;
 
     // No silence floor on these two gains.
-    const float outGain = std::pow (10.0f, sw (output, outputRange) / 20.0f);
-    const float inGain = std::pow (10.0f, sw (input, inputRange) / 20.0f);
+    const float outGain = outputGain.map (sw (output, outputRange), lofiGain);
+    const float inGain = inputGain.map (sw (input, inputRange), lofiGain);
 
     float g = inGain * x;
 

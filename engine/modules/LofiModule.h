@@ -43,6 +43,8 @@ private:
     std::array<float, 2> heldSample {};
     std::array<int, 2> holdCountdown {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

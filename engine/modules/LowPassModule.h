@@ -40,6 +40,8 @@ public:
 private:
     PassFilterCascade filter { PassFilterCascade::Kind::lowPass };
     std::atomic<bool> prepared { false };
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

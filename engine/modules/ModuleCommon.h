@@ -136,24 +136,27 @@ struct FramePosition
 /** Decibels to linear gain; -100 dB and below is silence. */
 inline float dbToGain (float db) noexcept;
 
-/** dbToGain remembered for the last value asked: a setting that stands still, or the second
-    channel of a frame, costs a compare instead of a power. */
+/** A conversion remembered for the last value asked: a setting that stands still, or the
+    second channel of a frame, costs a compare instead of a power. dbToGain unless told. */
 class CachedGain
 {
 public:
-    float operator() (float db) noexcept
+    float operator() (float db) noexcept { return map (db, dbToGain); }
+
+    template <typename Convert>
+    float map (float value, Convert&& convert) noexcept
     {
-        if (db != lastDb)
+        if (value != lastValue)
         {
-            lastDb = db;
-            gain = dbToGain (db);
+            lastValue = value;
+            result = convert (value);
         }
-        return gain;
+        return result;
     }
 
 private:
-    float lastDb = std::numeric_limits<float>::quiet_NaN();
-    float gain = 0.0f;
+    float lastValue = std::numeric_limits<float>::quiet_NaN();
+    float result = 0.0f;
 };
 
 /** Decibels to linear gain; -100 dB and below is silence. */

@@ -66,10 +66,10 @@ float PhaserModule::process (float x, int channel, const FramePosition& frame) n
 
     const Sweep sw = frame.sweep (mode);
 
-    const float h = x * dbToGain (sw (input, inputRange));
+    const float h = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     const float d = sw (depth, depthRange);
     const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
@@ -101,7 +101,7 @@ float PhaserModule::process (float x, int channel, const FramePosition& frame) n
     }
 
     feedbackSample[c] = v;
-    return dbToGain (sw (output, outputRange)) * (h + m / 100.0f * v);
+    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * v);
 }
 
 } // namespace qv

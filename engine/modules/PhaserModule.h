@@ -61,6 +61,8 @@ private:
     float sweepMin = 0.0f; // fractions of half the sample rate
     float sweepMax = 0.0f;
     std::atomic<bool> prepared { false }; // false: the module passes its input through
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

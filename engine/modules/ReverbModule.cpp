@@ -195,9 +195,9 @@ float ReverbModule::process (float x, int channel, const FramePosition& frame) n
 
     const Sweep sweep = frame.sweep (mode);
 
-    const float h = sanitise (dbToGain (sweep (input, inputRange)) * x);
+    const float h = sanitise (inputGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);
-    const float outGain = dbToGain (sweep (output, outputRange));
+    const float outGain = outputGain (sweep (output, outputRange));
     if (std::abs (m) < 0.001f)
         return outGain * h;
 

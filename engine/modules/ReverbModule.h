@@ -105,6 +105,8 @@ private:
 
     Smoother roomSmoother, dampingSmoother, preDelaySmoother;
     std::atomic<bool> prepared { false };
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

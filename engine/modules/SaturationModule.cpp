@@ -91,7 +91,7 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     updateShelfFilters (w);
 
     const auto ch = (size_t) channel;
-    float v = lowShelf[ch].processSample (x * dbToGain (gi));
+    float v = lowShelf[ch].processSample (x * inputGain (gi));
     if (std::isfinite (v))
     {
         lowShelf[ch].snapToZero();
@@ -148,7 +148,7 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
     v = v * std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
 
-    return dbToGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
+    return outputGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
 }
 
 } // namespace qv

@@ -50,6 +50,8 @@ private:
     Coefficients::Ptr shelfCoeffs; // shared by both channels, redesigned in place
     float designedWarmth = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 2> envelope {};
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

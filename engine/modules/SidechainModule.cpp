@@ -153,7 +153,7 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
     if (mixNow <= 0.005f)
         return x;
 
-    const float a = x * dbToGain (inputNow);
+    const float a = x * inputGain (inputNow);
 
     float e = 1.0f;
     if (isPlaying)
@@ -171,7 +171,7 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
         w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
 
     // The dry share is the input-gained signal; the output gain acts on both.
-    return dbToGain (outputNow) * (a + mixNow * 0.01f * (w - a));
+    return outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));
 }
 
 } // namespace qv

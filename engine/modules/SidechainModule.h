@@ -83,6 +83,8 @@ private:
 
     std::atomic<bool> resetRequested { false };
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -94,7 +94,7 @@ float SpreadModule::process (float x, int channel, const FramePosition& frame) n
 
     // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
     // the filter and the line.
-    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
+    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
 
     smoothedWidth.setTargetValue (sw (width, widthRange));
     smoothedMix.setTargetValue (sw (mix, mixRange));
@@ -112,7 +112,7 @@ float SpreadModule::process (float x, int channel, const FramePosition& frame) n
 
     const float m = smoothedMix.getNextValue() / 100.0f;
     const float y = (channel & 1) == 0 ? g + m * d : g - m * d;
-    return dbToGain (sw (output, outputRange)) * y;
+    return outputGain (sw (output, outputRange)) * y;
 }
 
 } // namespace qv

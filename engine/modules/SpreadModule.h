@@ -48,6 +48,8 @@ private:
     std::array<float, 2> lastInput {};
     std::array<int, 2> channelSeen {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

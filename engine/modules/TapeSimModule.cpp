@@ -90,10 +90,10 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
 
     const Sweep sw = frame.sweep (mode);
 
-    const float h = dbToGain (sw (input, inputRange)) * x;
+    const float h = inputGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return dbToGain (sw (output, outputRange)) * h;
+        return outputGain (sw (output, outputRange)) * h;
 
     const float W = sw (wow, wowRange);
     const float F = sw (flutter, flutterRange);
@@ -139,7 +139,7 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
         E = std::sin (twoPi * noisePhase[c]) * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
     }
 
-    return h + m * 0.01f * (dbToGain (sw (output, outputRange)) * (D + E) - h);
+    return h + m * 0.01f * (outputGain (sw (output, outputRange)) * (D + E) - h);
 }
 
 } // namespace qv

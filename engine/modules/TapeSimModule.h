@@ -52,6 +52,8 @@ private:
     float flutterPhase = 0.0f;
     std::array<float, 2> noisePhase {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -94,10 +94,10 @@ float TelephoneModule::process (float x, int channel, const FramePosition& frame
 
     const Sweep sweep = frame.sweep (follow);
 
-    const float a = x * dbToGain (sweep (input, inputRange));
+    const float a = x * inputGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return a * dbToGain (sweep (output, outputRange));
+        return a * outputGain (sweep (output, outputRange));
 
     updateFilters (sweep (peak, peakRange));
 
@@ -117,7 +117,7 @@ float TelephoneModule::process (float x, int channel, const FramePosition& frame
         y = 0.0f;
     }
 
-    return dbToGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
+    return outputGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
 }
 
 } // namespace qv

@@ -55,6 +55,8 @@ private:
     // The peak fraction the stages were last designed for; a repeat design would give the
     // same numbers, so it is skipped.
     float designedPeak = std::numeric_limits<float>::quiet_NaN();
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

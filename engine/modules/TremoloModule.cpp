@@ -42,10 +42,10 @@ float TremoloModule::process (float x, int channel, const FramePosition& frame) 
 
     const Sweep sw = frame.sweep (mode);
 
-    const float a = dbToGain (sw (input, inputRange)) * x;
+    const float a = inputGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return dbToGain (sw (output, outputRange)) * a;
+        return outputGain (sw (output, outputRange)) * a;
 
     const float depthPercent = sw (depth, depthRange);
 
@@ -64,7 +64,7 @@ float TremoloModule::process (float x, int channel, const FramePosition& frame) 
     const float gain = 1.0f - d / 2.0f + (d / 2.0f) * s;
 
     // The output gain acts on the wet path only.
-    return a + (gain * a * dbToGain (sw (output, outputRange)) - a) * m * 0.01f;
+    return a + (gain * a * outputGain (sw (output, outputRange)) - a) * m * 0.01f;
 }
 
 } // namespace qv

@@ -49,10 +49,10 @@ float VibratoModule::process (float x, int channel, const FramePosition& frame) 
 
     const Sweep sw = frame.sweep (mode);
 
-    const float g = x * dbToGain (sw (input, inputRange));
+    const float g = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return g * dbToGain (sw (output, outputRange));
+        return g * outputGain (sw (output, outputRange));
 
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
@@ -84,7 +84,7 @@ float VibratoModule::process (float x, int channel, const FramePosition& frame) 
         writeIndex = (writeIndex + 1) % bufferLength;
     }
 
-    return g + m * 0.01f * (dbToGain (sw (output, outputRange)) * y - g);
+    return g + m * 0.01f * (outputGain (sw (output, outputRange)) * y - g);
 }
 
 } // namespace qv

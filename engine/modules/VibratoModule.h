@@ -48,6 +48,8 @@ private:
     int writeIndex = 0;
     int bufferLength = 0;    // 0 until prepared: the module passes its input through
     float lfoPhase = 0.0f;   // radians, shared by both channels
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -145,10 +145,10 @@ float VinylModule::process (float x, int channel, const FramePosition& frame) no
 
     const Sweep sw = frame.sweep (mode);
 
-    const float g = x * dbToGain (sw (input, inputRange));
+    const float g = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return g * dbToGain (sw (output, outputRange));
+        return g * outputGain (sw (output, outputRange));
 
     const float a = juce::jlimit (0.0f, 1.0f, sw (age, ageRange) * 0.01f);
 
@@ -182,7 +182,7 @@ float VinylModule::process (float x, int channel, const FramePosition& frame) no
         w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
     }
 
-    const float y = dbToGain (sw (output, outputRange)) * (g + m / 100.0f * (w - g));
+    const float y = outputGain (sw (output, outputRange)) * (g + m / 100.0f * (w - g));
     return mono ? y : juce::jlimit (-1.0f, 1.0f, y);
 }
 

@@ -75,6 +75,8 @@ private:
     std::array<float, 2> noise {};
     std::array<float, 2> lastRumbleValue {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv
