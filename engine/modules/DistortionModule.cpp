@@ -29,19 +29,11 @@ void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    if (highPassCoeffs == nullptr)
-    {
-        // Second-order objects from the start, so the in-place designs never resize them.
-        highPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        peakCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        lowPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    }
-
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        highPass[ch].coefficients = highPassCoeffs;
-        peakFilter[ch].coefficients = peakCoeffs;
-        lowPass[ch].coefficients = lowPassCoeffs;
+        highPass[ch].coefficients = &highPassCoeffs;
+        peakFilter[ch].coefficients = &peakCoeffs;
+        lowPass[ch].coefficients = &lowPassCoeffs;
     }
 
     designedTone = std::numeric_limits<float>::quiet_NaN();
@@ -79,11 +71,11 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
     const float maxFrequency = 0.45f * sampleRate;
     const double rate = (double) sampleRate;
 
-    *highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
         rate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f);
-    *peakCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+    peakCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
         rate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f, dbToGain ((t - 0.5f) * 12.0f));
-    *lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         rate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -43,8 +44,7 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Filter = BiquadFilter;
 
     void resetChannel (size_t channel) noexcept;
     static float shape (float t, float u) noexcept;
@@ -53,7 +53,7 @@ private:
     std::array<Filter, 2> highPass, peakFilter, lowPass;
 
     // One coefficient object per filter kind, shared by both channels and redesigned in place.
-    Coefficients::Ptr highPassCoeffs, peakCoeffs, lowPassCoeffs;
+    BiquadCoefficients highPassCoeffs, peakCoeffs, lowPassCoeffs;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;

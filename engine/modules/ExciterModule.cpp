@@ -35,12 +35,11 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
     {
         filters.clear();
         filters.resize ((size_t) count);
-        for (auto& c : filters)
-            c.highPass.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
     }
 
     for (auto& c : filters)
     {
+        c.highPass.coefficients = &c.coefficients;
         c.designedFrequency = std::numeric_limits<float>::quiet_NaN();
         c.highPass.reset();
     }
@@ -74,7 +73,11 @@ void ExciterModule::updateFilter (int channel, float frequency) noexcept
         return;
     c.designedFrequency = f;
 
-    *c.highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
+    // The channels of a frame ask for the same frequency: the first one's design serves all.
+    if (channel > 0 && filters[0].designedFrequency == f)
+        c.coefficients = filters[0].coefficients;
+    else
+        c.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
 }
 
 float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept

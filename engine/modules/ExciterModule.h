@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <vector>
@@ -46,7 +47,8 @@ public:
 private:
     struct ChannelFilter
     {
-        juce::dsp::IIR::Filter<float> highPass;
+        BiquadCoefficients coefficients;
+        BiquadFilter highPass;
         float designedFrequency = std::numeric_limits<float>::quiet_NaN();
     };
 

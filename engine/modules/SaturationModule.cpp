@@ -29,11 +29,8 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    if (shelfCoeffs == nullptr)
-        shelfCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f); // second order from the start
-
     for (auto& f : lowShelf)
-        f.coefficients = shelfCoeffs;
+        f.coefficients = &shelfCoeffs;
 
     designedWarmth = std::numeric_limits<float>::quiet_NaN();
     reset();
@@ -62,7 +59,7 @@ void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
 
     // 10^0.45 = 2.818 dB of boost at full warmth.
     const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
-    *shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
+    shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
         (double) sampleRate, std::min (450.0f, 0.45f * sampleRate), 0.707f, gain);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -43,11 +44,10 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     bool prepared = false;
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowShelf;
-    Coefficients::Ptr shelfCoeffs; // shared by both channels, redesigned in place
+    std::array<BiquadFilter, 2> lowShelf;
+    BiquadCoefficients shelfCoeffs; // shared by both channels, redesigned in place
     float designedWarmth = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 2> envelope {};
     // The last input and output gains, per distinct level.

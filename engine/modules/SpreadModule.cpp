@@ -44,9 +44,9 @@ void SpreadModule::prepare (const juce::dsp::ProcessSpec& spec)
     delayLine.setMaximumDelayInSamples ((int) (maxDelaySeconds * sampleRate));
 
     // The coefficients are designed once here; reset only clears the filter memory.
-    highPass.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (
-        spec.sampleRate, std::min (highPassHz, 0.45f * sampleRate));
-    highPass.prepare (lineSpec);
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (spec.sampleRate,
+                                                                           std::min (highPassHz, 0.45f * sampleRate));
+    highPass.reset();
 
     const auto steps = (int) std::floor (sampleRate * 0.02f);
     smoothedWidth.reset (steps);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -44,7 +45,8 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedWidth { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 0.0f };
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
-    juce::dsp::IIR::Filter<float> highPass;
+    BiquadCoefficients highPassCoeffs;
+    BiquadFilter highPass { &highPassCoeffs };
     std::array<float, 2> lastInput {};
     std::array<int, 2> channelSeen {};
     bool prepared = false;

@@ -73,12 +73,14 @@ void TapeSimModule::updateToneFilters()
     if (sampleRate <= 0.0f)
         return;
     const double rate = sampleRate;
-    auto hp = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, std::min (0.45 * rate, 35.0), 0.707);
-    auto lp = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, std::min (0.45 * rate, 15000.0), 0.707);
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        rate, (float) std::min (0.45 * rate, 35.0), (float) 0.707);
+    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        rate, (float) std::min (0.45 * rate, 15000.0), (float) 0.707);
     for (size_t c = 0; c < 2; ++c)
     {
-        highPass[c].coefficients = hp;
-        lowPass[c].coefficients = lp;
+        highPass[c].coefficients = &highPassCoeffs;
+        lowPass[c].coefficients = &lowPassCoeffs;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -46,8 +47,9 @@ private:
     using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
 
     std::array<Delay, 2> delayLines;
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass;
-    std::array<juce::dsp::IIR::Filter<float>, 2> highPass;
+    BiquadCoefficients lowPassCoeffs, highPassCoeffs;
+    std::array<BiquadFilter, 2> lowPass;
+    std::array<BiquadFilter, 2> highPass;
     float wowPhase = 0.0f;
     float flutterPhase = 0.0f;
     std::array<float, 2> noisePhase {};

@@ -27,19 +27,11 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    if (highPassCoeffs == nullptr)
-    {
-        // Second-order objects from the start, so the in-place designs never resize them.
-        highPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        peakCutCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        lowPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    }
-
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        highPass[ch].coefficients = highPassCoeffs;
-        peakCut[ch].coefficients = peakCutCoeffs;
-        lowPass[ch].coefficients = lowPassCoeffs;
+        highPass[ch].coefficients = &highPassCoeffs;
+        peakCut[ch].coefficients = &peakCutCoeffs;
+        lowPass[ch].coefficients = &lowPassCoeffs;
     }
 
     designedPeak = std::numeric_limits<float>::quiet_NaN();
@@ -78,11 +70,11 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
     const double rate = (double) sampleRate;
     const float q = 1.1f + 2.2f * p;
 
-    *highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
         rate, std::min (570.0f + 1140.0f * p, maxFrequency), q);
-    *peakCutCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+    peakCutCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
         rate, std::min (1200.0f, maxFrequency), 1.8f + 3.6f * p, std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p)));
-    *lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         rate, std::min (4400.0f - 2200.0f * p, maxFrequency), q);
 }
 

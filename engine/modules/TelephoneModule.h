@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -41,8 +42,7 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Filter = BiquadFilter;
 
     void resetChannel (size_t channel) noexcept;
 
@@ -50,7 +50,7 @@ private:
     std::array<Filter, 2> highPass, peakCut, lowPass;
 
     // One coefficient object per stage, shared by both channels and redesigned in place.
-    Coefficients::Ptr highPassCoeffs, peakCutCoeffs, lowPassCoeffs;
+    BiquadCoefficients highPassCoeffs, peakCutCoeffs, lowPassCoeffs;
 
     // The peak fraction the stages were last designed for; a repeat design would give the
     // same numbers, so it is skipped.

@@ -79,10 +79,10 @@ void VinylModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     decayFactor = std::exp (-1.0f / (sampleRate * 0.008f));
 
-    auto hiss = juce::dsp::IIR::Coefficients<float>::makeLowPass (spec.sampleRate,
-                                                                  std::min (8000.0, 0.45 * spec.sampleRate), 0.707);
+    hissCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        spec.sampleRate, (float) std::min (8000.0, 0.45 * spec.sampleRate), (float) 0.707);
     for (auto& f : hissFilter)
-        f.coefficients = hiss;
+        f.coefficients = &hissCoeffs;
 
     prepared = true;
     reset();

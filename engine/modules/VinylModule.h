@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include "../Declicker.h"
@@ -67,7 +68,8 @@ private:
     RandomStepGenerator rumbleLeft, rumbleRight;
     std::array<float, 2> rumbleEnvelope {};
     float decayFactor = 0.0f;
-    std::array<juce::dsp::IIR::Filter<float>, 2> hissFilter;
+    BiquadCoefficients hissCoeffs;
+    std::array<BiquadFilter, 2> hissFilter;
 
     // The engine gives no frame index: every channel-0 call starts a new frame, and the first
     // call of a frame that needs noise makes it.
