@@ -137,6 +137,17 @@ void StutterEngine::updateModuleFlags()
 
     for (int m = 0; m < numModules; ++m)
         inChain[(size_t) m] = moduleActive[(size_t) m].load();
+    rebuildChain();
+}
+
+void StutterEngine::rebuildChain() noexcept
+{
+    chainLength = 0;
+    forEachModuleType ([this]<typename M> (std::type_identity<M>) {
+        if constexpr (SampleModule<M>)
+            if (inChain[(size_t) chainIndex<M>])
+                chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
+    });
 }
 
 void StutterEngine::prepareAllModules()
@@ -163,8 +174,9 @@ void StutterEngine::joinNewlyActiveModules() noexcept
 {
     if (! modulesPrepared)
         return;
+    bool joined = false;
     std::apply (
-        [this] (auto&... m) {
+        [this, &joined] (auto&... m) {
             (
                 [&] {
                     constexpr int i = chainIndex<std::remove_reference_t<decltype (m)>>;
@@ -172,11 +184,14 @@ void StutterEngine::joinNewlyActiveModules() noexcept
                     {
                         m.reset();
                         inChain[(size_t) i] = true;
+                        joined = true;
                     }
                 }(),
                 ...);
         },
         modules);
+    if (joined)
+        rebuildChain();
 }
 
 //==============================================================================
@@ -366,17 +381,15 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 }
 
 template <typename M>
-float StutterEngine::runModule (M& m, float x, int channel, const FramePosition& frame) noexcept
+float StutterEngine::runModule (StutterEngine& engine, float x, int channel, const FramePosition& frame) noexcept
 {
-    if constexpr (SampleModule<M>)
-        if (inChain[(size_t) chainIndex<M>])
-            return m.process (x, channel, frame);
-    return x;
+    return engine.module<M>().process (x, channel, frame);
 }
 
 float StutterEngine::processFxChain (float x, int channel, const FramePosition& frame) noexcept
 {
-    std::apply ([&] (auto&... m) { ((x = runModule (m, x, channel, frame)), ...); }, modules);
+    for (int k = 0; k < chainLength; ++k)
+        x = chainSteps[(size_t) k](*this, x, channel, frame);
     return x;
 }
 
