@@ -206,8 +206,9 @@ void BM_EngineDefaults (benchmark::State& state)
 }
 BENCHMARK (BM_EngineDefaults)->Unit (benchmark::kMicrosecond);
 
-// Every factory preset for two seconds of playing noise: the slowest and the median real-time
-// factor, and the slowest preset's name as the label.
+// Every factory preset for two seconds of playing noise, best of three rounds (a shared machine
+// preempts now and then): the slowest and the median real-time factor, and the three slowest
+// presets' names as the label.
 void BM_FactoryPresets (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -218,49 +219,76 @@ void BM_FactoryPresets (benchmark::State& state)
     setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
 
     constexpr int blocksPerPreset = (int) (2.0 * rate / block);
+    constexpr int rounds = 3;
     std::vector<std::pair<double, juce::String>> factors;
     for (auto _ : state)
     {
-        factors.clear();
         HLQuaverraAudioProcessor processor;
         PresetManager presets (processor);
         PlayingHead head;
         processor.setPlayHead (&head);
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
-        for (int p = 0; p < (int) presets.factoryPresets.size(); ++p)
-        {
-            presets.loadFactoryPreset (p);
-            processor.prepareToPlay (rate, block);
-            int offset = 0;
-            std::chrono::nanoseconds spent { 0 };
-            for (int b = 0; b < blocksPerPreset; ++b)
+        std::vector<double> best (presets.factoryPresets.size(), 0.0);
+        for (int round = 0; round < rounds; ++round)
+            for (size_t p = 0; p < presets.factoryPresets.size(); ++p)
             {
-                nextNoiseBlock (buffer, offset);
-                const auto start = std::chrono::steady_clock::now();
-                processor.processBlock (buffer, midi);
-                spent += std::chrono::steady_clock::now() - start;
-                head.time += block;
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                presets.loadFactoryPreset ((int) p);
+                processor.prepareToPlay (rate, block);
+                int offset = 0;
+                std::chrono::nanoseconds spent { 0 };
+                for (int b = 0; b < blocksPerPreset; ++b)
+                {
+                    nextNoiseBlock (buffer, offset);
+                    const auto start = std::chrono::steady_clock::now();
+                    processor.processBlock (buffer, midi);
+                    spent += std::chrono::steady_clock::now() - start;
+                    head.time += block;
+                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                }
+                const double audioSeconds = blocksPerPreset * block / rate;
+                best[p] = std::max (best[p], audioSeconds / std::max (1.0e-9, (double) spent.count() * 1.0e-9));
             }
-            const double audioSeconds = blocksPerPreset * block / rate;
-            factors.emplace_back (audioSeconds / std::max (1.0e-9, (double) spent.count() * 1.0e-9),
-                                  presets.factoryPresets[(size_t) p].name);
-        }
         processor.setPlayHead (nullptr);
+
+        factors.clear();
+        for (size_t p = 0; p < best.size(); ++p)
+            factors.emplace_back (best[p], presets.factoryPresets[p].name);
     }
     std::sort (factors.begin(), factors.end());
-    if (! factors.empty())
+    if (factors.size() >= 3)
     {
         state.counters["slowest_realtime"] = factors.front().first;
         state.counters["median_realtime"] = factors[factors.size() / 2].first;
-        state.SetLabel (("slowest: " + factors.front().second + ", " + factors[1].second + ", "
-                         + factors[2].second)
+        state.SetLabel (("slowest: " + factors[0].second + " " + juce::String (factors[0].first, 0) + "x, "
+                         + factors[1].second + " " + juce::String (factors[1].first, 0) + "x, " + factors[2].second
+                         + " " + juce::String (factors[2].first, 0) + "x")
                             .toStdString());
     }
     setenv ("HOME", oldHome.toRawUTF8(), 1);
     home.getFile().deleteRecursively();
 }
+// One factory preset on its own (by list index), for profiling the slow ones.
+void BM_FactoryPreset (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    const juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    {
+        HLQuaverraAudioProcessor processor;
+        PresetManager presets (processor);
+        presets.loadFactoryPreset ((int) state.range (0));
+        state.SetLabel (presets.getCurrentPresetName().toStdString());
+        runPlaying (state, processor);
+    }
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+    home.getFile().deleteRecursively();
+}
+// The three slowest before the speed work: "39-Choppy Tape", "89-Passive Aggressive", "99-Air Bubbles".
+BENCHMARK (BM_FactoryPreset)->Arg (38)->Arg (88)->Arg (98)->Unit (benchmark::kMicrosecond);
+
 BENCHMARK (BM_FactoryPresets)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 template <typename Processor>

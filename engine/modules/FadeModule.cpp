@@ -55,7 +55,7 @@ float FadeModule::process (float x, int, const FramePosition& frame) noexcept
     if (std::abs (m) < 0.001f)
         return outputGain (sw (output, outputRange)) * a;
 
-    float w = volumeDbToGain (sw (vol, volRange)) * a;
+    float w = volumeGain.map (sw (vol, volRange), volumeDbToGain) * a;
     if (mode == followRefresh)
         w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
     else

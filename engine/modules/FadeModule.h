@@ -50,7 +50,7 @@ private:
     Declicker declicker;
     bool prepared = false;
     // The last input and output gains, per distinct level.
-    CachedGain inputGain, outputGain;
+    CachedGain inputGain, outputGain, volumeGain;
 };
 
 } // namespace qv
