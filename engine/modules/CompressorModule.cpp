@@ -79,6 +79,7 @@ void CompressorModule::reset() noexcept
     gainState = { 1.0f, 1.0f };
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
+    releaseStep.forget(); // the rate may have changed
     updateCoefficients (attack, ratio, threshold);
 }
 
@@ -178,7 +179,8 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
     if (r < 0.0f)
     {
         attackPeak[c] = -1.0f;
-        q = std::pow (10.0f, 0.05f * 5.0f / (sw (release, releaseRange) * sampleRate * 0.001f));
+        q = releaseStep.map (sw (release, releaseRange),
+                             [this] (float ms) { return std::pow (10.0f, 0.05f * 5.0f / (ms * sampleRate * 0.001f)); });
     }
     else
     {

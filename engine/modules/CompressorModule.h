@@ -76,6 +76,7 @@ private:
     float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    CachedValue releaseStep; // the release multiplier for the last release time
 };
 
 } // namespace qv

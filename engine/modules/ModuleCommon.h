@@ -136,13 +136,11 @@ struct FramePosition
 /** Decibels to linear gain; -100 dB and below is silence. */
 inline float dbToGain (float db) noexcept;
 
-/** A conversion remembered for the last value asked: a setting that stands still, or the
-    second channel of a frame, costs a compare instead of a power. dbToGain unless told. */
-class CachedGain
+/** A function's result remembered for the last value asked: a setting or phase that stands
+    still, or the second channel of a frame, costs a compare instead of a power or a sine. */
+class CachedValue
 {
 public:
-    float operator() (float db) noexcept { return map (db, dbToGain); }
-
     template <typename Convert>
     float map (float value, Convert&& convert) noexcept
     {
@@ -154,9 +152,19 @@ public:
         return result;
     }
 
+    /** Forgets the remembered result, for when the function itself changed (a new rate). */
+    void forget() noexcept { lastValue = std::numeric_limits<float>::quiet_NaN(); }
+
 private:
     float lastValue = std::numeric_limits<float>::quiet_NaN();
     float result = 0.0f;
+};
+
+/** dbToGain, remembered for the last level asked. */
+class CachedGain : public CachedValue
+{
+public:
+    float operator() (float db) noexcept { return map (db, dbToGain); }
 };
 
 /** Decibels to linear gain; -100 dB and below is silence. */

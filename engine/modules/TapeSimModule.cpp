@@ -118,14 +118,17 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
     }
 
     const float wowDepth = W / 100.0f;
-    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * std::sin (twoPi * wowPhase);
+    // Both oscillators' sines are the same for every channel of a frame.
+    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * wowSine.map (wowPhase, [] (float p) { return std::sin (twoPi * p); });
 
     const float flutterDepth = F / 100.0f;
     float f = 0.0f;
     if (flutterDepth >= 0.001f)
     {
-        const float th = twoPi * flutterPhase;
-        f = flutterDepth * 0.5f * (std::sin (th) + 0.3f * std::sin (3.0f * th) + 0.1f * std::sin (7.0f * th));
+        f = flutterDepth * 0.5f * flutterShape.map (flutterPhase, [] (float p) {
+                const float th = twoPi * p;
+                return std::sin (th) + 0.3f * std::sin (3.0f * th) + 0.1f * std::sin (7.0f * th);
+            });
     }
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;

@@ -56,6 +56,7 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    CachedValue wowSine, flutterShape;
 };
 
 } // namespace qv

@@ -59,7 +59,7 @@ float TremoloModule::process (float x, int channel, const FramePosition& frame) 
             phase = 0.0f;
     }
 
-    const float s = std::sin (6.2831855f * phase);
+    const float s = sine.map (phase, [] (float p) { return std::sin (6.2831855f * p); });
     const float d = juce::jlimit (0.0f, 1.0f, depthPercent * 0.01f);
     const float gain = 1.0f - d / 2.0f + (d / 2.0f) * s;
 

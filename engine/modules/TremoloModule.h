@@ -43,6 +43,7 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    CachedValue sine; // one phase per frame for every channel
 };
 
 } // namespace qv

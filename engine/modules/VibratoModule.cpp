@@ -58,7 +58,7 @@ float VibratoModule::process (float x, int channel, const FramePosition& frame) 
     const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
     const float increment = twoPi * r / sampleRate;
 
-    float d = (std::sin (lfoPhase) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
+    float d = (lfoSine.map (lfoPhase, [] (float phase) { return std::sin (phase); }) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
     d = d > 0.0f ? juce::jmin (d, (float) (bufferLength - 2)) : 0.0f; // also maps NaN to 0
 
     float* ring = delayBuffer.getWritePointer (juce::jlimit (0, ringChannels - 1, channel));

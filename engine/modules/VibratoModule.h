@@ -50,6 +50,8 @@ private:
     float lfoPhase = 0.0f;   // radians, shared by both channels
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    // Channel 1 reads the phase the next frame's channel 0 reads again.
+    CachedValue lfoSine;
 };
 
 } // namespace qv
