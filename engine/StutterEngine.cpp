@@ -144,6 +144,7 @@ void StutterEngine::rebuildChain() noexcept
 {
     chainLength = 0;
     forEachModuleType ([this]<typename M> (std::type_identity<M>) {
+        static_assert (SampleModule<M> || BlockModule<M>, "every module takes the frame's position the same way");
         if constexpr (SampleModule<M>)
             if (inChain[(size_t) chainIndex<M>])
                 chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
