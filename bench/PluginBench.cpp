@@ -2,11 +2,16 @@
 // processors doing comparable work, in one binary so the ratios read off one run.
 #include "params/ParameterIds.h"
 #include "core/PluginProcessor.h"
+#include "core/PresetManager.h"
 #include "engine/ModuleChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 namespace
 {
@@ -42,11 +47,29 @@ void sweepSettings (M& m)
     }
 }
 
-void fillNoise (juce::AudioBuffer<float>& b, juce::Random& r)
+/** One second of stereo noise, made once: the timed loops only copy blocks out of it. */
+const juce::AudioBuffer<float>& noise()
 {
+    static const juce::AudioBuffer<float> signal = [] {
+        juce::AudioBuffer<float> b (2, (int) rate);
+        juce::Random r (1);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, (r.nextFloat() - 0.5f) * 0.5f);
+        return b;
+    }();
+    return signal;
+}
+
+/** Copies the next block of the prepared noise into the buffer (a few hundred nanoseconds a block). */
+void nextNoiseBlock (juce::AudioBuffer<float>& b, int& offset)
+{
+    const auto& source = noise();
+    if (offset + b.getNumSamples() > source.getNumSamples())
+        offset = 0;
     for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (c, i, (r.nextFloat() - 0.5f) * 0.5f);
+        b.copyFrom (c, 0, source, c % source.getNumChannels(), offset, b.getNumSamples());
+    offset += b.getNumSamples();
 }
 
 void reportRate (benchmark::State& state)
@@ -65,18 +88,19 @@ void BM_Module (benchmark::State& state)
     sweepSettings (*m);
     m->prepare ({ rate, (juce::uint32) block, 2 });
     juce::AudioBuffer<float> buffer (2, block);
-    juce::Random random (1);
-    fillNoise (buffer, random);
+    int offset = 0;
     const int sliceLength = 9000, refreshPeriod = 24000;
     int pos = 0;
     for (auto _ : state)
     {
+        nextNoiseBlock (buffer, offset);
         if constexpr (qv::SampleModule<M>)
         {
+            float* const* data = buffer.getArrayOfWritePointers();
             for (int i = 0; i < block; ++i, ++pos)
                 for (int c = 0; c < 2; ++c)
-                    buffer.getWritePointer (c)[i] = m->processSample (buffer.getSample (c, i), c, pos % sliceLength,
-                                                                      sliceLength, pos % refreshPeriod, refreshPeriod);
+                    data[c][i] = m->processSample (data[c][i], c, pos % sliceLength, sliceLength, pos % refreshPeriod,
+                                                   refreshPeriod);
         }
         else
         {
@@ -84,7 +108,6 @@ void BM_Module (benchmark::State& state)
             m->processBlock (buffer, pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        fillNoise (buffer, random);
     }
     reportRate (state);
 }
@@ -127,10 +150,10 @@ void runPlaying (benchmark::State& state, HLQuaverraAudioProcessor& processor, b
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    juce::Random random (1);
+    int offset = 0;
     for (auto _ : state)
     {
-        fillNoise (buffer, random);
+        nextNoiseBlock (buffer, offset);
         processor.processBlock (buffer, midi);
         head.time += block;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -165,6 +188,109 @@ void BM_ChainAllModules (benchmark::State& state)
 }
 BENCHMARK (BM_ChainAllModules)->Unit (benchmark::kMicrosecond);
 
+// The stutter engine alone at the default settings: no input gain, meters or dry/wet mix.
+void BM_EngineDefaults (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HLQuaverraAudioProcessor processor;
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    int offset = 0;
+    for (auto _ : state)
+    {
+        nextNoiseBlock (buffer, offset);
+        processor.engine.processEngine (buffer, 120.0f, true);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRate (state);
+}
+BENCHMARK (BM_EngineDefaults)->Unit (benchmark::kMicrosecond);
+
+// Every factory preset for two seconds of playing noise, best of three rounds (a shared machine
+// preempts now and then): the slowest and the median real-time factor, and the three slowest
+// presets' names as the label.
+void BM_FactoryPresets (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    // The preset manager makes its folder under the documents folder: keep it out of the real home.
+    juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    const juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+
+    constexpr int blocksPerPreset = (int) (2.0 * rate / block);
+    constexpr int rounds = 3;
+    std::vector<std::pair<double, juce::String>> factors;
+    for (auto _ : state)
+    {
+        HLQuaverraAudioProcessor processor;
+        PresetManager presets (processor);
+        PlayingHead head;
+        processor.setPlayHead (&head);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        std::vector<double> best (presets.factoryPresets.size(), 0.0);
+        for (int round = 0; round < rounds; ++round)
+            for (size_t p = 0; p < presets.factoryPresets.size(); ++p)
+            {
+                presets.loadFactoryPreset ((int) p);
+                processor.prepareToPlay (rate, block);
+                int offset = 0;
+                std::chrono::nanoseconds spent { 0 };
+                for (int b = 0; b < blocksPerPreset; ++b)
+                {
+                    nextNoiseBlock (buffer, offset);
+                    const auto start = std::chrono::steady_clock::now();
+                    processor.processBlock (buffer, midi);
+                    spent += std::chrono::steady_clock::now() - start;
+                    head.time += block;
+                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                }
+                const double audioSeconds = blocksPerPreset * block / rate;
+                best[p] = std::max (best[p], audioSeconds / std::max (1.0e-9, (double) spent.count() * 1.0e-9));
+            }
+        processor.setPlayHead (nullptr);
+
+        factors.clear();
+        for (size_t p = 0; p < best.size(); ++p)
+            factors.emplace_back (best[p], presets.factoryPresets[p].name);
+    }
+    std::sort (factors.begin(), factors.end());
+    if (factors.size() >= 3)
+    {
+        state.counters["slowest_realtime"] = factors.front().first;
+        state.counters["median_realtime"] = factors[factors.size() / 2].first;
+        state.SetLabel (("slowest: " + factors[0].second + " " + juce::String (factors[0].first, 0) + "x, "
+                         + factors[1].second + " " + juce::String (factors[1].first, 0) + "x, " + factors[2].second
+                         + " " + juce::String (factors[2].first, 0) + "x")
+                            .toStdString());
+    }
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+    home.getFile().deleteRecursively();
+}
+// One factory preset on its own (by list index), for profiling the slow ones.
+void BM_FactoryPreset (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    const juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    {
+        HLQuaverraAudioProcessor processor;
+        PresetManager presets (processor);
+        presets.loadFactoryPreset ((int) state.range (0));
+        state.SetLabel (presets.getCurrentPresetName().toStdString());
+        runPlaying (state, processor);
+    }
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+    home.getFile().deleteRecursively();
+}
+// The three slowest before the speed work: "39-Choppy Tape", "89-Passive Aggressive", "99-Air Bubbles".
+BENCHMARK (BM_FactoryPreset)->Arg (38)->Arg (88)->Arg (98)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (BM_FactoryPresets)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 template <typename Processor>
 void BM_Stock (benchmark::State& state)
 {
@@ -186,10 +312,10 @@ void BM_Stock (benchmark::State& state)
         p.setMix (1.0f);
     }
     juce::AudioBuffer<float> buffer (2, block);
-    juce::Random random (3);
+    int offset = 0;
     for (auto _ : state)
     {
-        fillNoise (buffer, random);
+        nextNoiseBlock (buffer, offset);
         juce::dsp::AudioBlock<float> audio (buffer);
         p.process (juce::dsp::ProcessContextReplacing<float> (audio));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

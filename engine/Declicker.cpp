@@ -22,20 +22,30 @@ void Declicker::prepare (double newSampleRate, double seconds) noexcept
     rampLength = std::max (1, (int) (sampleRate * seconds));
 }
 
-float Declicker::fadeInOut (float x, int pos, int len) const noexcept
+float Declicker::inOutGain (int pos, int len) const noexcept
 {
     const int r = rampLength;
     if (pos < r)
-        return x * std::sin (halfPi * clamp01 ((float) pos / (float) r));
-    return fadeOut (x, pos, len);
+        return std::sin (halfPi * clamp01 ((float) pos / (float) r));
+    return outGain (pos, len);
+}
+
+float Declicker::outGain (int pos, int len) const noexcept
+{
+    const int r = rampLength;
+    if (pos > len - r)
+        return std::cos (halfPi * clamp01 ((float) (pos - (len - r)) / (float) r));
+    return 1.0f;
+}
+
+float Declicker::fadeInOut (float x, int pos, int len) const noexcept
+{
+    return x * inOutGain (pos, len);
 }
 
 float Declicker::fadeOut (float x, int pos, int len) const noexcept
 {
-    const int r = rampLength;
-    if (pos > len - r)
-        return x * std::cos (halfPi * clamp01 ((float) (pos - (len - r)) / (float) r));
-    return x;
+    return x * outGain (pos, len);
 }
 
 } // namespace qv

@@ -17,6 +17,11 @@ public:
     /** The fade-out at the segment's end alone. */
     float fadeOut (float x, int pos, int len) const noexcept;
 
+    /** The factors fadeInOut and fadeOut multiply by (1 outside the ramps): one evaluation
+        serves every channel of a frame. */
+    float inOutGain (int pos, int len) const noexcept;
+    float outGain (int pos, int len) const noexcept;
+
     int getRampLength() const noexcept { return rampLength; }
 
 private:

@@ -137,6 +137,18 @@ void StutterEngine::updateModuleFlags()
 
     for (int m = 0; m < numModules; ++m)
         inChain[(size_t) m] = moduleActive[(size_t) m].load();
+    rebuildChain();
+}
+
+void StutterEngine::rebuildChain() noexcept
+{
+    chainLength = 0;
+    forEachModuleType ([this]<typename M> (std::type_identity<M>) {
+        static_assert (SampleModule<M> || BlockModule<M>, "every module takes the frame's position the same way");
+        if constexpr (SampleModule<M>)
+            if (inChain[(size_t) chainIndex<M>])
+                chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
+    });
 }
 
 void StutterEngine::prepareAllModules()
@@ -163,8 +175,9 @@ void StutterEngine::joinNewlyActiveModules() noexcept
 {
     if (! modulesPrepared)
         return;
+    bool joined = false;
     std::apply (
-        [this] (auto&... m) {
+        [this, &joined] (auto&... m) {
             (
                 [&] {
                     constexpr int i = chainIndex<std::remove_reference_t<decltype (m)>>;
@@ -172,11 +185,14 @@ void StutterEngine::joinNewlyActiveModules() noexcept
                     {
                         m.reset();
                         inChain[(size_t) i] = true;
+                        joined = true;
                     }
                 }(),
                 ...);
         },
         modules);
+    if (joined)
+        rebuildChain();
 }
 
 //==============================================================================
@@ -324,8 +340,12 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 
         isRecording = writePos < sliceLength;
         const int pos = isRecording ? writePos : readPos;
+        const FramePosition frame = FramePosition::at (pos, sliceLength, refreshPos, refreshPeriod);
+
         // Decided per frame: a cycle that begins inside this block may have other lengths.
         const bool ramps = sliceLength < refreshPeriod;
+        const float rampIn = ramps ? declicker.inOutGain (pos, sliceLength) : 1.0f;
+        const float rampOut = ramps && ! isRecording ? declicker.outGain (refreshPos, refreshPeriod) : 1.0f;
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -341,20 +361,13 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
             }
 
             // A NaN or infinity in the input would stay in the modules' filters and delays.
-            y = sanitise (y);
+            y = sanitise (y) * rampIn * rampOut;
 
-            if (ramps)
-            {
-                y = declicker.fadeInOut (y, pos, sliceLength);
-                if (! isRecording)
-                    y = declicker.fadeOut (y, refreshPos, refreshPeriod);
-            }
-
-            data[ch][i] = processFxChain (y, ch, pos);
+            data[ch][i] = processFxChain (y, ch, frame);
         }
 
-        sliceProgress.store (getSliceProgress(), std::memory_order_relaxed);
-        refreshProgress.store (getRefreshProgress(), std::memory_order_relaxed);
+        sliceProgress.store (frame.sliceProgress, std::memory_order_relaxed);
+        refreshProgress.store (frame.refreshProgress, std::memory_order_relaxed);
 
         if (isRecording)
             ++writePos;
@@ -369,32 +382,16 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 }
 
 template <typename M>
-float StutterEngine::runModule (M& m, float x, int channel, int slicePos) noexcept
+float StutterEngine::runModule (StutterEngine& engine, float x, int channel, const FramePosition& frame) noexcept
 {
-    if constexpr (SampleModule<M>)
-        if (inChain[(size_t) chainIndex<M>])
-            return m.processSample (x, channel, slicePos, sliceLength, refreshPos, refreshPeriod);
+    return engine.module<M>().process (x, channel, frame);
+}
+
+float StutterEngine::processFxChain (float x, int channel, const FramePosition& frame) noexcept
+{
+    for (int k = 0; k < chainLength; ++k)
+        x = chainSteps[(size_t) k](*this, x, channel, frame);
     return x;
-}
-
-float StutterEngine::processFxChain (float x, int channel, int slicePos) noexcept
-{
-    std::apply ([&] (auto&... m) { ((x = runModule (m, x, channel, slicePos)), ...); }, modules);
-    return x;
-}
-
-float StutterEngine::getSliceProgress() const noexcept
-{
-    if (sliceLength == 0)
-        return 0.0f;
-    return juce::jlimit (0.0f, 1.0f, (float) (writePos < sliceLength ? writePos : readPos) / (float) sliceLength);
-}
-
-float StutterEngine::getRefreshProgress() const noexcept
-{
-    if (refreshPeriod == 0)
-        return 0.0f;
-    return juce::jlimit (0.0f, 1.0f, (float) refreshPos / (float) refreshPeriod);
 }
 
 } // namespace qv

@@ -92,16 +92,15 @@ private:
     template <typename M>
     static void applyFollow (StutterEngine&, const void* row, float value);
     template <typename M>
-    float runModule (M& m, float x, int channel, int slicePos) noexcept;
+    static float runModule (StutterEngine& engine, float x, int channel, const FramePosition& frame) noexcept;
+    void rebuildChain() noexcept;
 
     void computeSliceLength() noexcept;
     void computeRefreshPeriod() noexcept;
     void restartCycle() noexcept;
     void joinNewlyActiveModules() noexcept;
     void prepareAllModules();
-    float processFxChain (float x, int channel, int slicePos) noexcept;
-    float getSliceProgress() const noexcept;
-    float getRefreshProgress() const noexcept;
+    float processFxChain (float x, int channel, const FramePosition& frame) noexcept;
 
     juce::AudioProcessorValueTreeState& apvts;
     ModuleChain modules;
@@ -113,6 +112,12 @@ private:
     // resetting it, so it never runs on state left from before it was switched on.
     std::array<std::atomic<bool>, numModules> moduleActive {};
     std::array<bool, numModules> inChain {};
+
+    // The per-sample calls of the modules in the chain, in chain order, rebuilt whenever one
+    // joins or leaves: a module that is off costs nothing per sample.
+    using ChainStep = float (*) (StutterEngine&, float, int, const FramePosition&) noexcept;
+    std::array<ChainStep, numModules> chainSteps {};
+    int chainLength = 0;
     bool modulesPrepared = false;
 
     std::atomic<float>* stutterSync = nullptr;

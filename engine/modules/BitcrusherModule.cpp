@@ -41,19 +41,18 @@ int BitcrusherModule::holdLength (float bits) noexcept
     return juce::jlimit (1, 5, (int) ((16.0f - bits) * 0.3f + 1.0f));
 }
 
-float BitcrusherModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float BitcrusherModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float a = x * dbToGain (sw (input, inputRange));
+    const float a = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return a * dbToGain (output);
+        return a * outputGain (output);
 
     const float b = sw (bit, bitRange);
     const auto c = (size_t) juce::jlimit (0, 1, channel);
@@ -75,7 +74,7 @@ float BitcrusherModule::processSample (float x, int channel, int slicePos, int s
     if (++holdCounter[c] >= holdCounterWrap)
         holdCounter[c] = 0;
 
-    return dbToGain (sw (output, outputRange)) * (a + m / 100.0f * (heldSample[c] - a));
+    return outputGain (sw (output, outputRange)) * (a + m / 100.0f * (heldSample[c] - a));
 }
 
 } // namespace qv

@@ -17,7 +17,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** Number of samples a taken value is held at a bit depth (1 at 16 bits, 5 at 1 bit). */
     static int holdLength (float bits) noexcept;
@@ -43,6 +49,8 @@ private:
     std::array<float, 2> heldSample {};
     std::array<int, 2> holdCounter {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

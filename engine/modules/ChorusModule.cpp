@@ -97,19 +97,18 @@ void ChorusModule::reset() noexcept
     toneState.fill (0.0f);
 }
 
-float ChorusModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float ChorusModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float h = x * dbToGain (sw (input, inputRange));
+    const float h = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     const float d = sw (depth, depthRange);
     const float r = sw (rate, rateRange);
@@ -165,7 +164,7 @@ float ChorusModule::processSample (float x, int channel, int slicePos, int slice
     e = toneState[c];
 
     const float w = std::tanh (1.3f * e) / 1.15f;
-    return dbToGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
+    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
 }
 
 } // namespace qv

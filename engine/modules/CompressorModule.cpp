@@ -7,6 +7,15 @@ namespace qv
 
 namespace
 {
+// The compressor's decibel rule (no silence floor).
+float powerGain (float db) noexcept
+{
+    return std::pow (10.0f, 0.05f * db);
+}
+} // namespace
+
+namespace
+{
 void storeThreshold (CompressorModule& m, float value)
 {
     const float t = juce::jlimit (-60.0f, 0.0f, value);
@@ -70,6 +79,7 @@ void CompressorModule::reset() noexcept
     gainState = { 1.0f, 1.0f };
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
+    releaseStep.forget(); // the rate may have changed
     updateCoefficients (attack, ratio, threshold);
 }
 
@@ -129,20 +139,19 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
 }
 
-float CompressorModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || ! prepared)
         return x;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     // A non-finite sample carries no level the detector could use; a near-overflow one would
     // overflow the output gain.
     const float g = juce::jlimit (-maxSignal, maxSignal,
-                                  sanitise (std::pow (10.0f, 0.05f * sw (input, inputRange)) * x));
-    const float outGain = std::pow (10.0f, 0.05f * sw (output, outputRange));
+                                  sanitise (inputGain.map (sw (input, inputRange), powerGain) * x));
+    const float outGain = outputGain.map (sw (output, outputRange), powerGain);
 
     const float m = sw (mix, mixRange);
     if (m < 0.001f)
@@ -170,7 +179,8 @@ float CompressorModule::processSample (float x, int channel, int slicePos, int s
     if (r < 0.0f)
     {
         attackPeak[c] = -1.0f;
-        q = std::pow (10.0f, 0.05f * 5.0f / (sw (release, releaseRange) * sampleRate * 0.001f));
+        q = releaseStep.map (sw (release, releaseRange),
+                             [this] (float ms) { return std::pow (10.0f, 0.05f * 5.0f / (ms * sampleRate * 0.001f)); });
     }
     else
     {

@@ -17,7 +17,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     void updateCoefficients (float attackMs, float newRatio, float thresholdDb) noexcept;
     /** The static curve: the compressed level for a linear input level. */
@@ -68,6 +74,9 @@ private:
     bool prepared = false;
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
+    CachedValue releaseStep; // the release multiplier for the last release time
 };
 
 } // namespace qv

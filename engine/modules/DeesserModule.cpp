@@ -95,23 +95,22 @@ void DeesserModule::updateFilters (int channel, float frequency) noexcept
     band.highPass.setCutoffFrequency (f);
 }
 
-float DeesserModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || numChannels <= 0)
         return x;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const int c = juce::jlimit (0, numChannels - 1, channel);
     // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
     // the filter memories for good.
-    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
+    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     auto& band = bands[(size_t) c];
     band.smoothedFrequency.setTargetValue (sw (freq, freqRange));
@@ -133,7 +132,7 @@ float DeesserModule::processSample (float x, int channel, int slicePos, int slic
     const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
     const float gain = std::pow (10.0f, 0.05f * reductionDb);
 
-    return dbToGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
+    return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }
 
 } // namespace qv

@@ -60,18 +60,17 @@ void DelayModule::reset() noexcept
     lastRead = { 0.0f, 0.0f };
 }
 
-float DelayModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                  int refreshPeriod) noexcept
+float DelayModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || channel < 0 || channel >= 2 || ! prepared.load (std::memory_order_relaxed))
         return x;
 
-    const Sweep sweep { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (mode);
 
-    const float g = sanitise (dbToGain (sweep (input, inputRange)) * x);
+    const float g = sanitise (inputGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);
-    const float outGain = dbToGain (sweep (output, outputRange));
+    const float outGain = outputGain (sweep (output, outputRange));
     if (std::abs (m) < 0.001f)
         return outGain * g;
 

@@ -29,19 +29,11 @@ void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    if (highPassCoeffs == nullptr)
-    {
-        // Second-order objects from the start, so the in-place designs never resize them.
-        highPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        peakCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        lowPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    }
-
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        highPass[ch].coefficients = highPassCoeffs;
-        peakFilter[ch].coefficients = peakCoeffs;
-        lowPass[ch].coefficients = lowPassCoeffs;
+        highPass[ch].coefficients = &highPassCoeffs;
+        peakFilter[ch].coefficients = &peakCoeffs;
+        lowPass[ch].coefficients = &lowPassCoeffs;
     }
 
     designedTone = std::numeric_limits<float>::quiet_NaN();
@@ -79,11 +71,11 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
     const float maxFrequency = 0.45f * sampleRate;
     const double rate = (double) sampleRate;
 
-    *highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
         rate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f);
-    *peakCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+    peakCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
         rate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f, dbToGain ((t - 0.5f) * 12.0f));
-    *lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         rate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
 }
 
@@ -141,14 +133,13 @@ float DistortionModule::shape (float t, float u) noexcept
     return t;
 }
 
-float DistortionModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float DistortionModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (follow);
 
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
@@ -160,7 +151,7 @@ float DistortionModule::processSample (float x, int channel, int slicePos, int s
     const auto ch = (size_t) channel;
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
 
-    float t = highPass[ch].processSample (dbToGain (sweep (input, inputRange)) * x) * (12.0f * u + 1.0f);
+    float t = highPass[ch].processSample (inputGain (sweep (input, inputRange)) * x) * (12.0f * u + 1.0f);
     if (! std::isfinite (t))
     {
         // An overflowing input must not leave the filters stuck on infinity or NaN.
@@ -179,7 +170,7 @@ float DistortionModule::processSample (float x, int channel, int slicePos, int s
     peakFilter[ch].snapToZero();
     lowPass[ch].snapToZero();
 
-    return (1.0f - 0.3f * u) * dbToGain (sweep (output, outputRange)) * y * m / 100.0f + (1.0f - m / 100.0f) * x;
+    return (1.0f - 0.3f * u) * outputGain (sweep (output, outputRange)) * y * m / 100.0f + (1.0f - m / 100.0f) * x;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -17,7 +18,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** Designs the three tone filters for a tone in percent (0..100), in place. */
     void updateToneFilters (float tone) noexcept;
@@ -37,8 +44,7 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Filter = BiquadFilter;
 
     void resetChannel (size_t channel) noexcept;
     static float shape (float t, float u) noexcept;
@@ -47,8 +53,10 @@ private:
     std::array<Filter, 2> highPass, peakFilter, lowPass;
 
     // One coefficient object per filter kind, shared by both channels and redesigned in place.
-    Coefficients::Ptr highPassCoeffs, peakCoeffs, lowPassCoeffs;
+    BiquadCoefficients highPassCoeffs, peakCoeffs, lowPassCoeffs;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

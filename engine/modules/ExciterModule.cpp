@@ -35,12 +35,11 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
     {
         filters.clear();
         filters.resize ((size_t) count);
-        for (auto& c : filters)
-            c.highPass.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
     }
 
     for (auto& c : filters)
     {
+        c.highPass.coefficients = &c.coefficients;
         c.designedFrequency = std::numeric_limits<float>::quiet_NaN();
         c.highPass.reset();
     }
@@ -74,27 +73,30 @@ void ExciterModule::updateFilter (int channel, float frequency) noexcept
         return;
     c.designedFrequency = f;
 
-    *c.highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
+    // The channels of a frame ask for the same frequency: the first one's design serves all.
+    if (channel > 0 && filters[0].designedFrequency == f)
+        c.coefficients = filters[0].coefficients;
+    else
+        c.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
 }
 
-float ExciterModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel >= channelCount)
         return x;
 
     // A finer threshold than the other modules: every audible sweep of the frequency moves.
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod, 0.000001f };
+    const Sweep sweep = frame.sweep (follow, 0.000001f);
 
     const float inDb = sweep (input, inputRange);
     const float m = sweep (mix, mixRange);
     const float outDb = sweep (output, outputRange);
     const float f = sweep (freq, freqRange);
 
-    const float a = dbToGain (inDb) * x;
+    const float a = inputGain (inDb) * x;
     if (std::abs (m) < 0.001f)
-        return dbToGain (outDb) * a;
+        return outputGain (outDb) * a;
 
     updateFilter (channel, f);
 
@@ -113,7 +115,7 @@ float ExciterModule::processSample (float x, int channel, int slicePos, int slic
 
     // Drive of 2 x 10^0.8, about 12.62.
     const float e = std::tanh (2.0f * std::pow (10.0f, 0.8f) * h);
-    return dbToGain (outDb) * (a + 0.5f * e * m / 100.0f);
+    return outputGain (outDb) * (a + 0.5f * e * m / 100.0f);
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <vector>
@@ -16,7 +17,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** Designs a channel's high-pass for a frequency in hertz, in place. */
     void updateFilter (int channel, float frequency) noexcept;
@@ -40,11 +47,14 @@ public:
 private:
     struct ChannelFilter
     {
-        juce::dsp::IIR::Filter<float> highPass;
+        BiquadCoefficients coefficients;
+        BiquadFilter highPass;
         float designedFrequency = std::numeric_limits<float>::quiet_NaN();
     };
 
     std::vector<ChannelFilter> filters;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

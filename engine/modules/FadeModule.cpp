@@ -37,33 +37,32 @@ float FadeModule::shapeProgress (float p, int curveIndex) noexcept
     return p;
 }
 
-float FadeModule::processSample (float x, int, int slicePos, int sliceLength, int refreshPos,
-                                 int refreshPeriod) noexcept
+float FadeModule::process (float x, int, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (! prepared || mode == followInactive || sliceLength < 1 || refreshPeriod < 1)
+    if (! prepared || mode == followInactive || frame.sliceLength < 1 || frame.refreshPeriod < 1)
         return x;
 
     // Every pair glides along the same curve, not the volume alone.
-    const float p = shapeProgress (getProgress (mode, slicePos, sliceLength, refreshPos, refreshPeriod), (int) curve);
+    const float p = shapeProgress (frame.progress (mode), (int) curve);
     const auto sw = [p] (const Setting& start, const Setting& end) {
         const float s = start, e = end;
         return std::abs (e - s) < 0.001f ? s : s + (e - s) * p;
     };
 
-    const float a = dbToGain (sw (input, inputRange)) * x;
+    const float a = inputGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return dbToGain (sw (output, outputRange)) * a;
+        return outputGain (sw (output, outputRange)) * a;
 
-    float w = volumeDbToGain (sw (vol, volRange)) * a;
+    float w = volumeGain.map (sw (vol, volRange), volumeDbToGain) * a;
     if (mode == followRefresh)
-        w = declicker.fadeOut (declicker.fadeInOut (w, refreshPos, refreshPeriod), refreshPos, refreshPeriod);
+        w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
     else
-        w = declicker.fadeInOut (w, slicePos, sliceLength);
+        w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
 
     // The dry share is the input-gained signal.
-    return dbToGain (sw (output, outputRange)) * (a + (w - a) * m / 100.0f);
+    return outputGain (sw (output, outputRange)) * (a + (w - a) * m / 100.0f);
 }
 
 } // namespace qv

@@ -21,7 +21,13 @@ public:
     void reset() noexcept {}
 
     /** The channel is ignored: every channel is treated alike. */
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** The sweep progress p shaped by the curve: 1 quadratic, 2 S-curve, anything else linear. */
     static float shapeProgress (float p, int curveIndex) noexcept;
@@ -43,6 +49,8 @@ public:
 private:
     Declicker declicker;
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain, volumeGain;
 };
 
 } // namespace qv

@@ -78,19 +78,18 @@ void FlangerModule::updateLfoIncrement() noexcept
         lfo.setRate (r);
 }
 
-float FlangerModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float FlangerModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float h = x * dbToGain (sw (input, inputRange));
+    const float h = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     const float d = sw (depth, depthRange);
     const float r = sw (rate, rateRange);
@@ -130,7 +129,7 @@ float FlangerModule::processSample (float x, int channel, int slicePos, int slic
     // in a fraction of a second instead of ringing at huge levels for seconds.
     feedbackSample[c] = juce::jlimit (-1.0e4f, 1.0e4f, y);
 
-    return dbToGain (sw (output, outputRange)) * (h + m * 0.01f * y);
+    return outputGain (sw (output, outputRange)) * (h + m * 0.01f * y);
 }
 
 } // namespace qv

@@ -33,7 +33,13 @@ public:
     void reset() noexcept;
     /** Gives both LFOs the (clamped) start rate; called by the rate setters. */
     void updateLfoIncrement() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -63,6 +69,8 @@ private:
     std::array<float, 2> feedbackSample {};
     std::array<DcBlocker, 2> dcBlocker {};
     std::atomic<bool> prepared { false }; // false: the module passes its input through
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -53,20 +53,19 @@ void GateModule::updateCoefficients (float attackMs, float releaseMs) noexcept
     coefficientReleaseMs = releaseMs;
 }
 
-float GateModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                 int refreshPeriod) noexcept
+float GateModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (! prepared || channel < 0 || channel > 1 || mode == followInactive)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float mixPercent = sw (mix, mixRange);
     if (std::abs (mixPercent) < 0.001f)
         return x;
 
-    const float a = x * dbToGain (sw (input, inputRange));
+    const float a = x * inputGain (sw (input, inputRange));
 
     const float thr = sw (threshold, thresholdRange);
     // Swept times take effect at once; unchanged times give the same coefficients, so the
@@ -84,7 +83,7 @@ float GateModule::processSample (float x, int channel, int slicePos, int sliceLe
     const float coefficient = target > g ? attackCoefficient : releaseCoefficient;
     g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
 
-    const float outGain = dbToGain (sw (output, outputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
     return (1.0f - m) * x + m * (a * g * outGain);
 }

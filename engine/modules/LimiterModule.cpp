@@ -93,7 +93,7 @@ void LimiterModule::processBlock (juce::AudioBuffer<float>& buffer, int slicePos
         return;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod).sweep (mode);
 
     const float mixValue = sw (mix, mixRange);
     const float inDb = sw (input, inputRange);

@@ -5,6 +5,15 @@
 namespace qv
 {
 
+namespace
+{
+// This module's own decibel rule (no silence floor).
+float lofiGain (float db) noexcept
+{
+    return std::pow (10.0f, db / 20.0f);
+}
+} // namespace
+
 std::span<const SettingRow<LofiModule>> LofiModule::settingRows()
 {
     static const SettingRow<LofiModule> rows[] = {
@@ -33,22 +42,21 @@ void LofiModule::reset() noexcept
 {
 }
 
-float LofiModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                 int refreshPeriod) noexcept
+float LofiModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared || channel < 0 || channel >= numChannels || sampleRate <= 0.0f)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
         return x;
 
     // No silence floor on these two gains.
-    const float outGain = std::pow (10.0f, sw (output, outputRange) / 20.0f);
-    const float inGain = std::pow (10.0f, sw (input, inputRange) / 20.0f);
+    const float outGain = outputGain.map (sw (output, outputRange), lofiGain);
+    const float inGain = inputGain.map (sw (input, inputRange), lofiGain);
 
     float g = inGain * x;
 

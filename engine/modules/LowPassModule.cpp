@@ -36,23 +36,22 @@ void LowPassModule::reset() noexcept
     filter.reset (freq, q, (int) slope.get());
 }
 
-float LowPassModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float LowPassModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
         return x;
 
-    const Sweep sweep { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (mode);
 
-    const float a = sanitise (dbToGain (sweep (input, inputRange)) * x);
+    const float a = sanitise (inputGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);
     // With no mix the filter stands still; the output gain here is the unswept start value.
     if (std::abs (m) < 0.001f)
-        return dbToGain (output) * a;
+        return outputGain (output) * a;
 
     const float y = filter.process (a, channel, sweep (freq, freqRange), sweep (q, qRange), slope);
-    return dbToGain (sweep (output, outputRange)) * (a + (y - a) * m / 100.0f);
+    return outputGain (sweep (output, outputRange)) * (a + (y - a) * m / 100.0f);
 }
 
 } // namespace qv

@@ -88,21 +88,83 @@ inline float interpolateParameter (float start, float end, int followMode, int s
     return start + (end - start) * getProgress (followMode, slicePos, sliceLength, refreshPos, refreshPeriod);
 }
 
-/** The sweep position of one sample: gives the current value of any start/end setting pair. */
+/** The current value of any start/end setting pair at one sweep progress; pairs closer than
+    the threshold do not sweep and give start exactly. */
 struct Sweep
 {
-    int followMode;
-    int slicePos;
-    int sliceLength;
-    int refreshPos;
-    int refreshPeriod;
+    float progress;
     float threshold = 0.001f;
 
     float operator() (float start, float end) const noexcept
     {
-        return interpolateParameter (start, end, followMode, slicePos, sliceLength, refreshPos, refreshPeriod,
-                                     threshold);
+        if (std::abs (end - start) < threshold)
+            return start;
+        return start + (end - start) * progress;
     }
+};
+
+/** Where one sample frame lies in the slice and in the refresh cycle. The engine builds it once
+    per frame, with both follow modes' progress, and hands the same one to every module. */
+struct FramePosition
+{
+    int slicePos = 0;
+    int sliceLength = 0;
+    int refreshPos = 0;
+    int refreshPeriod = 0;
+    float sliceProgress = 0.0f;
+    float refreshProgress = 0.0f;
+
+    static FramePosition at (int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return { slicePos,
+                 sliceLength,
+                 refreshPos,
+                 refreshPeriod,
+                 getProgress (followStutter, slicePos, sliceLength, refreshPos, refreshPeriod),
+                 getProgress (followRefresh, slicePos, sliceLength, refreshPos, refreshPeriod) };
+    }
+
+    /** The same as getProgress (followMode, positions...). */
+    float progress (int followMode) const noexcept
+    {
+        return followMode == followStutter ? sliceProgress : (followMode == followRefresh ? refreshProgress : 0.0f);
+    }
+
+    Sweep sweep (int followMode, float threshold = 0.001f) const noexcept { return { progress (followMode), threshold }; }
+};
+
+/** Decibels to linear gain; -100 dB and below is silence. */
+inline float dbToGain (float db) noexcept;
+
+/** A function's result remembered for the last value asked: a setting or phase that stands
+    still, or the second channel of a frame, costs a compare instead of a power or a sine. */
+class CachedValue
+{
+public:
+    template <typename Convert>
+    float map (float value, Convert&& convert) noexcept
+    {
+        if (value != lastValue)
+        {
+            lastValue = value;
+            result = convert (value);
+        }
+        return result;
+    }
+
+    /** Forgets the remembered result, for when the function itself changed (a new rate). */
+    void forget() noexcept { lastValue = std::numeric_limits<float>::quiet_NaN(); }
+
+private:
+    float lastValue = std::numeric_limits<float>::quiet_NaN();
+    float result = 0.0f;
+};
+
+/** dbToGain, remembered for the last level asked. */
+class CachedGain : public CachedValue
+{
+public:
+    float operator() (float db) noexcept { return map (db, dbToGain); }
 };
 
 /** Decibels to linear gain; -100 dB and below is silence. */
@@ -163,8 +225,11 @@ concept ChainModule = requires (M m, const juce::dsp::ProcessSpec& spec) {
     m.reset();
 };
 
+/** A module of the per-sample chain: the engine hands it each sample with the frame's
+    position; processSample takes the four positions instead, for callers outside the chain. */
 template <typename M>
-concept SampleModule = ChainModule<M> && requires (M m) {
+concept SampleModule = ChainModule<M> && requires (M m, const FramePosition& frame) {
+    { m.process (0.0f, 0, frame) } -> std::same_as<float>;
     { m.processSample (0.0f, 0, 0, 0, 0, 0) } -> std::same_as<float>;
 };
 

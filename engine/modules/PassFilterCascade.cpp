@@ -5,8 +5,6 @@ namespace qv
 
 namespace
 {
-using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
 // A stage whose output reaches this has run away (huge or non-finite input); it is cleared
 // so that it cannot ring on for seconds after the input has calmed down.
 constexpr float runawayLevel = 1.0e10f;
@@ -52,26 +50,52 @@ float PassFilterCascade::softClip (float y) noexcept
     return sign * (1.5f * magnitude - 0.5f * magnitude * magnitude * magnitude);
 }
 
-PassFilterCascade::Biquad PassFilterCascade::filterDesign (float cutoff, float q) const noexcept
+struct PassFilterCascade::Designs
 {
-    return kind == Kind::lowPass ? ArrayCoefficients::makeLowPass (sampleRate, cutoff, q)
-                                 : ArrayCoefficients::makeHighPass (sampleRate, cutoff, q);
-}
+    Biquad allPass, pass, butterworth, firstOrder;
+};
 
-PassFilterCascade::Biquad PassFilterCascade::firstOrderDesign (float cutoff) const noexcept
+// The framework's makeAllPass, makeLowPass / makeHighPass (at the given Q and at the Butterworth
+// Q) and makeFirstOrderLowPass / makeFirstOrderHighPass, operation for operation, with their
+// normalisation by a0: every one starts from the same tangent, evaluated once here.
+PassFilterCascade::Designs PassFilterCascade::designsFor (float cutoff, float q) const noexcept
 {
-    const auto c = kind == Kind::lowPass ? ArrayCoefficients::makeFirstOrderLowPass (sampleRate, cutoff)
-                                         : ArrayCoefficients::makeFirstOrderHighPass (sampleRate, cutoff);
-    return { c[0], c[1], 0.0f, c[2], c[3], 0.0f };
-}
+    const float t = std::tan (juce::MathConstants<float>::pi * cutoff / sampleRate);
+    const float cot = 1 / t;
 
-void PassFilterCascade::assign (Cascade& cascade, const std::array<Biquad, 4>& stages) noexcept
-{
-    // Into the existing coefficient objects: no allocation, and the filter state carries on.
-    *cascade.get<0>().coefficients = stages[0];
-    *cascade.get<1>().coefficients = stages[1];
-    *cascade.get<2>().coefficients = stages[2];
-    *cascade.get<3>().coefficients = stages[3];
+    const auto secondOrder = [this, t, cot] (float quality) {
+        const float n = kind == Kind::lowPass ? cot : t;
+        const float nSquared = n * n;
+        const float invQ = 1 / quality;
+        const float c1 = 1 / (1 + invQ * n + nSquared);
+        Biquad b;
+        b.b0 = c1;
+        b.b1 = kind == Kind::lowPass ? c1 * 2 : c1 * -2;
+        b.b2 = c1;
+        b.a1 = kind == Kind::lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1);
+        b.a2 = c1 * (1 - invQ * n + nSquared);
+        return b;
+    };
+
+    Designs d;
+    {
+        const float n = cot;
+        const float nSquared = n * n;
+        const float invQ = 1 / (1.0f / std::sqrt (2.0f));
+        const float c1 = 1 / (1 + invQ * n + nSquared);
+        const float b0 = c1 * (1 - n * invQ + nSquared);
+        const float b1 = c1 * 2 * (1 - nSquared);
+        d.allPass = { b0, b1, 1, b1, b0 };
+    }
+    d.pass = secondOrder (q);
+    d.butterworth = secondOrder (butterworthQ);
+    {
+        const float n = t;
+        const float a0Inv = 1.0f / (n + 1);
+        d.firstOrder = kind == Kind::lowPass ? Biquad { n * a0Inv, n * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f }
+                                             : Biquad { 1 * a0Inv, -1 * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f };
+    }
+    return d;
 }
 
 void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcept
@@ -83,30 +107,27 @@ void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcep
     q = q < 0.1f ? 0.1f : std::min (q, 18.0f);
     slope = juce::jlimit (0, 4, slope);
 
-    const Biquad allPass = ArrayCoefficients::makeAllPass (sampleRate, cutoff, 1.0f / std::sqrt (2.0f));
-    std::array<Biquad, 4> stages { allPass, allPass, allPass, filterDesign (cutoff, q) };
+    const Designs d = designsFor (cutoff, q);
+    stages = { d.allPass, d.allPass, d.allPass, d.pass };
 
     switch (slope)
     {
         case 1:
-            stages[2] = firstOrderDesign (cutoff);
+            stages[2] = d.firstOrder;
             break;
         case 2:
-            stages[2] = filterDesign (cutoff, butterworthQ);
+            stages[2] = d.butterworth;
             break;
         case 3:
-            stages[1] = firstOrderDesign (cutoff);
-            stages[2] = filterDesign (cutoff, butterworthQ);
+            stages[1] = d.firstOrder;
+            stages[2] = d.butterworth;
             break;
         case 4:
-            stages[0] = stages[1] = stages[2] = filterDesign (cutoff, butterworthQ);
+            stages[0] = stages[1] = stages[2] = d.butterworth;
             break;
         default:
             break;
     }
-
-    for (auto& cascade : cascades)
-        assign (cascade, stages);
 }
 
 float PassFilterCascade::process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept
@@ -124,10 +145,17 @@ float PassFilterCascade::process (float a, int channel, float cutoffTarget, floa
     }
 
     auto& cascade = cascades[(size_t) (channel & 1)];
-    float y = cascade.get<0>().processSample (a);
-    y = cascade.get<1>().processSample (y);
-    y = cascade.get<2>().processSample (y);
-    y = cascade.get<3>().processSample (y);
+    float y = a;
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        // Transposed direct form II, as the framework's filter runs it.
+        const auto& c = stages[i];
+        auto& z = cascade.state[i];
+        const float in = y;
+        y = (c.b0 * in) + z[0];
+        z[0] = (c.b1 * in) - (c.a1 * y) + z[1];
+        z[1] = (c.b2 * in) - (c.a2 * y);
+    }
 
     if (! (std::abs (y) < runawayLevel))
     {

@@ -40,17 +40,29 @@ public:
     static float softClip (float y) noexcept;
 
 private:
-    using Stage = juce::dsp::IIR::Filter<float>;
-    using Cascade = juce::dsp::ProcessorChain<Stage, Stage, Stage, Stage>;
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using Biquad = std::array<float, 6>;
 
-    Biquad filterDesign (float cutoff, float q) const noexcept;
-    Biquad firstOrderDesign (float cutoff) const noexcept;
-    static void assign (Cascade& cascade, const std::array<Biquad, 4>& stages) noexcept;
+    /** A second-order section normalised by a0, as the framework's IIR filter holds it. */
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    /** One channel's four stages of transposed direct form II state. */
+    struct Cascade
+    {
+        std::array<std::array<float, 2>, 4> state {};
+        void reset() noexcept { state = {}; }
+    };
+
+    /** The designs of the framework's coefficient makers, from one shared tangent. */
+    struct Designs;
+    Designs designsFor (float cutoff, float q) const noexcept;
 
     Kind kind;
     float sampleRate = 44100.0f;
+    // Both channels always run the same design.
+    std::array<Biquad, 4> stages;
     std::array<Cascade, 2> cascades;
     Smoother cutoffSmoother;
     Smoother qSmoother;

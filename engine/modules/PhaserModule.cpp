@@ -58,19 +58,18 @@ void PhaserModule::reset() noexcept
     feedbackSample.fill (0.0f);
 }
 
-float PhaserModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float PhaserModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float h = x * dbToGain (sw (input, inputRange));
+    const float h = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * dbToGain (sw (output, outputRange));
+        return h * outputGain (sw (output, outputRange));
 
     const float d = sw (depth, depthRange);
     const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
@@ -102,7 +101,7 @@ float PhaserModule::processSample (float x, int channel, int slicePos, int slice
     }
 
     feedbackSample[c] = v;
-    return dbToGain (sw (output, outputRange)) * (h + m / 100.0f * v);
+    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * v);
 }
 
 } // namespace qv

@@ -24,7 +24,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
 
@@ -55,6 +61,8 @@ private:
     float sweepMin = 0.0f; // fractions of half the sample rate
     float sweepMax = 0.0f;
     std::atomic<bool> prepared { false }; // false: the module passes its input through
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

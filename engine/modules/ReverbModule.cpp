@@ -21,6 +21,13 @@ float flush (float v) noexcept
 {
     return std::abs (v) < denormalFloor ? 0.0f : v;
 }
+
+/** (index + 1) % length without a division in the usual case. */
+int nextIndex (int index, int length) noexcept
+{
+    const int next = index + 1;
+    return next < length ? next : next % length;
+}
 } // namespace
 
 ReverbModule::ReverbModule()
@@ -33,7 +40,7 @@ float ReverbModule::Comb::process (float v) noexcept
     const float out = flush (buffer[(size_t) index]);
     filterStore = flush (out * damp2 + filterStore * damp1);
     buffer[(size_t) index] = v + filterStore * feedback;
-    index = (index + 1) % length;
+    index = nextIndex (index, length);
     return out;
 }
 
@@ -41,7 +48,7 @@ float ReverbModule::Allpass::process (float v) noexcept
 {
     const float b = flush (buffer[(size_t) index]);
     buffer[(size_t) index] = b * feedback + v;
-    index = (index + 1) % length;
+    index = nextIndex (index, length);
     return b - v;
 }
 
@@ -187,18 +194,17 @@ void ReverbModule::updateDamping() noexcept
         }
 }
 
-float ReverbModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float ReverbModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
         return x;
 
-    const Sweep sweep { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (mode);
 
-    const float h = sanitise (dbToGain (sweep (input, inputRange)) * x);
+    const float h = sanitise (inputGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);
-    const float outGain = dbToGain (sweep (output, outputRange));
+    const float outGain = outputGain (sweep (output, outputRange));
     if (std::abs (m) < 0.001f)
         return outGain * h;
 
@@ -233,7 +239,7 @@ float ReverbModule::processSample (float x, int channel, int slicePos, int slice
     {
         b = preDelayRing[(size_t) ((writeIndex - ringLength + ringSize) % ringSize)];
         preDelayRing[(size_t) writeIndex] = h;
-        writeIndex = (writeIndex + 1) % ringSize;
+        writeIndex = nextIndex (writeIndex, ringSize);
     }
 
     const float v = b * inputScale;

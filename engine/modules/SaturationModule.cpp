@@ -29,11 +29,8 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    if (shelfCoeffs == nullptr)
-        shelfCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f); // second order from the start
-
     for (auto& f : lowShelf)
-        f.coefficients = shelfCoeffs;
+        f.coefficients = &shelfCoeffs;
 
     designedWarmth = std::numeric_limits<float>::quiet_NaN();
     reset();
@@ -62,7 +59,7 @@ void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
 
     // 10^0.45 = 2.818 dB of boost at full warmth.
     const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
-    *shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
+    shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
         (double) sampleRate, std::min (450.0f, 0.45f * sampleRate), 0.707f, gain);
 }
 
@@ -71,14 +68,13 @@ namespace
     float withSign (float magnitude, float signOf) noexcept { return signOf > 0.0f ? magnitude : -magnitude; }
 } // namespace
 
-float SaturationModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                       int refreshPeriod) noexcept
+float SaturationModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (follow);
 
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
@@ -92,7 +88,7 @@ float SaturationModule::processSample (float x, int channel, int slicePos, int s
     updateShelfFilters (w);
 
     const auto ch = (size_t) channel;
-    float v = lowShelf[ch].processSample (x * dbToGain (gi));
+    float v = lowShelf[ch].processSample (x * inputGain (gi));
     if (std::isfinite (v))
     {
         lowShelf[ch].snapToZero();
@@ -149,7 +145,7 @@ float SaturationModule::processSample (float x, int channel, int slicePos, int s
     // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
     v = v * std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
 
-    return dbToGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
+    return outputGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -17,7 +18,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** Designs the warmth shelf for a warmth in percent (0..100), in place. */
     void updateShelfFilters (float warmthPercent) noexcept;
@@ -37,13 +44,14 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     bool prepared = false;
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowShelf;
-    Coefficients::Ptr shelfCoeffs; // shared by both channels, redesigned in place
+    std::array<BiquadFilter, 2> lowShelf;
+    BiquadCoefficients shelfCoeffs; // shared by both channels, redesigned in place
     float designedWarmth = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 2> envelope {};
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

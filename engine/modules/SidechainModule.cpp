@@ -120,14 +120,13 @@ float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noe
     return (1.0f - f) * e[i] + f * e[j];
 }
 
-float SidechainModule::processSample (float x, int, int slicePos, int sliceLength, int refreshPos,
-                                      int refreshPeriod) noexcept
+float SidechainModule::process (float x, int, const FramePosition& frame) noexcept
 {
-    return processSample (x, slicePos, sliceLength, refreshPos, refreshPeriod, true, sliceLength, refreshPeriod);
+    return process (x, frame, true, frame.sliceLength, frame.refreshPeriod);
 }
 
-float SidechainModule::processSample (float x, int slicePos, int sliceLength, int refreshPos, int refreshPeriod,
-                                      bool isPlaying, int cycleSliceLength, int cycleRefreshPeriod) noexcept
+float SidechainModule::process (float x, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
+                                int cycleRefreshPeriod) noexcept
 {
     if (! prepared)
         return x;
@@ -140,7 +139,7 @@ float SidechainModule::processSample (float x, int slicePos, int sliceLength, in
     if (mode == followInactive)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     smoothedMix.setTargetValue (sw (mix, mixRange));
     smoothedVol.setTargetValue (sw (vol, volRange));
@@ -154,25 +153,25 @@ float SidechainModule::processSample (float x, int slicePos, int sliceLength, in
     if (mixNow <= 0.005f)
         return x;
 
-    const float a = x * dbToGain (inputNow);
+    const float a = x * inputGain (inputNow);
 
     float e = 1.0f;
     if (isPlaying)
     {
         const float s = shape;
         const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
-        e = mode == followRefresh ? envelopeAt (refreshPos, cycleRefreshPeriod, shapeIndex)
-                                  : envelopeAt (slicePos, cycleSliceLength, shapeIndex);
+        e = mode == followRefresh ? envelopeAt (frame.refreshPos, cycleRefreshPeriod, shapeIndex)
+                                  : envelopeAt (frame.slicePos, cycleSliceLength, shapeIndex);
     }
 
     float w = a * e * volumeDbToGain (volNow);
     if (mode == followRefresh)
-        w = declicker.fadeOut (declicker.fadeInOut (w, refreshPos, refreshPeriod), refreshPos, refreshPeriod);
+        w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
     else
-        w = declicker.fadeInOut (w, slicePos, sliceLength);
+        w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
 
     // The dry share is the input-gained signal; the output gain acts on both.
-    return dbToGain (outputNow) * (a + mixNow * 0.01f * (w - a));
+    return outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));
 }
 
 } // namespace qv

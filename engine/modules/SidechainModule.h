@@ -35,12 +35,21 @@ public:
 
     /** The chain's call: the channel is ignored (all channels are treated alike), the
         transport is playing and the cycle lengths are the slice length and refresh period. */
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** The envelope stretches over cycleSliceLength or cycleRefreshPeriod; the de-click ramps
         run over sliceLength or refreshPeriod. */
     float processSample (float x, int slicePos, int sliceLength, int refreshPos, int refreshPeriod, bool isPlaying,
-                         int cycleSliceLength, int cycleRefreshPeriod) noexcept;
+                         int cycleSliceLength, int cycleRefreshPeriod) noexcept
+    {
+        return process (x, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod), isPlaying,
+                        cycleSliceLength, cycleRefreshPeriod);
+    }
 
     /** Envelope recording 0..6 as decoded (0 Classic, 1 Tight, 2 Punch, 3 Quick, 4 Tighter,
         5 Short, 6 Shorter). */
@@ -62,6 +71,8 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    float process (float x, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
+                   int cycleRefreshPeriod) noexcept;
     void loadShape (const char* data, int size, juce::AudioBuffer<float>& destination);
     float envelopeAt (int pos, int cycle, int shapeIndex) const noexcept;
 
@@ -72,6 +83,8 @@ private:
 
     std::atomic<bool> resetRequested { false };
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -44,9 +44,9 @@ void SpreadModule::prepare (const juce::dsp::ProcessSpec& spec)
     delayLine.setMaximumDelayInSamples ((int) (maxDelaySeconds * sampleRate));
 
     // The coefficients are designed once here; reset only clears the filter memory.
-    highPass.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (
-        spec.sampleRate, std::min (highPassHz, 0.45f * sampleRate));
-    highPass.prepare (lineSpec);
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (spec.sampleRate,
+                                                                           std::min (highPassHz, 0.45f * sampleRate));
+    highPass.reset();
 
     const auto steps = (int) std::floor (sampleRate * 0.02f);
     smoothedWidth.reset (steps);
@@ -84,18 +84,17 @@ void SpreadModule::setDelayFromWidth (float w) noexcept
     delayLine.setDelay (juce::jlimit (0.0f, (float) delayLine.getMaximumDelayInSamples(), seconds * sampleRate));
 }
 
-float SpreadModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                   int refreshPeriod) noexcept
+float SpreadModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || ! prepared)
         return x;
 
     const int mode = followMode;
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
     // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
     // the filter and the line.
-    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * dbToGain (sw (input, inputRange))));
+    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
 
     smoothedWidth.setTargetValue (sw (width, widthRange));
     smoothedMix.setTargetValue (sw (mix, mixRange));
@@ -113,7 +112,7 @@ float SpreadModule::processSample (float x, int channel, int slicePos, int slice
 
     const float m = smoothedMix.getNextValue() / 100.0f;
     const float y = (channel & 1) == 0 ? g + m * d : g - m * d;
-    return dbToGain (sw (output, outputRange)) * y;
+    return outputGain (sw (output, outputRange)) * y;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -17,7 +18,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
 
@@ -38,10 +45,13 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedWidth { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 0.0f };
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
-    juce::dsp::IIR::Filter<float> highPass;
+    BiquadCoefficients highPassCoeffs;
+    BiquadFilter highPass { &highPassCoeffs };
     std::array<float, 2> lastInput {};
     std::array<int, 2> channelSeen {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

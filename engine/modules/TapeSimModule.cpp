@@ -73,28 +73,29 @@ void TapeSimModule::updateToneFilters()
     if (sampleRate <= 0.0f)
         return;
     const double rate = sampleRate;
-    auto hp = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, std::min (0.45 * rate, 35.0), 0.707);
-    auto lp = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, std::min (0.45 * rate, 15000.0), 0.707);
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        rate, (float) std::min (0.45 * rate, 35.0), (float) 0.707);
+    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        rate, (float) std::min (0.45 * rate, 15000.0), (float) 0.707);
     for (size_t c = 0; c < 2; ++c)
     {
-        highPass[c].coefficients = hp;
-        lowPass[c].coefficients = lp;
+        highPass[c].coefficients = &highPassCoeffs;
+        lowPass[c].coefficients = &lowPassCoeffs;
     }
 }
 
-float TapeSimModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float TapeSimModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float h = dbToGain (sw (input, inputRange)) * x;
+    const float h = inputGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return dbToGain (sw (output, outputRange)) * h;
+        return outputGain (sw (output, outputRange)) * h;
 
     const float W = sw (wow, wowRange);
     const float F = sw (flutter, flutterRange);
@@ -117,14 +118,17 @@ float TapeSimModule::processSample (float x, int channel, int slicePos, int slic
     }
 
     const float wowDepth = W / 100.0f;
-    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * std::sin (twoPi * wowPhase);
+    // Both oscillators' sines are the same for every channel of a frame.
+    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * wowSine.map (wowPhase, [] (float p) { return std::sin (twoPi * p); });
 
     const float flutterDepth = F / 100.0f;
     float f = 0.0f;
     if (flutterDepth >= 0.001f)
     {
-        const float th = twoPi * flutterPhase;
-        f = flutterDepth * 0.5f * (std::sin (th) + 0.3f * std::sin (3.0f * th) + 0.1f * std::sin (7.0f * th));
+        f = flutterDepth * 0.5f * flutterShape.map (flutterPhase, [] (float p) {
+                const float th = twoPi * p;
+                return std::sin (th) + 0.3f * std::sin (3.0f * th) + 0.1f * std::sin (7.0f * th);
+            });
     }
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
@@ -140,7 +144,7 @@ float TapeSimModule::processSample (float x, int channel, int slicePos, int slic
         E = std::sin (twoPi * noisePhase[c]) * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
     }
 
-    return h + m * 0.01f * (dbToGain (sw (output, outputRange)) * (D + E) - h);
+    return h + m * 0.01f * (outputGain (sw (output, outputRange)) * (D + E) - h);
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -18,7 +19,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -40,12 +47,16 @@ private:
     using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
 
     std::array<Delay, 2> delayLines;
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass;
-    std::array<juce::dsp::IIR::Filter<float>, 2> highPass;
+    BiquadCoefficients lowPassCoeffs, highPassCoeffs;
+    std::array<BiquadFilter, 2> lowPass;
+    std::array<BiquadFilter, 2> highPass;
     float wowPhase = 0.0f;
     float flutterPhase = 0.0f;
     std::array<float, 2> noisePhase {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
+    CachedValue wowSine, flutterShape;
 };
 
 } // namespace qv

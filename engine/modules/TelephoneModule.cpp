@@ -27,19 +27,11 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    if (highPassCoeffs == nullptr)
-    {
-        // Second-order objects from the start, so the in-place designs never resize them.
-        highPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        peakCutCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        lowPassCoeffs = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    }
-
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        highPass[ch].coefficients = highPassCoeffs;
-        peakCut[ch].coefficients = peakCutCoeffs;
-        lowPass[ch].coefficients = lowPassCoeffs;
+        highPass[ch].coefficients = &highPassCoeffs;
+        peakCut[ch].coefficients = &peakCutCoeffs;
+        lowPass[ch].coefficients = &lowPassCoeffs;
     }
 
     designedPeak = std::numeric_limits<float>::quiet_NaN();
@@ -78,27 +70,26 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
     const double rate = (double) sampleRate;
     const float q = 1.1f + 2.2f * p;
 
-    *highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
         rate, std::min (570.0f + 1140.0f * p, maxFrequency), q);
-    *peakCutCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+    peakCutCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
         rate, std::min (1200.0f, maxFrequency), 1.8f + 3.6f * p, std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p)));
-    *lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         rate, std::min (4400.0f - 2200.0f * p, maxFrequency), q);
 }
 
-float TelephoneModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                      int refreshPeriod) noexcept
+float TelephoneModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
     if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
         return x;
 
-    const Sweep sweep { follow, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sweep = frame.sweep (follow);
 
-    const float a = x * dbToGain (sweep (input, inputRange));
+    const float a = x * inputGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return a * dbToGain (sweep (output, outputRange));
+        return a * outputGain (sweep (output, outputRange));
 
     updateFilters (sweep (peak, peakRange));
 
@@ -118,7 +109,7 @@ float TelephoneModule::processSample (float x, int channel, int slicePos, int sl
         y = 0.0f;
     }
 
-    return dbToGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
+    return outputGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -17,7 +18,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     /** Designs the three stages for a peak setting in percent (0..100), in place. */
     void updateFilters (float peakPercent) noexcept;
@@ -35,8 +42,7 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Filter = BiquadFilter;
 
     void resetChannel (size_t channel) noexcept;
 
@@ -44,11 +50,13 @@ private:
     std::array<Filter, 2> highPass, peakCut, lowPass;
 
     // One coefficient object per stage, shared by both channels and redesigned in place.
-    Coefficients::Ptr highPassCoeffs, peakCutCoeffs, lowPassCoeffs;
+    BiquadCoefficients highPassCoeffs, peakCutCoeffs, lowPassCoeffs;
 
     // The peak fraction the stages were last designed for; a repeat design would give the
     // same numbers, so it is skipped.
     float designedPeak = std::numeric_limits<float>::quiet_NaN();
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv

@@ -34,19 +34,18 @@ void TremoloModule::reset() noexcept
     phase = 0.0f;
 }
 
-float TremoloModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float TremoloModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (! prepared || mode == followInactive)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float a = dbToGain (sw (input, inputRange)) * x;
+    const float a = inputGain (sw (input, inputRange)) * x;
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return dbToGain (sw (output, outputRange)) * a;
+        return outputGain (sw (output, outputRange)) * a;
 
     const float depthPercent = sw (depth, depthRange);
 
@@ -60,12 +59,12 @@ float TremoloModule::processSample (float x, int channel, int slicePos, int slic
             phase = 0.0f;
     }
 
-    const float s = std::sin (6.2831855f * phase);
+    const float s = sine.map (phase, [] (float p) { return std::sin (6.2831855f * p); });
     const float d = juce::jlimit (0.0f, 1.0f, depthPercent * 0.01f);
     const float gain = 1.0f - d / 2.0f + (d / 2.0f) * s;
 
     // The output gain acts on the wet path only.
-    return a + (gain * a * dbToGain (sw (output, outputRange)) - a) * m * 0.01f;
+    return a + (gain * a * outputGain (sw (output, outputRange)) - a) * m * 0.01f;
 }
 
 } // namespace qv

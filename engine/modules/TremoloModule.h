@@ -14,7 +14,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -35,6 +41,9 @@ public:
 
 private:
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
+    CachedValue sine; // one phase per frame for every channel
 };
 
 } // namespace qv

@@ -41,25 +41,24 @@ void VibratoModule::reset() noexcept
     lfoPhase = 0.0f;
 }
 
-float VibratoModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                    int refreshPeriod) noexcept
+float VibratoModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || bufferLength < 2)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float g = x * dbToGain (sw (input, inputRange));
+    const float g = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return g * dbToGain (sw (output, outputRange));
+        return g * outputGain (sw (output, outputRange));
 
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
     const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
     const float increment = twoPi * r / sampleRate;
 
-    float d = (std::sin (lfoPhase) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
+    float d = (lfoSine.map (lfoPhase, [] (float phase) { return std::sin (phase); }) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
     d = d > 0.0f ? juce::jmin (d, (float) (bufferLength - 2)) : 0.0f; // also maps NaN to 0
 
     float* ring = delayBuffer.getWritePointer (juce::jlimit (0, ringChannels - 1, channel));
@@ -85,7 +84,7 @@ float VibratoModule::processSample (float x, int channel, int slicePos, int slic
         writeIndex = (writeIndex + 1) % bufferLength;
     }
 
-    return g + m * 0.01f * (dbToGain (sw (output, outputRange)) * y - g);
+    return g + m * 0.01f * (outputGain (sw (output, outputRange)) * y - g);
 }
 
 } // namespace qv

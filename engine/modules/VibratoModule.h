@@ -17,7 +17,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;
@@ -42,6 +48,10 @@ private:
     int writeIndex = 0;
     int bufferLength = 0;    // 0 until prepared: the module passes its input through
     float lfoPhase = 0.0f;   // radians, shared by both channels
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
+    // Channel 1 reads the phase the next frame's channel 0 reads again.
+    CachedValue lfoSine;
 };
 
 } // namespace qv

@@ -79,10 +79,10 @@ void VinylModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     decayFactor = std::exp (-1.0f / (sampleRate * 0.008f));
 
-    auto hiss = juce::dsp::IIR::Coefficients<float>::makeLowPass (spec.sampleRate,
-                                                                  std::min (8000.0, 0.45 * spec.sampleRate), 0.707);
+    hissCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        spec.sampleRate, (float) std::min (8000.0, 0.45 * spec.sampleRate), (float) 0.707);
     for (auto& f : hissFilter)
-        f.coefficients = hiss;
+        f.coefficients = &hissCoeffs;
 
     prepared = true;
     reset();
@@ -131,8 +131,7 @@ void VinylModule::generateNoise (float ageFraction, float& left, float& right) n
     right += 0.25f * a * click[1] + 0.15f * a * rumbleEnvelope[1] * f[1] + hiss[1];
 }
 
-float VinylModule::processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos,
-                                  int refreshPeriod) noexcept
+float VinylModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
@@ -141,15 +140,15 @@ float VinylModule::processSample (float x, int channel, int slicePos, int sliceL
     if (channel == 0)
         frameNeedsNoise = true;
 
-    if (sliceLength <= 0 || refreshPeriod <= 0)
+    if (frame.sliceLength <= 0 || frame.refreshPeriod <= 0)
         return x;
 
-    const Sweep sw { mode, slicePos, sliceLength, refreshPos, refreshPeriod };
+    const Sweep sw = frame.sweep (mode);
 
-    const float g = x * dbToGain (sw (input, inputRange));
+    const float g = x * inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return g * dbToGain (sw (output, outputRange));
+        return g * outputGain (sw (output, outputRange));
 
     const float a = juce::jlimit (0.0f, 1.0f, sw (age, ageRange) * 0.01f);
 
@@ -175,15 +174,15 @@ float VinylModule::processSample (float x, int channel, int slicePos, int sliceL
     float w = g + n;
     if (mode == followRefresh)
     {
-        if (sliceLength < refreshPeriod)
-            w = declicker.fadeOut (declicker.fadeInOut (w, refreshPos, refreshPeriod), refreshPos, refreshPeriod);
+        if (frame.sliceLength < frame.refreshPeriod)
+            w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
     }
     else
     {
-        w = declicker.fadeInOut (w, slicePos, sliceLength);
+        w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
     }
 
-    const float y = dbToGain (sw (output, outputRange)) * (g + m / 100.0f * (w - g));
+    const float y = outputGain (sw (output, outputRange)) * (g + m / 100.0f * (w - g));
     return mono ? y : juce::jlimit (-1.0f, 1.0f, y);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include "../Declicker.h"
@@ -34,11 +35,21 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept;
+    /** One sample of a channel at the frame's position (the engine's call). */
+    float process (float x, int channel, const FramePosition& frame) noexcept;
+
+    float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
+    {
+        return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+    }
 
     float sampleRate = 44100.0f;
     int numChannels = 2;
     FollowSetting followMode;
+
+    /** Source of the rumble rates and the hiss; seeded randomly at construction. Reachable so
+        that reference renders can start it from a fixed seed. */
+    juce::Random random;
 
     Setting age { 50.0f };
     Setting ageRange { 50.0f };
@@ -57,8 +68,8 @@ private:
     RandomStepGenerator rumbleLeft, rumbleRight;
     std::array<float, 2> rumbleEnvelope {};
     float decayFactor = 0.0f;
-    std::array<juce::dsp::IIR::Filter<float>, 2> hissFilter;
-    juce::Random random;
+    BiquadCoefficients hissCoeffs;
+    std::array<BiquadFilter, 2> hissFilter;
 
     // The engine gives no frame index: every channel-0 call starts a new frame, and the first
     // call of a frame that needs noise makes it.
@@ -66,6 +77,8 @@ private:
     std::array<float, 2> noise {};
     std::array<float, 2> lastRumbleValue {};
     bool prepared = false;
+    // The last input and output gains, per distinct level.
+    CachedGain inputGain, outputGain;
 };
 
 } // namespace qv
