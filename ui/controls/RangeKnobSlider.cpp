@@ -1,0 +1,239 @@
+#include "ui/controls/RangeKnobSlider.h"
+
+#include "ui/controls/HoverableLabel.h"
+#include "ui/controls/KnobArc.h"
+#include "ui/controls/ValueText.h"
+
+#include <cmath>
+
+namespace
+{
+// Two normalised values closer than this are one value: no sweep.
+constexpr float sameValueTolerance = 1.0e-6f;
+} // namespace
+
+RangeKnobSlider::RangeKnobSlider (HoverReadoutOwner* window, HoverableLabel* label,
+                                  juce::AudioProcessorValueTreeState& parameterState, const juce::String& valueID,
+                                  const juce::String& rangeID)
+    : HoverableSlider (window, label), state (&parameterState), valueParamID (valueID), rangeParamID (rangeID)
+{
+}
+
+RangeKnobSlider::~RangeKnobSlider()
+{
+    if (rangeGestureActive)
+        if (auto* range = rangeParameter())
+            range->endChangeGesture();
+}
+
+juce::RangedAudioParameter* RangeKnobSlider::valueParameter() const
+{
+    return valueParamID.isEmpty() ? nullptr : state->getParameter (valueParamID);
+}
+
+juce::RangedAudioParameter* RangeKnobSlider::rangeParameter() const
+{
+    return rangeParamID.isEmpty() ? nullptr : state->getParameter (rangeParamID);
+}
+
+bool RangeKnobSlider::parentIsOwner() const
+{
+    return owner != nullptr && getParentComponent() != nullptr
+           && getParentComponent() == dynamic_cast<juce::Component*> (owner);
+}
+
+juce::String RangeKnobSlider::rangeText (float plainValue) const
+{
+    return formatUnitValue (plainValue, getTextValueSuffix(), true);
+}
+
+void RangeKnobSlider::setParameterIDs (const juce::String& valueID, const juce::String& rangeID)
+{
+    valueParamID = valueID;
+    rangeParamID = rangeID;
+
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    if (value != nullptr && range != nullptr)
+    {
+        setValue (value->convertFrom0to1 (value->getValue()), juce::dontSendNotification);
+        rangeInSync = std::abs (value->getValue() - range->getValue()) < sameValueTolerance;
+    }
+    else
+    {
+        rangeInSync = true;
+    }
+    repaint();
+}
+
+void RangeKnobSlider::formatKnobValue()
+{
+    auto* range = rangeParameter();
+    if (range == nullptr || hoverLabel == nullptr)
+        return;
+
+    hoverLabel->setText (rangeText (range->convertFrom0to1 (range->getValue())), juce::dontSendNotification);
+    hoverLabel->setVisible (true);
+    hoverLabel->toFront (false);
+}
+
+void RangeKnobSlider::collapseRangeTo (double settingValue)
+{
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    if (value != nullptr && range != nullptr)
+        range->setValueNotifyingHost (value->convertTo0to1 ((float) settingValue));
+}
+
+void RangeKnobSlider::followSettingWithRange()
+{
+    if (! rangeInSync)
+        return;
+    if (auto* range = rangeParameter())
+        range->setValueNotifyingHost (range->convertTo0to1 ((float) getValue()));
+}
+
+void RangeKnobSlider::mouseEnter (const juce::MouseEvent& e)
+{
+    if (! parentIsOwner() || hoverLabel == nullptr)
+        return;
+
+    if (e.mods.isAltDown() && rangeParameter() != nullptr)
+        formatKnobValue();
+    else
+        owner->updateHoverValueText (hoverLabel);
+}
+
+void RangeKnobSlider::mouseDown (const juce::MouseEvent& e)
+{
+    altDragActive = e.mods.isAltDown() && rangeParameter() != nullptr;
+    lastStepWasAlt = altDragActive;
+
+    if (altDragActive)
+    {
+        // The setting stays where it is: the framework's press (and its drag of the setting) is skipped.
+        rangeInSync = false;
+        lastMousePosition = e.position;
+        if (parentIsOwner())
+            formatKnobValue();
+        return;
+    }
+
+    HoverableSlider::mouseDown (e);
+}
+
+void RangeKnobSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* range = rangeParameter();
+
+    if ((e.mods.isAltDown() || altDragActive) && range != nullptr)
+    {
+        rangeInSync = false;
+
+        // Alt pressed in the middle of a plain drag: measure from here, not from an old Alt position.
+        if (! lastStepWasAlt)
+            lastMousePosition = e.position;
+        lastStepWasAlt = true;
+
+        const auto height = (float) getHeight();
+        const float delta = height > 0.0f ? (lastMousePosition.y - e.position.y) / height : 0.0f;
+        lastMousePosition = e.position;
+
+        // A drag by the knob's full height moves the sweep end by half of the parameter's range.
+        const float r = juce::jlimit (0.0f, 1.0f, range->getValue() + 0.5f * delta);
+
+        if (! rangeGestureActive)
+        {
+            range->beginChangeGesture();
+            rangeGestureActive = true;
+        }
+        range->setValueNotifyingHost (r);
+
+        if (parentIsOwner() && hoverLabel != nullptr && hoverLabel->isVisible())
+            hoverLabel->setText (rangeText (range->convertFrom0to1 (r)), juce::dontSendNotification);
+
+        repaint();
+        return;
+    }
+
+    lastStepWasAlt = false;
+
+    if (parentIsOwner() && hoverLabel != nullptr)
+        owner->updateHoverValueText (hoverLabel);
+
+    if (isEnabled())
+        juce::Slider::mouseDrag (e);
+
+    followSettingWithRange();
+}
+
+void RangeKnobSlider::mouseUp (const juce::MouseEvent& e)
+{
+    if (rangeGestureActive)
+    {
+        if (auto* range = rangeParameter())
+            range->endChangeGesture();
+        rangeGestureActive = false;
+    }
+
+    // After an Alt press the read-out keeps the sweep end's text until the mouse leaves the knob.
+    if (! altDragActive)
+        HoverableSlider::mouseUp (e);
+
+    altDragActive = false;
+}
+
+void RangeKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (isEnabled())
+        juce::Slider::mouseDoubleClick (e);
+
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    if (value == nullptr || range == nullptr)
+        return;
+
+    range->beginChangeGesture();
+    range->setValueNotifyingHost (value->getDefaultValue());
+    range->endChangeGesture();
+    rangeInSync = true;
+    repaint();
+}
+
+void RangeKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Slider::mouseWheelMove (e, wheel);
+    // The wheel turns the setting; a knob in sync carries the sweep end along, as a plain drag does.
+    followSettingWithRange();
+}
+
+void RangeKnobSlider::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    if (value == nullptr || range == nullptr)
+        return;
+
+    const float valueNorm = value->getValue();
+    const float rangeNorm = range->getValue();
+    if (! (std::abs (valueNorm - rangeNorm) > sameValueTolerance))
+        return;
+
+    const float r = (float) juce::jmin (getWidth(), getHeight()) * 0.5f * 0.95f;
+    if (! (r >= minimumKnobRadius))
+        return;
+
+    const auto rotary = getRotaryParameters();
+    const float a0 = rotary.startAngleRadians;
+    const float a1 = rotary.endAngleRadians;
+    const float valueAngle = a0 + (a1 - a0) * valueNorm;
+    const float rangeAngle = a0 + (a1 - a0) * rangeNorm;
+    const juce::Rectangle<float> bounds ((float) getWidth() * 0.5f - r, (float) getHeight() * 0.5f - r, 2.0f * r,
+                                         2.0f * r);
+
+    fillKnobArc (g, bounds, rangeAngle - 1.0f / r, rangeAngle + 1.0f / r, 0.6f, juce::Colour (0xFFFFFFFFu));
+    fillKnobArc (g, bounds, juce::jmin (valueAngle, rangeAngle), juce::jmax (valueAngle, rangeAngle), 0.6f,
+                 juce::Colour (rangeNorm > valueNorm ? risingSweepColour : fallingSweepColour));
+}
