@@ -2,6 +2,7 @@
 
 #include "../params/ParameterLayout.h"
 #include "ParameterStateDocument.h"
+#include "../ui/PluginEditor.h"
 
 namespace
 {
@@ -229,7 +230,7 @@ void HLQuaverraAudioProcessor::setStateInformation (const void* data, int sizeIn
 
 juce::AudioProcessorEditor* HLQuaverraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HLQuaverraAudioProcessorEditor (*this, apvts);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -51,6 +51,8 @@ public:
     void setFrozen (bool shouldFreeze);
     bool isFrozen() const noexcept { return frozen.load(); }
     double getSavedStartTime() const noexcept { return savedStartTime.load(); }
+    /** Whether the last switch-on saved a start time (the host had published one). */
+    bool hasSavedStartTime() const noexcept { return startTimeSaved.load(); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders every SVG source in this folder to the PNG that the build embeds (3200 x 2400,
-# four pixels per design unit). With --check, renders to a scratch folder and fails when a
-# committed PNG differs from its source.
+# Writes the page SVGs from make_pages.py, then renders every SVG source in this folder to the
+# PNG that the build embeds (3200 x 2400, four pixels per design unit). With --check, does both
+# in a scratch folder and fails when a committed SVG or PNG differs from what its source makes.
 set -euo pipefail
 cd "$(dirname "$0")"
 out=.
@@ -9,14 +9,15 @@ if [[ "${1:-}" == "--check" ]]; then
     out=$(mktemp -d)
     trap 'rm -rf "$out"' EXIT
 fi
+python3 make_pages.py "$out"
 status=0
 for svg in *.svg; do
     [[ -e "$svg" ]] || continue
     png="${svg%.svg}.png"
-    rsvg-convert --width 3200 --height 2400 --keep-aspect-ratio "$svg" -o "$out/$png"
+    rsvg-convert --width 3200 --height 2400 --keep-aspect-ratio "$out/$svg" -o "$out/$png"
     if [[ "$out" != "." ]]; then
-        if ! cmp -s "$out/$png" "$png"; then
-            echo "resources/ui/$png is not what $svg renders: run resources/ui/render.sh" >&2
+        if ! cmp -s "$out/$svg" "$svg" || ! cmp -s "$out/$png" "$png"; then
+            echo "resources/ui/$png is not what its source makes: run resources/ui/render.sh" >&2
             status=1
         fi
     fi

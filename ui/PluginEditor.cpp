@@ -1,0 +1,750 @@
+#include "PluginEditor.h"
+
+#include "../params/ParameterIds.h"
+#include "PageImageCache.h"
+#include "ReadoutFormat.h"
+#include "controls/DisplayTypeface.h"
+
+#include <algorithm>
+
+namespace
+{
+struct FxModule
+{
+    const char* mainID;
+    const char* mixID;
+    const char* suffix;
+};
+
+constexpr std::array<FxModule, 24> fxModules { {
+#define QV_FX_MODULE(module, mainSetting, suffix, name, caption) { #mainSetting, #module "Mix", suffix },
+#include "FxPages.def"
+#undef QV_FX_MODULE
+} };
+
+// Areas the window paints itself (progress bars) or marks (status line), in design units.
+namespace area
+{
+#define QV_CONTROL(member, x, y, w, h)
+#define QV_METER(member, x, y, w, h)
+#define QV_AREA(name, x, y, w, h) constexpr float name[] { x, y, w, h };
+#include "DesignRects.def"
+#undef QV_CONTROL
+#undef QV_METER
+#undef QV_AREA
+} // namespace area
+
+constexpr std::array<const char*, 4> timeParameterIDs { qv::ParamID::stutterTimeFree, qv::ParamID::stutterTimeBpm,
+                                                        qv::ParamID::refreshTimeFree, qv::ParamID::refreshTimeBpm };
+
+// Everything the window listens to: the time read-outs, the sync visibility and the page.
+constexpr std::array<const char*, 7> listenedParameterIDs {
+    qv::ParamID::stutterTimeFree, qv::ParamID::stutterTimeBpm, qv::ParamID::refreshTimeFree,
+    qv::ParamID::refreshTimeBpm,  qv::ParamID::stutterSync,    qv::ParamID::refreshSync,
+    qv::ParamID::pageNum
+};
+
+float fontHeight (float h)
+{
+    return juce::jlimit (0.1f, 10000.0f, h);
+}
+} // namespace
+
+//==============================================================================
+juce::Rectangle<int> HLQuaverraAudioProcessorEditor::Frame::place (float x, float y, float w, float h) const noexcept
+{
+    return { area.getX() + juce::roundToInt (x * scale), area.getY() + juce::roundToInt (y * scale),
+             juce::roundToInt (w * scale), juce::roundToInt (h * scale) };
+}
+
+HLQuaverraAudioProcessorEditor::Frame HLQuaverraAudioProcessorEditor::frameFor (int width, int height) noexcept
+{
+    const float s = std::min ((float) width / 800.0f, (float) height / 600.0f);
+    const int fw = juce::roundToInt (800.0f * s), fh = juce::roundToInt (600.0f * s);
+    return { s, { (width - fw) / 2, (height - fh) / 2, fw, fh } };
+}
+
+juce::String HLQuaverraAudioProcessorEditor::formatValue (float v)
+{
+    return qv::readout::formatValue (v);
+}
+
+//==============================================================================
+HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioProcessor& p,
+                                                                juce::AudioProcessorValueTreeState& state)
+    : AudioProcessorEditor (p),
+      apvts (state),
+      audioProcessor (p),
+      moduleValueKnobs { RangeKnobSlider (this, &moduleValueLabels[0], apvts, "gateThreshold", "gateThresholdRange"),
+                         RangeKnobSlider (this, &moduleValueLabels[1], apvts, "sidechainVol", "sidechainVolRange"),
+                         RangeKnobSlider (this, &moduleValueLabels[2], apvts, "fadeVol", "fadeVolRange") },
+      moduleMixKnobs { RangeKnobSlider (this, &moduleMixLabels[0], apvts, "gateMix", "gateMixRange"),
+                       RangeKnobSlider (this, &moduleMixLabels[1], apvts, "sidechainMix", "sidechainMixRange"),
+                       RangeKnobSlider (this, &moduleMixLabels[2], apvts, "fadeMix", "fadeMixRange") }
+{
+    largeKnobLookAndFeel = std::make_unique<LargeKnobLookAndFeel>();
+    smallKnobLookAndFeel = std::make_unique<SmallKnobLookAndFeel>();
+    for (juce::LookAndFeel* laf : { (juce::LookAndFeel*) largeKnobLookAndFeel.get(), (juce::LookAndFeel*) smallKnobLookAndFeel.get() })
+    {
+        laf->setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
+        laf->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00FFFFFF));
+        laf->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00FFFFFF));
+    }
+    gearButtonLookAndFeel = std::make_unique<GearButtonLookAndFeel>();
+    syncButtonLookAndFeel = std::make_unique<SyncButtonLookAndFeel>();
+    horizontalSliderLookAndFeel = std::make_unique<HorizontalSliderLookAndFeel>();
+    horizontalSliderLookAndFeel->setColour (juce::Slider::trackColourId, juce::Colour (0x00000000));
+    horizontalSliderLookAndFeel->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000));
+    horizontalSliderLookAndFeel->setColour (juce::Slider::thumbColourId, juce::Colour (0xFFFFFFFF));
+    burgerMenuButtonLookAndFeel = std::make_unique<BurgerMenuButtonLookAndFeel>();
+    presetSaveButtonLookAndFeel = std::make_unique<PresetSaveButtonLookAndFeel>();
+    presetDropdownLookAndFeel = std::make_unique<PresetDropdownLookAndFeel>();
+    presetNavButtonLookAndFeel = std::make_unique<PresetNavButtonLookAndFeel>();
+
+    presetManager = std::make_unique<PresetManager> (audioProcessor);
+
+    // Opening the window adopts the current factory preset's name for the preset bar and
+    // applies nothing: the parameters may have been edited since that preset was loaded.
+    const int presetIndex = (int) apvts.getRawParameterValue (qv::ParamID::currentPresetIndex)->load();
+    if (presetIndex >= 0 && presetIndex < (int) presetManager->factoryPresets.size())
+    {
+        presetManager->currentIndex = presetIndex;
+        presetManager->setCurrentPresetName (presetManager->factoryPresets[(size_t) presetIndex].name);
+    }
+
+    updatePresetBox();
+    setupTimeLabels();
+    buildInterface();
+
+    startTimer (16);
+    setResizeLimits (400, 300, 1600, 1200);
+    setSize (800, 600);
+
+    progressIndicator = std::make_unique<ProgressIndicator>();
+    progressIndicator->setComponentID ("progressIndicator");
+    progressIndicator->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*progressIndicator);
+    resized();
+}
+
+HLQuaverraAudioProcessorEditor::~HLQuaverraAudioProcessorEditor()
+{
+    stopTimer();
+    for (auto* id : listenedParameterIDs)
+        apvts.removeParameterListener (id, this);
+    cancelPendingUpdate();
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &stutterTimeFreeKnob, &stutterTimeBpmKnob, &refreshTimeFreeKnob, &refreshTimeBpmKnob, &inputSlider,
+             &mixSlider, &outputSlider, &stutterSyncButton, &refreshSyncButton, &pageButtons[0], &pageButtons[1],
+             &gearButtons[0], &gearButtons[1], &gearButtons[2], &burgerButton, &savePresetButton, &presetBox,
+             &prevPresetButton, &nextPresetButton })
+        c->setLookAndFeel (nullptr);
+    for (int c = 0; c < 3; ++c)
+    {
+        moduleValueKnobs[(size_t) c].setLookAndFeel (nullptr);
+        moduleMixKnobs[(size_t) c].setLookAndFeel (nullptr);
+    }
+
+    for (auto* s : { &inputSlider, &mixSlider, &outputSlider })
+        s->removeListener (this);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        moduleValueKnobs[c].removeListener (this);
+        moduleMixKnobs[c].removeListener (this);
+    }
+
+    removeChildComponent (progressIndicator.get());
+    progressIndicator.reset();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        removeChildComponent (inputMeters[i].get());
+        inputMeters[i].reset();
+        removeChildComponent (outputMeters[i].get());
+        outputMeters[i].reset();
+    }
+}
+
+//==============================================================================
+void HLQuaverraAudioProcessorEditor::buildInterface()
+{
+    setupSliders();
+    setupButtons();
+    setupPresetBar();
+    createAttachments();
+    updateFxPage();
+    updatePresetBox();
+
+    // Each control carries its member name, for tests and the snapshot tool.
+#define QV_CONTROL(member, x, y, w, h) member.setComponentID (#member);
+#define QV_METER(member, x, y, w, h)
+#define QV_AREA(name, x, y, w, h)
+#include "DesignRects.def"
+#undef QV_CONTROL
+#undef QV_METER
+#undef QV_AREA
+    for (size_t i = 0; i < 2; ++i)
+    {
+        inputMeters[i]->setComponentID ("inputMeters[" + juce::String ((int) i) + "]");
+        outputMeters[i]->setComponentID ("outputMeters[" + juce::String ((int) i) + "]");
+    }
+    statusLabel.setComponentID ("statusLabel");
+    for (auto [label, id] : { std::pair { &inputLabel, "inputLabel" }, { &mixLabel, "mixLabel" }, { &outputLabel, "outputLabel" } })
+        label->setComponentID (id);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        moduleValueLabels[c].setComponentID ("moduleValueLabels[" + juce::String ((int) c) + "]");
+        moduleMixLabels[c].setComponentID ("moduleMixLabels[" + juce::String ((int) c) + "]");
+    }
+}
+
+void HLQuaverraAudioProcessorEditor::setupSliders()
+{
+    for (auto* knob : { &stutterTimeFreeKnob, &stutterTimeBpmKnob, &refreshTimeFreeKnob, &refreshTimeBpmKnob })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        if (knob == &stutterTimeFreeKnob || knob == &refreshTimeFreeKnob)
+            knob->setTextValueSuffix (" ms");
+        knob->setLookAndFeel (largeKnobLookAndFeel.get());
+        knob->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00FFFFFF));
+        addAndMakeVisible (*knob);
+    }
+
+    for (auto [slider, label] : { std::pair { &inputSlider, &inputLabel }, { &outputSlider, &outputLabel }, { &mixSlider, &mixLabel } })
+    {
+        slider->setOwner (this, label);
+        slider->setSliderStyle (juce::Slider::LinearHorizontal);
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider->setLookAndFeel (horizontalSliderLookAndFeel.get());
+        addAndMakeVisible (*slider);
+    }
+
+    auto setupReadout = [this] (HoverableLabel& label, juce::Slider& slider)
+    {
+        label.setOwner (this, &slider);
+        label.setJustificationType (juce::Justification::centred);
+        label.setEditable (true, true, false);
+        label.setColour (juce::Label::backgroundColourId, juce::Colour (0xB2000000));
+        label.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
+        addChildComponent (label);
+    };
+
+    for (size_t c = 0; c < 3; ++c)
+    {
+        for (auto* knob : { &moduleValueKnobs[c], &moduleMixKnobs[c] })
+        {
+            knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            knob->setLookAndFeel (smallKnobLookAndFeel.get());
+            knob->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00FFFFFF));
+            addAndMakeVisible (*knob);
+        }
+        moduleMixKnobs[c].setTextValueSuffix (" %");
+        setupReadout (moduleValueLabels[c], moduleValueKnobs[c]);
+        setupReadout (moduleMixLabels[c], moduleMixKnobs[c]);
+        moduleValueHoverAreas[c].setOwner (this, &moduleValueLabels[c]);
+        moduleMixHoverAreas[c].setOwner (this, &moduleMixLabels[c]);
+        addAndMakeVisible (moduleValueHoverAreas[c]);
+        addAndMakeVisible (moduleMixHoverAreas[c]);
+    }
+
+    for (auto [label, slider, text] : { std::tuple { &inputLabel, &inputSlider, "Input" },
+                                        { &mixLabel, &mixSlider, "Mix" },
+                                        { &outputLabel, &outputSlider, "Output" } })
+    {
+        label->setText (text, juce::dontSendNotification);
+        setupReadout (*label, *slider);
+    }
+
+    for (auto [area, label] : { std::pair { &inputHoverArea, &inputLabel }, { &mixHoverArea, &mixLabel }, { &outputHoverArea, &outputLabel } })
+    {
+        area->setOwner (this, label);
+        addAndMakeVisible (*area);
+    }
+
+    for (auto* s : { &inputSlider, &mixSlider, &outputSlider })
+        s->addListener (this);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        moduleValueKnobs[c].addListener (this);
+        moduleMixKnobs[c].addListener (this);
+    }
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        inputMeters[i] = std::make_unique<VUMeter>();
+        outputMeters[i] = std::make_unique<VUMeter>();
+        addAndMakeVisible (*inputMeters[i]);
+        addAndMakeVisible (*outputMeters[i]);
+    }
+}
+
+void HLQuaverraAudioProcessorEditor::setupButtons()
+{
+    if (pageNumButtonLookAndFeel == nullptr)
+        pageNumButtonLookAndFeel = std::make_unique<PageNumButtonLookAndFeel>();
+
+    for (auto* b : { &stutterSyncButton, &refreshSyncButton })
+    {
+        b->setLookAndFeel (syncButtonLookAndFeel.get());
+        b->setClickingTogglesState (true);
+        b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (*b);
+    }
+    for (auto& b : pageButtons)
+    {
+        b.setLookAndFeel (pageNumButtonLookAndFeel.get());
+        b.setClickingTogglesState (false);
+        b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (b);
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        auto& b = gearButtons[(size_t) c];
+        b.setLookAndFeel (gearButtonLookAndFeel.get());
+        b.setWantsKeyboardFocus (false);
+        b.setClickingTogglesState (false);
+        b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        b.onClick = [this, c] { openFxModulePopup (c); };
+        addAndMakeVisible (b);
+    }
+    aiGenButton.setClickingTogglesState (false);
+    freezeButton.setClickingTogglesState (true);
+    for (auto* b : { &aiGenButton, &freezeButton })
+    {
+        // Invisible hit areas over the button artwork of the page picture.
+        b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        b->setAlpha (0.0f);
+        addAndMakeVisible (*b);
+    }
+    addAndMakeVisible (statusLabel);
+
+    aiGenButton.onClick = [this] { openGeneratorPopup(); };
+    freezeButton.onClick = [this] { toggleFreeze(); };
+}
+
+void HLQuaverraAudioProcessorEditor::setupPresetBar()
+{
+    burgerButton.setLookAndFeel (burgerMenuButtonLookAndFeel.get());
+    savePresetButton.setLookAndFeel (presetSaveButtonLookAndFeel.get());
+    presetBox.setLookAndFeel (presetDropdownLookAndFeel.get());
+    prevPresetButton.setLookAndFeel (presetNavButtonLookAndFeel.get());
+    nextPresetButton.setLookAndFeel (presetNavButtonLookAndFeel.get());
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &burgerButton, &savePresetButton, &presetBox,
+                                                                         &prevPresetButton, &nextPresetButton })
+    {
+        c->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (*c);
+    }
+}
+
+void HLQuaverraAudioProcessorEditor::updatePresetBox()
+{
+    if (presetManager != nullptr)
+        presetBox.setText (presetManager->getCurrentPresetName(), juce::dontSendNotification);
+}
+
+//==============================================================================
+void HLQuaverraAudioProcessorEditor::setupTimeLabels()
+{
+    for (auto* label : { &stutterTimeFreeLabel, &stutterTimeBpmLabel, &refreshTimeFreeLabel, &refreshTimeBpmLabel })
+    {
+        label->setJustificationType (juce::Justification::centred);
+        label->setEditable (false, false, false);
+        addAndMakeVisible (*label);
+    }
+    for (auto* id : listenedParameterIDs)
+        apvts.addParameterListener (id, this);
+
+    stutterTimeFreeLabel.setVisible (! isOn (qv::ParamID::stutterSync));
+    stutterTimeBpmLabel.setVisible (isOn (qv::ParamID::stutterSync));
+    refreshTimeFreeLabel.setVisible (! isOn (qv::ParamID::refreshSync));
+    refreshTimeBpmLabel.setVisible (isOn (qv::ParamID::refreshSync));
+    updateTimeLabels();
+}
+
+void HLQuaverraAudioProcessorEditor::createAttachments()
+{
+    auto attach = [this] (const char* id, juce::Slider& s) { return std::make_unique<SliderAttachment> (apvts, id, s); };
+    stutterTimeFreeAttachment = attach (qv::ParamID::stutterTimeFree, stutterTimeFreeKnob);
+    stutterTimeBpmAttachment = attach (qv::ParamID::stutterTimeBpm, stutterTimeBpmKnob);
+    refreshTimeFreeAttachment = attach (qv::ParamID::refreshTimeFree, refreshTimeFreeKnob);
+    refreshTimeBpmAttachment = attach (qv::ParamID::refreshTimeBpm, refreshTimeBpmKnob);
+    inputAttachment = attach (qv::ParamID::input, inputSlider);
+    mixAttachment = attach (qv::ParamID::mix, mixSlider);
+    outputAttachment = attach (qv::ParamID::output, outputSlider);
+    stutterSyncAttachment = std::make_unique<ButtonAttachment> (apvts, qv::ParamID::stutterSync, stutterSyncButton);
+    refreshSyncAttachment = std::make_unique<ButtonAttachment> (apvts, qv::ParamID::refreshSync, refreshSyncButton);
+
+    updateSyncVisibility();
+
+    pageButtons[0].onClick = [this] { turnPage (-1); };
+    pageButtons[1].onClick = [this] { turnPage (1); };
+}
+
+bool HLQuaverraAudioProcessorEditor::isOn (const char* parameterID) const
+{
+    return apvts.getRawParameterValue (parameterID)->load() > 0.5f;
+}
+
+void HLQuaverraAudioProcessorEditor::updateSyncVisibility()
+{
+    const bool stutterSynced = isOn (qv::ParamID::stutterSync), refreshSynced = isOn (qv::ParamID::refreshSync);
+    stutterTimeFreeKnob.setVisible (! stutterSynced);
+    stutterTimeFreeLabel.setVisible (! stutterSynced);
+    stutterTimeBpmKnob.setVisible (stutterSynced);
+    stutterTimeBpmLabel.setVisible (stutterSynced);
+    refreshTimeFreeKnob.setVisible (! refreshSynced);
+    refreshTimeFreeLabel.setVisible (! refreshSynced);
+    refreshTimeBpmKnob.setVisible (refreshSynced);
+    refreshTimeBpmLabel.setVisible (refreshSynced);
+}
+
+void HLQuaverraAudioProcessorEditor::updateTimeLabels()
+{
+    auto raw = [this] (const char* id) { return apvts.getRawParameterValue (id)->load(); };
+    stutterTimeFreeLabel.setText (qv::readout::formatFreeTime (raw (qv::ParamID::stutterTimeFree)), juce::dontSendNotification);
+    stutterTimeBpmLabel.setText (qv::readout::formatSyncDivision (raw (qv::ParamID::stutterTimeBpm)), juce::dontSendNotification);
+    refreshTimeFreeLabel.setText (qv::readout::formatFreeTime (raw (qv::ParamID::refreshTimeFree)), juce::dontSendNotification);
+    refreshTimeBpmLabel.setText (qv::readout::formatSyncDivision (raw (qv::ParamID::refreshTimeBpm)), juce::dontSendNotification);
+}
+
+void HLQuaverraAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float)
+{
+    // Any thread, the audio thread included: flag the update and post it only when it was not
+    // already pending, so a burst of automation costs one message.
+    std::atomic<bool>* pending = nullptr;
+    if (parameterID == qv::ParamID::stutterSync || parameterID == qv::ParamID::refreshSync)
+        pending = &syncPending;
+    else if (parameterID == qv::ParamID::pageNum)
+        pending = &pagePending;
+    else if (std::find_if (timeParameterIDs.begin(), timeParameterIDs.end(),
+                           [&] (const char* id) { return parameterID == id; })
+             != timeParameterIDs.end())
+        pending = &timeLabelsPending;
+
+    if (pending != nullptr && ! pending->exchange (true))
+        triggerAsyncUpdate();
+}
+
+void HLQuaverraAudioProcessorEditor::handleAsyncUpdate()
+{
+    if (pagePending.exchange (false))
+        updateFxPage();
+    if (syncPending.exchange (false))
+    {
+        updateSyncVisibility();
+        repaint();
+    }
+    if (timeLabelsPending.exchange (false))
+        updateTimeLabels();
+}
+
+//==============================================================================
+void HLQuaverraAudioProcessorEditor::updateFxPage()
+{
+    const int k = juce::roundToInt (apvts.getRawParameterValue (qv::ParamID::pageNum)->load());
+    if (k < 1 || k > 8)
+        return;
+
+    for (size_t c = 0; c < 3; ++c)
+    {
+        const auto& m = fxModules[(size_t) (3 * (k - 1)) + c];
+        moduleValueAttachments[c].reset();
+        moduleMixAttachments[c].reset();
+        moduleValueAttachments[c] = std::make_unique<SliderAttachment> (apvts, m.mainID, moduleValueKnobs[c]);
+        moduleMixAttachments[c] = std::make_unique<SliderAttachment> (apvts, m.mixID, moduleMixKnobs[c]);
+        moduleValueKnobs[c].setParameterIDs (m.mainID, juce::String (m.mainID) + "Range");
+        moduleMixKnobs[c].setParameterIDs (m.mixID, juce::String (m.mixID) + "Range");
+        if (moduleValueKnobs[c].getTextValueSuffix() != m.suffix)
+            moduleValueKnobs[c].setTextValueSuffix (m.suffix);
+    }
+    repaint();
+}
+
+void HLQuaverraAudioProcessorEditor::turnPage (int direction)
+{
+    const int p = juce::roundToInt (apvts.getRawParameterValue (qv::ParamID::pageNum)->load());
+    const int next = direction < 0 ? (p < 2 ? 8 : p - 1) : (p < 8 ? p + 1 : 1);
+    auto* param = apvts.getParameter (qv::ParamID::pageNum);
+    param->setValueNotifyingHost (param->convertTo0to1 ((float) next));
+    updateFxPage();
+    repaint();
+}
+
+void HLQuaverraAudioProcessorEditor::sliderValueChanged (juce::Slider*)
+{
+    updateLevelLabels();
+}
+
+std::optional<juce::String> HLQuaverraAudioProcessorEditor::readoutText (const HoverableLabel* label,
+                                                                        bool floorInclusive) const
+{
+    if (label == &inputLabel)
+        return qv::readout::formatGain ((float) inputSlider.getValue());
+    if (label == &outputLabel)
+        return qv::readout::formatGain ((float) outputSlider.getValue());
+    if (label == &mixLabel)
+        return formatValue ((float) mixSlider.getValue()) + " %";
+    for (size_t c = 0; c < 3; ++c)
+    {
+        if (label == &moduleValueLabels[c])
+            return qv::readout::formatModuleValue ((float) moduleValueKnobs[c].getValue(),
+                                                   moduleValueKnobs[c].getTextValueSuffix(), floorInclusive);
+        if (label == &moduleMixLabels[c])
+            return formatValue ((float) moduleMixKnobs[c].getValue()) + moduleMixKnobs[c].getTextValueSuffix();
+    }
+    return std::nullopt;
+}
+
+void HLQuaverraAudioProcessorEditor::updateLevelLabels()
+{
+    for (const auto* label : { &inputLabel, &mixLabel, &outputLabel, &moduleValueLabels[0], &moduleValueLabels[1],
+                               &moduleValueLabels[2], &moduleMixLabels[0], &moduleMixLabels[1], &moduleMixLabels[2] })
+        if (label->isVisible())
+            if (auto text = readoutText (label, false))
+                const_cast<HoverableLabel*> (label)->setText (*text, juce::dontSendNotification);
+}
+
+void HLQuaverraAudioProcessorEditor::updateHoverValueText (HoverableLabel* label)
+{
+    if (label == nullptr || label->isVisible())
+        return;
+    // When it comes up, a dB read-out already counts -60 itself as silence.
+    if (auto text = readoutText (label, true))
+        label->setText (*text, juce::dontSendNotification);
+    label->setVisible (true);
+    label->toFront (false);
+}
+
+//==============================================================================
+void HLQuaverraAudioProcessorEditor::toggleFreeze()
+{
+    audioProcessor.setFrozen (! audioProcessor.isFrozen());
+    const bool frozen = audioProcessor.isFrozen();
+    freezeButton.setToggleState (frozen, juce::dontSendNotification);
+    if (! frozen || ! audioProcessor.hasSavedStartTime())
+        return;
+
+    // The start is the host time that processBlock published, never the play head read here.
+    if (auto text = qv::readout::formatFreezeMessage (audioProcessor.getSavedStartTime(), audioProcessor.getSampleRate()))
+    {
+        statusLabel.setText (*text, juce::dontSendNotification);
+        statusLabel.setVisible (true);
+        statusCountdown = 50;
+        if (! isTimerRunning())
+            startTimer (16);
+    }
+}
+
+void HLQuaverraAudioProcessorEditor::timerCallback()
+{
+    if (statusCountdown > 0 && --statusCountdown == 0)
+        statusLabel.setVisible (false);
+
+    if (progressIndicator != nullptr)
+    {
+        if (! progressIndicator->isVisible())
+            progressIndicator->setVisible (true);
+        progressIndicator->setStutterProgress (juce::jlimit (0.0f, 1.0f, audioProcessor.engine.sliceProgress.load()));
+        progressIndicator->setRefreshProgress (juce::jlimit (0.0f, 1.0f, audioProcessor.engine.refreshProgress.load()));
+    }
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (inputMeters[i] != nullptr)
+            inputMeters[i]->setLevel (audioProcessor.inputLevels[i].load());
+    }
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (outputMeters[i] != nullptr)
+            outputMeters[i]->setLevel (audioProcessor.outputLevels[i].load());
+    }
+    repaint();
+}
+
+void HLQuaverraAudioProcessorEditor::hideMainControls()
+{
+    for (size_t c = 0; c < 3; ++c)
+        for (juce::Component* comp : std::initializer_list<juce::Component*> {
+                 &moduleValueKnobs[c], &moduleMixKnobs[c], &moduleValueLabels[c], &moduleMixLabels[c], &gearButtons[c],
+                 &moduleValueHoverAreas[c], &moduleMixHoverAreas[c] })
+            comp->setVisible (false);
+    for (juce::Component* comp : std::initializer_list<juce::Component*> {
+             &inputSlider, &mixSlider, &outputSlider, &inputLabel, &mixLabel, &outputLabel, &inputHoverArea,
+             &mixHoverArea, &outputHoverArea, &stutterTimeFreeKnob, &stutterTimeBpmKnob, &refreshTimeFreeKnob,
+             &refreshTimeBpmKnob, &stutterSyncButton, &refreshSyncButton, &stutterTimeFreeLabel, &stutterTimeBpmLabel,
+             &refreshTimeFreeLabel, &refreshTimeBpmLabel })
+        comp->setVisible (false);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        pageButtons[i].setVisible (false);
+        if (inputMeters[i] != nullptr)
+            inputMeters[i]->setVisible (false);
+        if (outputMeters[i] != nullptr)
+            outputMeters[i]->setVisible (false);
+    }
+    for (juce::Component* comp : std::initializer_list<juce::Component*> {
+             &aiGenButton, &freezeButton, &burgerButton, &savePresetButton, &presetBox, &prevPresetButton,
+             &nextPresetButton })
+        comp->setVisible (false);
+    if (progressIndicator != nullptr)
+        progressIndicator->setVisible (false);
+}
+
+void HLQuaverraAudioProcessorEditor::showMainControls()
+{
+    for (size_t c = 0; c < 3; ++c)
+        for (juce::Component* comp : std::initializer_list<juce::Component*> {
+                 &moduleValueKnobs[c], &moduleMixKnobs[c], &gearButtons[c], &moduleValueHoverAreas[c],
+                 &moduleMixHoverAreas[c] })
+            comp->setVisible (true);
+    for (juce::Component* comp : std::initializer_list<juce::Component*> {
+             &inputSlider, &mixSlider, &outputSlider, &inputHoverArea, &mixHoverArea, &outputHoverArea,
+             &stutterSyncButton, &refreshSyncButton })
+        comp->setVisible (true);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        pageButtons[i].setVisible (true);
+        if (inputMeters[i] != nullptr)
+            inputMeters[i]->setVisible (true);
+        if (outputMeters[i] != nullptr)
+            outputMeters[i]->setVisible (true);
+    }
+    for (juce::Component* comp : std::initializer_list<juce::Component*> {
+             &aiGenButton, &freezeButton, &burgerButton, &savePresetButton, &presetBox, &prevPresetButton,
+             &nextPresetButton })
+        comp->setVisible (true);
+    if (progressIndicator != nullptr)
+        progressIndicator->setVisible (true);
+    updateSyncVisibility();
+}
+
+void HLQuaverraAudioProcessorEditor::openFxModulePopup (int column)
+{
+    // The FX module popup for this column's module opens here once it exists.
+    juce::ignoreUnused (column);
+}
+
+void HLQuaverraAudioProcessorEditor::openGeneratorPopup()
+{
+    // The generator popup opens here once it exists.
+}
+
+//==============================================================================
+void HLQuaverraAudioProcessorEditor::resized()
+{
+    const auto frame = frameFor (getWidth(), getHeight());
+    const float s = frame.scale;
+
+    for (auto* laf : std::initializer_list<ScaledLookAndFeel*> {
+             largeKnobLookAndFeel.get(), syncButtonLookAndFeel.get(), horizontalSliderLookAndFeel.get(),
+             burgerMenuButtonLookAndFeel.get(), presetSaveButtonLookAndFeel.get(), presetDropdownLookAndFeel.get(),
+             presetNavButtonLookAndFeel.get() })
+        if (laf != nullptr)
+            laf->setScale (s);
+
+    auto placeMeters = [&] (std::array<std::unique_ptr<VUMeter>, 2>& meters, float x, float y, float w, float h)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& meter = meters[(size_t) i];
+            if (meter == nullptr || meter->getParentComponent() != this)
+                continue;
+            auto r = frame.place (x, y, w, h);
+            r.setX (r.getX() + i * (juce::roundToInt (2.0f * s) + juce::roundToInt (10.15f * s)));
+            meter->setBounds (r);
+            meter->setScale (s);
+            meter->repaint();
+        }
+    };
+
+#define QV_CONTROL(member, x, y, w, h) member.setBounds (frame.place (x, y, w, h));
+#define QV_METER(member, x, y, w, h) placeMeters (member, x, y, w, h);
+#define QV_AREA(name, x, y, w, h)
+#include "DesignRects.def"
+#undef QV_CONTROL
+#undef QV_METER
+#undef QV_AREA
+
+    const auto plainFont = juce::Font (fontHeight (12.0f * s));
+    const auto timeFont = juce::Font (getDisplayTypeface()).withHeight (fontHeight (18.0f * s)).withExtraKerningFactor (0.15f * s);
+    for (auto* label : { &stutterTimeFreeLabel, &stutterTimeBpmLabel, &refreshTimeFreeLabel, &refreshTimeBpmLabel })
+        label->setFont (timeFont);
+
+    for (auto [label, area, slider] : { std::tuple { &inputLabel, &inputHoverArea, &inputSlider },
+                                        { &mixLabel, &mixHoverArea, &mixSlider },
+                                        { &outputLabel, &outputHoverArea, &outputSlider } })
+    {
+        const auto b = slider->getBounds();
+        label->setBounds (b.getX() + b.getWidth() / 4, b.getY() - juce::roundToInt (25.0f * s), b.getWidth() / 2,
+                          juce::roundToInt (20.0f * s));
+        area->setBounds (label->getBounds());
+        label->setFont (plainFont);
+    }
+
+    const int knobSize = juce::roundToInt (42.2f * s);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        const auto v = moduleValueKnobs[c].getBounds(), m = moduleMixKnobs[c].getBounds();
+        const int labelY = (int) ((float) v.getY() + 1.2f * (float) knobSize);
+        moduleValueLabels[c].setBounds (v.getX() - v.getWidth(), labelY, 2 * v.getWidth(), juce::roundToInt (20.0f * s));
+        moduleValueHoverAreas[c].setBounds (moduleValueLabels[c].getBounds());
+        moduleMixLabels[c].setBounds (m.getX(), (int) ((float) m.getY() + 1.2f * (float) knobSize), 2 * m.getWidth(),
+                                      juce::roundToInt (20.0f * s));
+        moduleMixHoverAreas[c].setBounds (moduleMixLabels[c].getBounds());
+        moduleValueLabels[c].setFont (plainFont);
+        moduleMixLabels[c].setFont (plainFont);
+    }
+
+    const int statusWidth = juce::roundToInt (area::statusLine[2] * s);
+    statusLabel.setBounds (getWidth() / 2 - statusWidth / 2, frame.area.getY() + juce::roundToInt (area::statusLine[1] * s),
+                           statusWidth, juce::roundToInt (area::statusLine[3] * s));
+    statusLabel.setJustificationType (juce::Justification::centred);
+    statusLabel.setFont (juce::Font (fontHeight (12.0f * s), juce::Font::bold));
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF000000));
+
+    // The overlay covers the design frame at its scale, so its bars lie on the painted ones.
+    if (progressIndicator != nullptr)
+    {
+        progressIndicator->setBounds (frame.area);
+        progressIndicator->setScale (s);
+    }
+}
+
+void HLQuaverraAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto frame = frameFor (getWidth(), getHeight());
+    const int k = juce::roundToInt (apvts.getRawParameterValue (qv::ParamID::pageNum)->load());
+    const int page = (k >= 1 && k <= 8) ? k : 1;
+
+    // The page is scaled once per page and size (at the display's pixel density) and then drawn
+    // pixel for pixel, so a repaint every tick costs no resampling of the 3200 x 2400 picture.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int pw = juce::roundToInt ((float) frame.area.getWidth() * pixelScale);
+    const int ph = juce::roundToInt ((float) frame.area.getHeight() * pixelScale);
+    if (pw > 0 && ph > 0 && (page != scaledPageNumber || scaledPage.getWidth() != pw || scaledPage.getHeight() != ph))
+    {
+        scaledPage = pageImages->getPage (page).rescaled (pw, ph, juce::Graphics::highResamplingQuality);
+        scaledPageNumber = page;
+    }
+    if (scaledPage.isValid())
+        g.drawImage (scaledPage, frame.area.toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    if (progressIndicator != nullptr && progressIndicator->isVisible())
+    {
+        const float s = frame.scale;
+        const auto origin = frame.area.getPosition().toFloat();
+        g.setColour (juce::Colour (0xFFFFFFFF));
+        const float progress[] { audioProcessor.engine.sliceProgress.load(), audioProcessor.engine.refreshProgress.load() };
+        const float* bars[] { area::sliceProgressBar, area::refreshProgressBar };
+        for (int i = 0; i < 2; ++i)
+        {
+            const float p = std::isfinite (progress[i]) ? juce::jlimit (0.0f, 1.0f, progress[i]) : 0.0f;
+            const float* b = bars[i];
+            g.fillRect (juce::Rectangle<float> (origin.x + b[0] * s, origin.y + b[1] * s, p * b[2] * s, b[3] * s));
+        }
+    }
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "../core/PluginProcessor.h"
+#include "../core/PresetManager.h"
+#include "controls/HoverableLabel.h"
+#include "controls/HoverableSlider.h"
+#include "controls/LabelHoverArea.h"
+#include "controls/LookAndFeels.h"
+#include "controls/ProgressIndicator.h"
+#include "controls/RangeKnobSlider.h"
+#include "controls/VUMeter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class PageImageCache;
+
+/** Quaverra's window: the page picture scaled into the 800 x 600 design frame, with the
+    controls laid over its artwork. Every control carries its member name as component ID. */
+class HLQuaverraAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                       public juce::Timer,
+                                       public juce::AudioProcessorValueTreeState::Listener,
+                                       public juce::Slider::Listener,
+                                       private juce::AsyncUpdater
+{
+public:
+    HLQuaverraAudioProcessorEditor (HLQuaverraAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
+    ~HLQuaverraAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    /** Fills a hidden read-out from its control and shows it in front; a shown one stays. */
+    void updateHoverValueText (HoverableLabel* label);
+    void hideMainControls();
+    void showMainControls();
+
+    /** Rebinds the six module knobs to the modules of the page that pageNum holds. */
+    void updateFxPage();
+    void updateTimeLabels();
+    void toggleFreeze();
+
+    /** What the gear of a column and the generator button open. Empty until the popups exist. */
+    void openFxModulePopup (int column);
+    void openGeneratorPopup();
+
+    static juce::String formatValue (float v);
+
+    /** The design frame: scale and the scaled 800 x 600 frame, centred in a window of w x h. */
+    struct Frame
+    {
+        float scale;
+        juce::Rectangle<int> area;
+        juce::Rectangle<int> place (float x, float y, float w, float h) const noexcept;
+    };
+    static Frame frameFor (int width, int height) noexcept;
+
+private:
+    void buildInterface();
+    void setupSliders();
+    void setupButtons();
+    void setupPresetBar();
+    void setupTimeLabels();
+    void createAttachments();
+    void updatePresetBox();
+    void updateLevelLabels();
+    std::optional<juce::String> readoutText (const HoverableLabel* label, bool floorInclusive) const;
+    void updateSyncVisibility();
+    void turnPage (int direction);
+    bool isOn (const char* parameterID) const;
+    void handleAsyncUpdate() override;
+
+    juce::AudioProcessorValueTreeState& apvts;
+    HLQuaverraAudioProcessor& audioProcessor;
+
+    std::unique_ptr<ProgressIndicator> progressIndicator;
+
+    std::unique_ptr<HorizontalSliderLookAndFeel> horizontalSliderLookAndFeel;
+    std::unique_ptr<LargeKnobLookAndFeel> largeKnobLookAndFeel;
+    std::unique_ptr<SmallKnobLookAndFeel> smallKnobLookAndFeel;
+    std::unique_ptr<SyncButtonLookAndFeel> syncButtonLookAndFeel;
+    std::unique_ptr<PageNumButtonLookAndFeel> pageNumButtonLookAndFeel;
+    std::unique_ptr<GearButtonLookAndFeel> gearButtonLookAndFeel;
+    std::unique_ptr<BurgerMenuButtonLookAndFeel> burgerMenuButtonLookAndFeel;
+    std::unique_ptr<PresetSaveButtonLookAndFeel> presetSaveButtonLookAndFeel;
+    std::unique_ptr<PresetDropdownLookAndFeel> presetDropdownLookAndFeel;
+    std::unique_ptr<PresetNavButtonLookAndFeel> presetNavButtonLookAndFeel;
+
+    std::array<std::unique_ptr<VUMeter>, 2> inputMeters, outputMeters;
+
+    juce::Slider stutterTimeFreeKnob, stutterTimeBpmKnob, refreshTimeFreeKnob, refreshTimeBpmKnob;
+    juce::TextButton stutterSyncButton, refreshSyncButton;
+    std::array<juce::TextButton, 2> pageButtons;
+    std::array<juce::TextButton, 3> gearButtons;
+    juce::TextButton aiGenButton, freezeButton;
+
+    juce::Label stutterTimeFreeLabel, stutterTimeBpmLabel, refreshTimeFreeLabel, refreshTimeBpmLabel;
+    HoverableLabel inputLabel, mixLabel, outputLabel;
+    std::array<HoverableLabel, 3> moduleValueLabels, moduleMixLabels;
+    LabelHoverArea inputHoverArea, mixHoverArea, outputHoverArea;
+    std::array<LabelHoverArea, 3> moduleValueHoverAreas, moduleMixHoverAreas;
+    HoverableSlider inputSlider, mixSlider, outputSlider;
+    std::array<RangeKnobSlider, 3> moduleValueKnobs, moduleMixKnobs;
+
+    juce::TextButton burgerButton, savePresetButton;
+    juce::ComboBox presetBox;
+    juce::TextButton prevPresetButton, nextPresetButton;
+
+    std::unique_ptr<PresetManager> presetManager;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> stutterTimeFreeAttachment, stutterTimeBpmAttachment, refreshTimeFreeAttachment,
+        refreshTimeBpmAttachment, inputAttachment, mixAttachment, outputAttachment;
+    std::array<std::unique_ptr<SliderAttachment>, 3> moduleValueAttachments, moduleMixAttachments;
+    std::unique_ptr<ButtonAttachment> stutterSyncAttachment, refreshSyncAttachment;
+
+    juce::Label statusLabel;
+    int statusCountdown = 0;
+
+    // Parameter changes may arrive on the audio thread: each kind of update is flagged here and
+    // carried out once on the message thread, reading the values current then.
+    std::atomic<bool> timeLabelsPending { false }, syncPending { false }, pagePending { false };
+
+    juce::SharedResourcePointer<PageImageCache> pageImages;
+    juce::Image scaledPage; // the current page at the current frame size, in physical pixels
+    int scaledPageNumber = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HLQuaverraAudioProcessorEditor)
+};

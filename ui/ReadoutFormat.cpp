@@ -1,0 +1,67 @@
+#include "ReadoutFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace qv::readout
+{
+juce::String formatValue (float v)
+{
+    if (std::abs (v) < 0.005f)
+        return "0.00";
+    return juce::String (v, 2);
+}
+
+juce::String formatGain (float db)
+{
+    return db < -60.0f ? juce::String ("-inf dB") : formatValue (db) + " dB";
+}
+
+juce::String formatModuleValue (float v, const juce::String& suffix, bool floorInclusive)
+{
+    if (suffix == " dB" && (v < -60.0f || (floorInclusive && v <= -60.0f)))
+        return "-inf dB";
+    if (suffix == " ms" && v >= 1000.0f)
+        return formatValue (v / 1000.0f) + " s";
+    if (suffix == " Hz" && v >= 1000.0f)
+        return formatValue (v / 1000.0f) + " kHz";
+    return formatValue (v) + suffix;
+}
+
+juce::String formatFreeTime (float ms)
+{
+    if (ms < 1000.0f)
+    {
+        auto text = juce::String (ms, 3).trimCharactersAtEnd ("0");
+        return text.trimCharactersAtEnd (".") + " ms";
+    }
+    return juce::String (ms / 1000.0f, 2) + " s";
+}
+
+juce::String formatSyncDivision (float v)
+{
+    static constexpr std::array<const char*, 23> names {
+        "1/128 T", "1/128", "1/128 D", "1/64 T", "1/64", "1/64 D", "1/32 T", "1/32",
+        "1/32 D",  "1/16 T", "1/16", "1/16 D", "1/8 T", "1/8",  "1/8 D",  "1/4 T",
+        "1/4",     "1/4 D", "1/2 T", "1/2",    "1/2 D", "1 BAR", "2 BARS"
+    };
+    const int index = std::isfinite (v) ? juce::jlimit (0, 22, (int) std::clamp (v, -1.0f, 23.0f)) : 0;
+    return names[(size_t) index];
+}
+
+std::optional<juce::String> formatFreezeMessage (double timeInSamples, double sampleRate)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (timeInSamples))
+        return std::nullopt;
+    const double seconds = timeInSamples / sampleRate;
+    if (! std::isfinite (seconds))
+        return std::nullopt;
+
+    const double hundredths = std::round (seconds * 100.0);
+    const double minutes = std::floor (hundredths / 6000.0);
+    const double rest = (hundredths - minutes * 6000.0) / 100.0;
+    return "Frozen! Start Time Saved: " + juce::String ((juce::int64) minutes) + ":"
+         + juce::String (rest, 2).paddedLeft ('0', 5);
+}
+} // namespace qv::readout
