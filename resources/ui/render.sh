@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the page SVGs from make_pages.py, then renders every SVG source in this folder to the
+# Writes the SVGs from the make_*.py scripts, then renders every SVG source in this folder to the
 # PNG that the build embeds (3200 x 2400, four pixels per design unit). With --check, does both
 # in a scratch folder and fails when a committed SVG or PNG differs from what its source makes.
 set -euo pipefail
@@ -9,12 +9,17 @@ if [[ "${1:-}" == "--check" ]]; then
     out=$(mktemp -d)
     trap 'rm -rf "$out"' EXIT
 fi
-python3 make_pages.py "$out"
+for script in make_*.py; do
+    python3 "$script" "$out"
+done
 status=0
 for svg in *.svg; do
     [[ -e "$svg" ]] || continue
     png="${svg%.svg}.png"
     rsvg-convert --width 3200 --height 2400 --keep-aspect-ratio "$out/$svg" -o "$out/$png"
+    if [[ "$svg" == *_popup.svg ]]; then
+        python3 png_alpha.py "$out/$png"
+    fi
     if [[ "$out" != "." ]]; then
         if ! cmp -s "$out/$svg" "$svg" || ! cmp -s "$out/$png" "$png"; then
             echo "resources/ui/$png is not what its source makes: run resources/ui/render.sh" >&2
