@@ -638,12 +638,9 @@ void HLQuaverraAudioProcessorEditor::resized()
     const auto frame = frameFor (getWidth(), getHeight());
     const float s = frame.scale;
 
-    for (auto* laf : std::initializer_list<ScaledLookAndFeel*> {
-             largeKnobLookAndFeel.get(), syncButtonLookAndFeel.get(), horizontalSliderLookAndFeel.get(),
-             burgerMenuButtonLookAndFeel.get(), presetSaveButtonLookAndFeel.get(), presetDropdownLookAndFeel.get(),
-             presetNavButtonLookAndFeel.get() })
-        if (laf != nullptr)
-            laf->setScale (s);
+    auto scale = [s] (auto&... lafs) { ((lafs != nullptr ? lafs->setScale (s) : void()), ...); };
+    scale (largeKnobLookAndFeel, syncButtonLookAndFeel, horizontalSliderLookAndFeel, burgerMenuButtonLookAndFeel,
+           presetSaveButtonLookAndFeel, presetDropdownLookAndFeel, presetNavButtonLookAndFeel);
 
     auto placeMeters = [&] (std::array<std::unique_ptr<VUMeter>, 2>& meters, float x, float y, float w, float h)
     {

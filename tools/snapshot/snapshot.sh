@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Writes PNGs of every page of the plug-in's window (800 x 600 and 1200 x 900 unless sizes are
+# given), under a virtual X display when there is no display.
+#   bash tools/snapshot/snapshot.sh [PLUGIN.vst3] [OUT_DIR] [WIDTHxHEIGHT ...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+plugin=${1:-$root/build/Quaverra_artefacts/Release/VST3/Quaverra.vst3}
+out=${2:-snapshots}
+shift $(( $# > 2 ? 2 : $# ))
+tool=$root/build/tools/snapshot/qvsnapshot_artefacts/Release/qvsnapshot
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1920x1440x24" "$tool" "$plugin" "$out" "$@"
+fi
+exec "$tool" "$plugin" "$out" "$@"
