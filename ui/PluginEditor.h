@@ -2,6 +2,9 @@
 
 #include "../core/PluginProcessor.h"
 #include "../core/PresetManager.h"
+#include "DesktopServices.h"
+#include "FxModulePopup.h"
+#include "controls/HoverReadoutOwner.h"
 #include "controls/HoverableLabel.h"
 #include "controls/HoverableSlider.h"
 #include "controls/LabelHoverArea.h"
@@ -25,6 +28,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class PageImageCache;
 
@@ -34,6 +38,7 @@ class HLQuaverraAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::Timer,
                                        public juce::AudioProcessorValueTreeState::Listener,
                                        public juce::Slider::Listener,
+                                       public HoverReadoutOwner,
                                        private juce::AsyncUpdater
 {
 public:
@@ -47,7 +52,7 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
 
     /** Fills a hidden read-out from its control and shows it in front; a shown one stays. */
-    void updateHoverValueText (HoverableLabel* label);
+    void updateHoverValueText (HoverableLabel* label) override;
     void hideMainControls();
     void showMainControls();
 
@@ -61,6 +66,39 @@ public:
     void openGeneratorPopup();
 
     static juce::String formatValue (float v);
+
+    //==============================================================================
+    // Preset bar, burger menu and preset dialogs (message thread). Each handler does nothing
+    // once the window is no longer shown.
+
+    enum BurgerMenuItem
+    {
+        resetItem = 1,
+        savePresetItem,
+        loadPresetItem,
+        manualItem,
+        helpItem
+    };
+
+    /** Reset; Save Preset, Load Preset; Manual, Help; separators between the groups. */
+    static juce::PopupMenu createBurgerMenu();
+    void showBurgerMenu();
+    void handleBurgerMenuResult (int itemID);
+    void presetBoxChanged();
+    void loadPreviousPresetStep();
+    void loadNextPresetStep();
+    void showLoadPresetDialog();
+    void showSavePresetDialog();
+    void onLoadPresetFileChosen (const juce::File& file);
+    void onSavePresetFileChosen (const juce::File& file);
+    /** Every parameter to its default; the box then shows "Default". */
+    void resetAllParameters();
+
+    /** How web pages and file dialogs reach the desktop; tests replace these. */
+    DesktopServices desktop;
+
+    PresetManager* getPresetManager() noexcept { return presetManager.get(); }
+    FxModulePopup* getFxModulePopup() noexcept { return fxModulePopup.get(); }
 
     /** The design frame: scale and the scaled 800 x 600 frame, centred in a window of w x h. */
     struct Frame
@@ -79,6 +117,10 @@ private:
     void setupTimeLabels();
     void createAttachments();
     void updatePresetBox();
+    bool isWindowShown() const;
+    void postPresetRefresh();
+    void launchPresetDialog (bool loading);
+    void releaseFileChooser (const juce::FileChooser* chooser);
     void updateLevelLabels();
     std::optional<juce::String> readoutText (const HoverableLabel* label, bool floorInclusive) const;
     void updateSyncVisibility();
@@ -133,6 +175,12 @@ private:
 
     juce::Label statusLabel;
     int statusCountdown = 0;
+
+    std::unique_ptr<FxModulePopup> fxModulePopup;
+
+    // Every file dialog this window opened and whose result is not handled yet. They go with the
+    // window, and a result that arrives after it has gone is dropped.
+    std::vector<std::unique_ptr<juce::FileChooser>> fileChoosers;
 
     // Parameter changes may arrive on the audio thread: each kind of update is flagged here and
     // carried out once on the message thread, reading the values current then.
