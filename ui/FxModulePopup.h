@@ -61,6 +61,15 @@ public:
     static juce::String moduleName (int moduleIndex);
     static std::vector<ControlDescriptor> moduleControls (int moduleIndex);
 
+    /** The open rows, for inspection: row i's name label, control and value read-out. */
+    int getNumRows() const noexcept { return (int) controls.size(); }
+    juce::Label* getRowName (int i) const { return nameLabels[(size_t) i].get(); }
+    juce::Component* getRowControl (int i) const { return controls[(size_t) i].get(); }
+    PopupValueLabel* getRowValue (int i) const { return valueLabels[(size_t) i].get(); }
+    juce::String getTitle() const { return titleLabel.getText(); }
+    juce::Rectangle<int> getTitleBounds() const { return titleLabel.getBounds(); }
+    juce::Button& getCloseButton() noexcept { return closeButton; }
+
     /** Any thread: posts a refresh of the Follow list. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
