@@ -1,10 +1,11 @@
 #include "PluginEditor.h"
 
 #include "../params/ParameterIds.h"
-#include "ExternalPages.h"
 #include "PageImageCache.h"
 #include "ReadoutFormat.h"
-#include "controls/DisplayTypeface.h"
+#include "ui/ExternalPages.h"
+#include "ui/controls/DisplayTypeface.h"
+#include "ui/controls/ValueText.h"
 
 #include <algorithm>
 
@@ -63,11 +64,6 @@ HLQuaverraAudioProcessorEditor::Frame HLQuaverraAudioProcessorEditor::frameFor (
     const float s = std::min ((float) width / 800.0f, (float) height / 600.0f);
     const int fw = juce::roundToInt (800.0f * s), fh = juce::roundToInt (600.0f * s);
     return { s, { (width - fw) / 2, (height - fh) / 2, fw, fh } };
-}
-
-juce::String HLQuaverraAudioProcessorEditor::formatValue (float v)
-{
-    return qv::readout::formatValue (v);
 }
 
 //==============================================================================
@@ -497,18 +493,18 @@ std::optional<juce::String> HLQuaverraAudioProcessorEditor::readoutText (const H
                                                                         bool floorInclusive) const
 {
     if (label == &inputLabel)
-        return qv::readout::formatGain ((float) inputSlider.getValue());
+        return formatUnitValue ((float) inputSlider.getValue(), " dB", false);
     if (label == &outputLabel)
-        return qv::readout::formatGain ((float) outputSlider.getValue());
+        return formatUnitValue ((float) outputSlider.getValue(), " dB", false);
     if (label == &mixLabel)
-        return formatValue ((float) mixSlider.getValue()) + " %";
+        return formatUnitValue ((float) mixSlider.getValue(), " %", false);
     for (size_t c = 0; c < 3; ++c)
     {
         if (label == &moduleValueLabels[c])
-            return qv::readout::formatModuleValue ((float) moduleValueKnobs[c].getValue(),
-                                                   moduleValueKnobs[c].getTextValueSuffix(), floorInclusive);
+            return formatUnitValue ((float) moduleValueKnobs[c].getValue(), moduleValueKnobs[c].getTextValueSuffix(),
+                                    floorInclusive);
         if (label == &moduleMixLabels[c])
-            return formatValue ((float) moduleMixKnobs[c].getValue()) + moduleMixKnobs[c].getTextValueSuffix();
+            return formatUnitValue ((float) moduleMixKnobs[c].getValue(), moduleMixKnobs[c].getTextValueSuffix(), false);
     }
     return std::nullopt;
 }
@@ -726,10 +722,13 @@ void HLQuaverraAudioProcessorEditor::resized()
     if (fxModulePopup != nullptr)
         fxModulePopup->setBounds (getLocalBounds());
 
-    // The overlay covers the design frame at its scale, so its bars lie on the painted ones.
+    // The overlay draws in design units: scaled and moved onto the design frame, its bars lie
+    // exactly on the painted ones at every size.
     if (progressIndicator != nullptr)
     {
-        progressIndicator->setBounds (frame.area);
+        progressIndicator->setBounds (0, 0, 800, 600);
+        progressIndicator->setTransform (juce::AffineTransform::scale (s).translated ((float) frame.area.getX(),
+                                                                                      (float) frame.area.getY()));
     }
 }
 

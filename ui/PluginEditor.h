@@ -2,25 +2,25 @@
 
 #include "../core/PluginProcessor.h"
 #include "../core/PresetManager.h"
-#include "DesktopServices.h"
-#include "FxModulePopup.h"
-#include "controls/HoverReadoutOwner.h"
-#include "controls/HoverableLabel.h"
-#include "controls/HoverableSlider.h"
-#include "controls/LabelHoverArea.h"
-#include "controls/BurgerMenuButtonLookAndFeel.h"
-#include "controls/GearButtonLookAndFeel.h"
-#include "controls/HorizontalSliderLookAndFeel.h"
-#include "controls/LargeKnobLookAndFeel.h"
-#include "controls/PageNumButtonLookAndFeel.h"
-#include "controls/PresetDropdownLookAndFeel.h"
-#include "controls/PresetNavButtonLookAndFeel.h"
-#include "controls/PresetSaveButtonLookAndFeel.h"
-#include "controls/SmallKnobLookAndFeel.h"
-#include "controls/SyncButtonLookAndFeel.h"
-#include "controls/ProgressIndicator.h"
-#include "controls/RangeKnobSlider.h"
-#include "controls/VUMeter.h"
+#include "ui/DesktopServices.h"
+#include "ui/FxModulePopup.h"
+#include "ui/controls/HoverReadoutOwner.h"
+#include "ui/controls/HoverableLabel.h"
+#include "ui/controls/HoverableSlider.h"
+#include "ui/controls/LabelHoverArea.h"
+#include "ui/controls/BurgerMenuButtonLookAndFeel.h"
+#include "ui/controls/GearButtonLookAndFeel.h"
+#include "ui/controls/HorizontalSliderLookAndFeel.h"
+#include "ui/controls/LargeKnobLookAndFeel.h"
+#include "ui/controls/PageNumButtonLookAndFeel.h"
+#include "ui/controls/PresetDropdownLookAndFeel.h"
+#include "ui/controls/PresetNavButtonLookAndFeel.h"
+#include "ui/controls/PresetSaveButtonLookAndFeel.h"
+#include "ui/controls/SmallKnobLookAndFeel.h"
+#include "ui/controls/SyncButtonLookAndFeel.h"
+#include "ui/controls/ProgressIndicator.h"
+#include "ui/controls/RangeKnobSlider.h"
+#include "ui/controls/VUMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,11 +61,9 @@ public:
     void updateTimeLabels();
     void toggleFreeze();
 
-    /** What the gear of a column and the generator button open. Empty until the popups exist. */
+    /** What the gear of a column and the generator button open. */
     void openFxModulePopup (int column);
     void openGeneratorPopup();
-
-    static juce::String formatValue (float v);
 
     //==============================================================================
     // Preset bar, burger menu and preset dialogs (message thread). Each handler does nothing

@@ -6,29 +6,6 @@
 
 namespace qv::readout
 {
-juce::String formatValue (float v)
-{
-    if (std::abs (v) < 0.005f)
-        return "0.00";
-    return juce::String (v, 2);
-}
-
-juce::String formatGain (float db)
-{
-    return db < -60.0f ? juce::String ("-inf dB") : formatValue (db) + " dB";
-}
-
-juce::String formatModuleValue (float v, const juce::String& suffix, bool floorInclusive)
-{
-    if (suffix == " dB" && (v < -60.0f || (floorInclusive && v <= -60.0f)))
-        return "-inf dB";
-    if (suffix == " ms" && v >= 1000.0f)
-        return formatValue (v / 1000.0f) + " s";
-    if (suffix == " Hz" && v >= 1000.0f)
-        return formatValue (v / 1000.0f) + " kHz";
-    return formatValue (v) + suffix;
-}
-
 juce::String formatFreeTime (float ms)
 {
     if (ms < 1000.0f)

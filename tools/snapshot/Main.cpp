@@ -5,10 +5,34 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
 #include <iostream>
 
 namespace
 {
+/** A bare virtual display has no window manager, so the window-manager atoms that JUCE only
+    looks up do not exist, and it then sets a property named by atom 0: an X error that ends the
+    process. Creating them first (on a connection kept open, so the server does not reset) avoids
+    that. Returns false when there is no X library or display. */
+bool createWindowManagerAtoms()
+{
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return false;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    void* display = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
+    if (display == nullptr || internAtom == nullptr)
+        return false;
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS" })
+        internAtom (display, name, 0);
+    return true; // the connection stays open until the process ends
+}
+
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -18,8 +42,11 @@ bool capture (juce::Component& window, const juce::File& png)
 {
     const auto id = juce::String ((juce::int64) (juce::pointer_sized_int) window.getWindowHandle());
     juce::ChildProcess xwd;
-    const juce::String command = "sh -c \"xwd -silent -id " + id + " | convert xwd:- png:'" + png.getFullPathName() + "'\"";
-    return xwd.start (command) && xwd.waitForProcessToFinish (20000) && xwd.getExitCode() == 0 && png.existsAsFile();
+    const auto pipeline = "xwd -silent -id " + id + " | convert xwd:- png:" + png.getFullPathName().quoted ('\'');
+    if (! xwd.start (juce::StringArray { "sh", "-c", pipeline }, 0))
+        return false;
+    xwd.waitForProcessToFinish (20000);
+    return xwd.getExitCode() == 0 && png.existsAsFile();
 }
 
 int run (const juce::String& pluginPath, const juce::File& outDir, const juce::StringArray& sizes)
@@ -58,7 +85,7 @@ int run (const juce::String& pluginPath, const juce::File& outDir, const juce::S
     juce::Component window;
     window.setOpaque (true);
     window.addAndMakeVisible (*editor);
-    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.addToDesktop (0);
     window.setVisible (true);
 
     outDir.createDirectory();
@@ -81,10 +108,10 @@ int run (const juce::String& pluginPath, const juce::File& outDir, const juce::S
                 ++failures;
         }
     }
-    window.removeFromDesktop();
-    window.removeChildComponent (editor.get());
+    // The plug-in's embedded window goes first, while its host window still exists.
     plugin->editorBeingDeleted (editor.get());
     editor.reset();
+    window.removeFromDesktop();
     plugin->releaseResources();
     return failures == 0 ? 0 : 3;
 }
@@ -103,6 +130,11 @@ int main (int argc, char** argv)
     if (sizes.isEmpty())
         sizes.addArray ({ "800x600", "1200x900" });
 
+    if (! createWindowManagerAtoms())
+    {
+        std::cerr << "no X display\n";
+        return 2;
+    }
     juce::ScopedJuceInitialiser_GUI juce;
     return run (argv[1], juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]), sizes);
 }

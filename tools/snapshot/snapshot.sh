@@ -4,11 +4,10 @@
 #   bash tools/snapshot/snapshot.sh [PLUGIN.vst3] [OUT_DIR] [WIDTHxHEIGHT ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1920x1440x24" bash "$0" "$@"
+fi
 plugin=${1:-$root/build/Quaverra_artefacts/Release/VST3/Quaverra.vst3}
 out=${2:-snapshots}
 shift $(( $# > 2 ? 2 : $# ))
-tool=$root/build/tools/snapshot/qvsnapshot_artefacts/Release/qvsnapshot
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1920x1440x24" "$tool" "$plugin" "$out" "$@"
-fi
-exec "$tool" "$plugin" "$out" "$@"
+exec "$root/build/tools/snapshot/qvsnapshot_artefacts/Release/qvsnapshot" "$plugin" "$out" "$@"

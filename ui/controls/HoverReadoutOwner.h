@@ -20,5 +20,8 @@ public:
     children and not over a sibling in front of it. */
 inline bool isPointerOver (juce::Component& component, const juce::MouseEvent& e)
 {
-    return component.isVisible() && component.reallyContains (e.getEventRelativeTo (&component).position, false);
+    auto* top = component.getTopLevelComponent();
+    const auto local = e.getEventRelativeTo (&component).position;
+    return component.getLocalBounds().toFloat().contains (local)
+           && top->getComponentAt (top->getLocalPoint (&component, local)) == &component;
 }

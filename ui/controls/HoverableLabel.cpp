@@ -70,9 +70,10 @@ void HoverableLabel::editorShown (juce::TextEditor* editor)
     juce::Label::editorShown (editor);
     if (owner != nullptr)
         owner->updateHoverValueText (this);
-    // The read-out's own box shows through the editor.
-    if (editor != nullptr)
-        styleEditor (*editor, juce::Colour (0x00000000u));
+    // The read-out's own box shows through the editor. Setting the text of a hidden read-out closes
+    // its editor, so ask for the one that is open now.
+    if (auto* current = getCurrentTextEditor())
+        styleEditor (*current, juce::Colour (0x00000000u));
 }
 
 void HoverableLabel::editorAboutToBeHidden (juce::TextEditor* editor)

@@ -1,0 +1,388 @@
+// The plug-in window: layout at several sizes, hit areas, read-outs, pages, freeze, painting,
+// and opening and closing while parameters are automated from another thread.
+
+#include "TestHelpers.h"
+#include "ui/PluginEditor.h"
+#include "ui/ReadoutFormat.h"
+#include "ui/controls/DisplayTypeface.h"
+#include "ui/controls/RangeKnobSlider.h"
+#include "ui/controls/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using qvtest::ProcessorRig;
+using qvtest::setPlain;
+
+struct WindowRig
+{
+    ProcessorRig rig;
+    std::unique_ptr<HLQuaverraAudioProcessorEditor> editor;
+
+    explicit WindowRig (int width = 800, int height = 600)
+    {
+        editor.reset (dynamic_cast<HLQuaverraAudioProcessorEditor*> (rig.processor->createEditor()));
+        editor->setSize (width, height);
+        editor->setVisible (true); // as a host shows it; hit tests look at visible components only
+    }
+
+    HLQuaverraAudioProcessor& processor() { return *rig.processor; }
+
+    juce::Component& child (const juce::String& id)
+    {
+        auto* c = editor->findChildWithID (id);
+        if (c == nullptr)
+            throw std::runtime_error (("no child " + id).toStdString());
+        return *c;
+    }
+
+    template <typename T>
+    T& child (const juce::String& id)
+    {
+        return dynamic_cast<T&> (child (id));
+    }
+
+    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+};
+
+bool isWhite (juce::Colour c)
+{
+    return c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240;
+}
+
+//==============================================================================
+struct BoundsCase
+{
+    int width, height;
+    const char* id;
+    juce::Rectangle<int> expected;
+};
+
+TEST (EditorWindowTest, ControlsSitOnTheirScaledDesignRectangles)
+{
+    const BoundsCase cases[] {
+        { 800, 600, "outputSlider", { 568, 565, 129, 8 } },
+        { 800, 600, "gearButtons[0]", { 80, 434, 14, 14 } },
+        { 800, 600, "gearButtons[2]", { 543, 433, 14, 14 } },
+        { 800, 600, "inputMeters[0]", { 43, 117, 10, 210 } },
+        { 800, 600, "inputMeters[1]", { 55, 117, 10, 210 } },
+        { 800, 600, "outputMeters[0]", { 735, 117, 10, 210 } },
+        { 800, 600, "outputMeters[1]", { 747, 117, 10, 210 } },
+        { 800, 600, "statusLabel", { 300, 250, 200, 30 } },
+        { 800, 600, "inputLabel", { 135, 540, 64, 20 } },
+        { 800, 600, "moduleValueLabels[0]", { 68, 515, 84, 20 } },
+        { 800, 600, "moduleMixLabels[2]", { 648, 515, 84, 20 } },
+        { 1000, 1200, "freezeButton", { 521, 633, 55, 59 } },
+        { 1600, 600, "statusLabel", { 700, 250, 200, 30 } },
+        { 1600, 600, "freezeButton", { 817, 327, 44, 47 } },
+        { 400, 300, "outputSlider", { 284, 282, 65, 4 } },
+        { 1600, 1200, "stutterTimeBpmKnob", { 295, 259, 296, 296 } },
+    };
+    WindowRig w;
+    for (const auto& c : cases)
+    {
+        w.editor->setSize (c.width, c.height);
+        EXPECT_EQ (w.child (c.id).getBounds(), c.expected) << c.id << " at " << c.width << " x " << c.height;
+    }
+}
+
+TEST (EditorWindowTest, ClicksReachTheArtworkButtonsAndNeverTheOverlay)
+{
+    WindowRig w;
+    EXPECT_EQ (w.editor->getComponentAt (439, 350), &w.child ("freezeButton"));
+    EXPECT_EQ (w.editor->getComponentAt (361, 350), &w.child ("aiGenButton"));
+    EXPECT_EQ (w.editor->getComponentAt (40, 480), &w.child ("pageButtons[0]"));
+
+    auto& overlay = w.child ("progressIndicator");
+    EXPECT_EQ (w.editor->getChildren().getLast(), &overlay); // front-most, yet transparent to clicks
+    for (auto p : { juce::Point<int> (200, 375), { 400, 300 }, { 600, 200 }, { 10, 10 } })
+        EXPECT_NE (w.editor->getComponentAt (p), &overlay) << p.toString();
+}
+
+TEST (EditorWindowTest, TheTimeTypefaceFitsItsLongestReadoutAtDoubleSize)
+{
+    WindowRig w (1600, 1200);
+    auto& label = w.child<juce::Label> ("stutterTimeBpmLabel");
+    const auto font = label.getFont();
+    EXPECT_EQ (font.getTypefacePtr(), getDisplayTypeface());
+    EXPECT_NEAR (font.getHeight(), 36.0f, 0.01f);
+    const int room = label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+    EXPECT_LE (font.getStringWidthFloat ("1/128 T"), (float) room);
+}
+
+//==============================================================================
+TEST (EditorWindowTest, TimeReadoutsFollowTheParametersAndTheirSync)
+{
+    const std::pair<float, const char*> freeTimes[] { { 375, "375 ms" }, { 5, "5 ms" }, { 999, "999 ms" },
+                                                       { 1000, "1.00 s" }, { 10000, "10.00 s" } };
+    const std::pair<float, const char*> divisions[] { { 14, "1/8 D" }, { 16, "1/4" }, { 22, "2 BARS" }, { 0, "1/128 T" } };
+
+    WindowRig w;
+    auto& freeLabel = w.child<juce::Label> ("stutterTimeFreeLabel");
+    auto& bpmLabel = w.child<juce::Label> ("refreshTimeBpmLabel");
+    EXPECT_FALSE (freeLabel.isVisible());
+    EXPECT_FALSE (w.child ("stutterTimeFreeKnob").isVisible());
+    EXPECT_EQ (w.child<juce::Label> ("stutterTimeBpmLabel").getText(), "1/8 D");
+    EXPECT_EQ (bpmLabel.getText(), "1/4");
+
+    setPlain (w.processor(), qv::ParamID::stutterSync, 0.0f);
+    w.pump();
+    EXPECT_TRUE (freeLabel.isVisible());
+    EXPECT_TRUE (w.child ("stutterTimeFreeKnob").isVisible());
+    EXPECT_FALSE (w.child ("stutterTimeBpmKnob").isVisible());
+    EXPECT_TRUE (w.child ("refreshTimeBpmKnob").isVisible());
+
+    for (auto [ms, text] : freeTimes)
+    {
+        setPlain (w.processor(), qv::ParamID::stutterTimeFree, ms);
+        w.pump();
+        EXPECT_EQ (freeLabel.getText(), text);
+    }
+    for (auto [index, text] : divisions)
+    {
+        setPlain (w.processor(), qv::ParamID::refreshTimeBpm, index);
+        w.pump();
+        EXPECT_EQ (bpmLabel.getText(), text);
+    }
+    EXPECT_EQ (qv::readout::formatSyncDivision (40.0f), "2 BARS");
+    EXPECT_EQ (qv::readout::formatSyncDivision (-3.0f), "1/128 T");
+}
+
+TEST (EditorWindowTest, ModuleReadoutsShowTheBoundSettingInItsUnit)
+{
+    struct Case
+    {
+        int page, column;
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] {
+        { 7, 1, qv::ParamID::delayTime, 1500, "1.50 s" },     { 7, 1, qv::ParamID::delayTime, 999, "999.00 ms" },
+        { 7, 2, qv::ParamID::reverbTail, 2, "2.00 s" },       { 2, 0, qv::ParamID::lopassFreq, 12000, "12.00 kHz" },
+        { 1, 1, qv::ParamID::sidechainVol, -60.1f, "-inf dB" }, { 4, 0, qv::ParamID::bitcrusherBit, 16, "16.00" },
+    };
+    WindowRig w;
+    for (const auto& c : cases)
+    {
+        setPlain (w.processor(), qv::ParamID::pageNum, (float) c.page);
+        setPlain (w.processor(), c.id, c.value);
+        w.pump();
+        auto& label = w.child<HoverableLabel> ("moduleValueLabels[" + juce::String (c.column) + "]");
+        label.setVisible (false);
+        w.editor->updateHoverValueText (&label);
+        EXPECT_TRUE (label.isVisible());
+        EXPECT_EQ (label.getText(), c.text) << c.id << " = " << c.value;
+    }
+
+    auto& output = w.child<HoverableLabel> ("outputLabel");
+    w.editor->updateHoverValueText (&output);
+    setPlain (w.processor(), qv::ParamID::output, -6.5f);
+    EXPECT_EQ (output.getText(), "-6.50 dB"); // visible read-outs follow every slider change
+}
+
+//==============================================================================
+void expectPage (WindowRig& w, int page, std::array<const char*, 3> mainIDs)
+{
+    EXPECT_EQ (qvtest::valueOf (w.processor(), qv::ParamID::pageNum), (float) page);
+    for (int c = 0; c < 3; ++c)
+    {
+        auto& value = w.child<RangeKnobSlider> ("moduleValueKnobs[" + juce::String (c) + "]");
+        auto& mix = w.child<RangeKnobSlider> ("moduleMixKnobs[" + juce::String (c) + "]");
+        EXPECT_EQ (value.getValueParameterID(), mainIDs[(size_t) c]);
+        EXPECT_EQ (value.getRangeParameterID(), juce::String (mainIDs[(size_t) c]) + "Range");
+        EXPECT_TRUE (mix.getValueParameterID().endsWith ("Mix"));
+
+        // The attachment drives the knob from its parameter.
+        const auto* param = w.processor().apvts.getParameter (mainIDs[(size_t) c]);
+        EXPECT_NEAR (value.getValue(), param->convertFrom0to1 (param->getValue()), 1e-3);
+    }
+}
+
+TEST (EditorWindowTest, PageButtonsWrapAndRebindTheKnobs)
+{
+    WindowRig w;
+    auto& previous = w.child<juce::Button> ("pageButtons[0]");
+    auto& next = w.child<juce::Button> ("pageButtons[1]");
+
+    previous.triggerClick();
+    w.pump();
+    expectPage (w, 8, { qv::ParamID::spreadWidth, qv::ParamID::compressorThreshold, qv::ParamID::limiterThreshold });
+    setPlain (w.processor(), qv::ParamID::spreadWidth, 40.0f);
+    EXPECT_NEAR (w.child<juce::Slider> ("moduleValueKnobs[0]").getValue(), 40.0, 1e-3);
+
+    next.triggerClick();
+    w.pump();
+    expectPage (w, 1, { qv::ParamID::gateThreshold, qv::ParamID::sidechainVol, qv::ParamID::fadeVol });
+}
+
+TEST (EditorWindowTest, AHostChangeOfThePageRebindsTheKnobs)
+{
+    WindowRig w;
+    // As host automation on the audio thread would.
+    std::thread host ([&] { setPlain (w.processor(), qv::ParamID::pageNum, 6.0f); });
+    host.join();
+    w.pump();
+    expectPage (w, 6, { qv::ParamID::chorusDepth, qv::ParamID::flangerDepth, qv::ParamID::phaserDepth });
+    EXPECT_EQ (w.child<juce::Slider> ("moduleValueKnobs[1]").getTextValueSuffix(), " %");
+}
+
+//==============================================================================
+TEST (EditorWindowTest, FreezeReportsThePublishedHostTimeAndFades)
+{
+    struct Case
+    {
+        juce::int64 samples;
+        const char* text;
+    };
+    const Case cases[] { { 5534550, "Frozen! Start Time Saved: 2:05.50" },
+                         { 2645824, "Frozen! Start Time Saved: 1:00.00" }, // 59.996 s
+                         { 220500, "Frozen! Start Time Saved: 0:05.00" } };
+    for (const auto& c : cases)
+    {
+        WindowRig w;
+        w.rig.playHead.timeInSamples = c.samples;
+        auto block = qvtest::constantSignal (2, 64, 0.0f);
+        w.rig.run (block, 64);
+        w.rig.playHead.timeInSamples = 0; // the window must not ask the play head itself
+
+        auto& status = w.child<juce::Label> ("statusLabel");
+        w.editor->toggleFreeze();
+        EXPECT_TRUE (w.processor().isFrozen());
+        EXPECT_TRUE (w.child<juce::Button> ("freezeButton").getToggleState());
+        EXPECT_TRUE (status.isVisible());
+        EXPECT_EQ (status.getText(), c.text);
+
+        for (int tick = 1; tick <= 50; ++tick)
+        {
+            EXPECT_TRUE (status.isVisible()) << tick;
+            w.editor->timerCallback();
+        }
+        EXPECT_FALSE (status.isVisible());
+
+        w.editor->toggleFreeze();
+        EXPECT_FALSE (w.processor().isFrozen());
+        EXPECT_FALSE (status.isVisible());
+    }
+
+    EXPECT_FALSE (qv::readout::formatFreezeMessage (44100.0, 0.0).has_value());
+    EXPECT_FALSE (qv::readout::formatFreezeMessage (std::numeric_limits<double>::infinity(), 44100.0).has_value());
+    EXPECT_FALSE (qv::readout::formatFreezeMessage (std::numeric_limits<double>::quiet_NaN(), 44100.0).has_value());
+}
+
+//==============================================================================
+TEST (EditorWindowTest, SyncLampsPaintOnAndOff)
+{
+    WindowRig w;
+    const auto lamp = w.child ("stutterSyncButton").getBounds().getTopLeft() + juce::Point<int> (8, 8);
+    EXPECT_EQ (w.snapshot().getPixelAt (lamp.x, lamp.y).getARGB(), 0xFFFF0021u);
+
+    setPlain (w.processor(), qv::ParamID::stutterSync, 0.0f);
+    w.pump();
+    EXPECT_EQ (w.snapshot().getPixelAt (lamp.x, lamp.y).getARGB(), 0xFF333333u);
+}
+
+TEST (EditorWindowTest, TheSliceBarIsDrawnOnceAtEverySize)
+{
+    for (auto [width, height] : { std::pair { 800, 600 }, { 1200, 900 } })
+    {
+        WindowRig w (width, height);
+        const float s = (float) width / 800.0f;
+        w.processor().engine.sliceProgress.store (0.5f);
+        w.processor().engine.refreshProgress.store (0.0f);
+        w.editor->timerCallback();
+        const auto image = w.snapshot();
+
+        const int y = juce::roundToInt (375.0f * s);
+        EXPECT_TRUE (isWhite (image.getPixelAt (juce::roundToInt (160.0f * s), y))) << width;
+        EXPECT_TRUE (isWhite (image.getPixelAt (juce::roundToInt (215.0f * s), y))) << width;
+        EXPECT_FALSE (isWhite (image.getPixelAt (juce::roundToInt (230.0f * s), y))) << width;
+        EXPECT_FALSE (isWhite (image.getPixelAt (juce::roundToInt (280.0f * s), y))) << width;
+        EXPECT_FALSE (isWhite (image.getPixelAt (juce::roundToInt (560.0f * s), y))) << width; // refresh bar at 0
+
+        // Nothing at the unscaled design spot of the bar.
+        if (width != 800)
+        {
+            for (int x : { 160, 200 })
+                EXPECT_FALSE (isWhite (image.getPixelAt (x, 375))) << x;
+        }
+    }
+}
+
+//==============================================================================
+TEST (EditorWindowTest, OpeningAdoptsTheCurrentPresetNameAndKeepsLaterEdits)
+{
+    ProcessorRig rig;
+    PresetManager presets (*rig.processor);
+    presets.loadFactoryPreset (5);
+    const auto presetName = presets.getFactoryPresetNames()[5];
+    ASSERT_EQ (qvtest::valueOf (*rig.processor, qv::ParamID::currentPresetIndex), 5.0f);
+    setPlain (*rig.processor, qv::ParamID::mix, 37.0f);
+    setPlain (*rig.processor, qv::ParamID::pageNum, 3.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor->createEditor());
+    EXPECT_EQ (qvtest::valueOf (*rig.processor, qv::ParamID::mix), 37.0f);
+    EXPECT_EQ (qvtest::valueOf (*rig.processor, qv::ParamID::pageNum), 3.0f);
+    auto* box = dynamic_cast<juce::ComboBox*> (editor->findChildWithID ("presetBox"));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getText(), presetName);
+}
+
+TEST (EditorWindowTest, PopupHandOverHidesAndRestoresTheMainControls)
+{
+    WindowRig w;
+    setPlain (w.processor(), qv::ParamID::refreshSync, 0.0f);
+    w.pump();
+    w.editor->updateHoverValueText (&w.child<HoverableLabel> ("mixLabel"));
+    w.editor->hideMainControls();
+    for (auto* id : { "moduleValueKnobs[0]", "inputSlider", "stutterTimeBpmKnob", "refreshTimeFreeLabel",
+                      "inputMeters[1]", "freezeButton", "presetBox", "progressIndicator", "mixLabel" })
+        EXPECT_FALSE (w.child (id).isVisible()) << id;
+
+    w.editor->timerCallback(); // the overlay comes back under an open popup one tick later
+    EXPECT_TRUE (w.child ("progressIndicator").isVisible());
+
+    w.editor->showMainControls();
+    for (auto* id : { "moduleValueKnobs[0]", "inputSlider", "stutterTimeBpmKnob", "refreshTimeFreeKnob",
+                      "refreshTimeFreeLabel", "inputMeters[1]", "freezeButton", "presetBox", "gearButtons[2]" })
+        EXPECT_TRUE (w.child (id).isVisible()) << id;
+    for (auto* id : { "stutterTimeFreeKnob", "refreshTimeBpmKnob", "refreshTimeBpmLabel", "mixLabel" })
+        EXPECT_FALSE (w.child (id).isVisible()) << id;
+}
+
+//==============================================================================
+TEST (EditorWindowTest, OpensAndClosesWhileAnotherThreadAutomates)
+{
+    ProcessorRig rig;
+    std::atomic<bool> running { true };
+    std::thread automation ([&]
+    {
+        juce::Random random (7);
+        const char* ids[] { qv::ParamID::stutterTimeFree, qv::ParamID::refreshTimeBpm, qv::ParamID::stutterSync,
+                            qv::ParamID::refreshSync, qv::ParamID::pageNum, qv::ParamID::gateThreshold,
+                            qv::ParamID::mix };
+        while (running.load())
+        {
+            auto* p = rig.processor->apvts.getParameter (ids[random.nextInt (7)]);
+            p->setValueNotifyingHost (random.nextFloat());
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor->createEditor());
+        editor->setSize (400 + 6 * i, 300 + 4 * i);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    running.store (false);
+    automation.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // posted calls of closed windows do nothing
+    SUCCEED();
+}
+} // namespace
