@@ -269,8 +269,8 @@ float FxModulePopup::layoutScale() const
 FxModulePopup::RowMetrics FxModulePopup::rowMetrics() const
 {
     const float s = layoutScale();
-    // The picture is fitted and centred; the rows follow its top edge.
-    const int top = (getHeight() - juce::roundToInt (600.0f * s)) / 2;
+    // The picture is fitted and centred like the window's frame; the rows follow its top edge.
+    const int top = HLQuaverraAudioProcessorEditor::frameFor (getWidth(), getHeight()).area.getY();
     RowMetrics m;
     m.y0 = top + (int) (190.0f * s);
     m.rowHeight = (int) (30.0f * s);
@@ -427,8 +427,8 @@ void FxModulePopup::resized()
         l->setFont (rowFont);
 
     // Measured from the fitted picture's corner, so the areas stay on its artwork at any size.
-    const int left = (getWidth() - juce::roundToInt (800.0f * s)) / 2;
-    const int top = (getHeight() - juce::roundToInt (600.0f * s)) / 2;
+    const auto frame = HLQuaverraAudioProcessorEditor::frameFor (getWidth(), getHeight()).area;
+    const int left = frame.getX(), top = frame.getY();
     const auto place = [&] (float x, float y, float w, float h)
     { return juce::Rectangle<int> (left + (int) (x * s), top + (int) (y * s), (int) (w * s), (int) (h * s)); };
     closeButton.setBounds (place (600.0f, 150.0f, 25.0f, 25.0f));
