@@ -3,6 +3,7 @@
 
 #include "params/ParameterIds.h"
 #include "ui/FxModulePopup.h"
+#include "ui/PluginEditor.h"
 #include "ui/controls/PopupRangeSlider.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,34 @@ TEST (FxModulePopupThreading, ListenersEndWithThePopupWhateverThePageDid)
         for (int m = 0; m < 24; ++m)
             for (auto choice : { 1.0f, 2.0f, 0.0f })
                 setPlain (rig->processor, FxModulePopup::moduleControls (m).front().paramID.toRawUTF8(), choice);
+    });
+    host.join();
+    pump();
+    SUCCEED();
+}
+
+TEST (FxModulePopupThreading, WindowClosedAfterAPageChangeLeavesNoListener)
+{
+    HLQuaverraAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+    auto& editor = dynamic_cast<HLQuaverraAudioProcessorEditor&> (*window);
+    editor.setVisible (true);
+    for (int column = 0; column < 3; ++column)
+    {
+        setPlain (processor, qv::ParamID::pageNum, 2.0f);
+        editor.openFxModulePopup (column);
+        setPlain (processor, qv::ParamID::pageNum, 7.0f);
+        editor.getFxModulePopup()->getCloseButton().triggerClick();
+        pump();
+        EXPECT_FALSE (editor.getFxModulePopup()->isPopupOpen());
+    }
+    editor.openFxModulePopup (1); // open when the window closes
+    window.reset();
+
+    std::thread host ([&]
+    {
+        for (int m = 0; m < 24; ++m)
+            setPlain (processor, FxModulePopup::moduleControls (m).front().paramID.toRawUTF8(), 1.0f);
     });
     host.join();
     pump();
