@@ -5,6 +5,7 @@
 #include "ui/controls/HoverableSlider.h"
 #include "ui/controls/LabelHoverArea.h"
 #include "ui/controls/RangeKnobSlider.h"
+#include "ui/controls/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +280,26 @@ TEST (HoverReadout, PaintsAWhiteBoxWithBlackTextHalfFadedWhenDisabled)
     EXPECT_GT (disabledInk, 0.4f);
     EXPECT_LT (disabledInk, 0.6f);
     EXPECT_EQ (disabledImage.getPixelAt (42, 3), juce::Colour (0xFFFFFFFFu)) << "the box keeps full alpha";
+}
+
+TEST (HoverReadout, ValueTextsFollowTheUnitRules)
+{
+    struct Case
+    {
+        float v;
+        const char* suffix;
+        bool minusSixtyReadsInf;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1500.0f, " ms", true, "1.50 s" },      { 250.0f, " ms", true, "250.00 ms" },
+        { 999.0f, " ms", false, "999.00 ms" },   { 2000.0f, " Hz", true, "2.00 kHz" },
+        { 440.0f, " Hz", false, "440.00 Hz" },   { -60.0f, " dB", true, "-inf dB" },
+        { -60.0f, " dB", false, "-60.00 dB" },   { -60.1f, " dB", false, "-inf dB" },
+        { -24.0f, " dB", true, "-24.00 dB" },    { 16.0f, "", true, "16.00" },
+        { 0.004f, " %", true, "0.00 %" },        { -0.004f, " %", true, "0.00 %" },
+        { 2.0f, " s", true, "2.00 s" },          { 12.5f, " %", false, "12.50 %" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatUnitValue (c.v, c.suffix, c.minusSixtyReadsInf), c.text) << c.v << c.suffix;
 }

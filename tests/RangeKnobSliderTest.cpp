@@ -1,0 +1,302 @@
+#include "TestHelpers.h"
+#include "UiTestHelpers.h"
+
+#include "ui/controls/HoverableLabel.h"
+#include "ui/controls/RangeKnobSlider.h"
+#include "ui/controls/SmallKnobLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace qvtest;
+
+namespace
+{
+/** Counts the change gestures a processor reports, per parameter index. */
+struct GestureCounter : juce::AudioProcessorListener
+{
+    explicit GestureCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureCounter() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    juce::AudioProcessor& processor;
+    std::map<int, int> begins, ends;
+};
+
+/** A module knob placed and bound as the window places and binds it (Alt moves the sweep end). */
+struct KnobRig
+{
+    HLQuaverraAudioProcessor processor;
+    ReadoutWindow window;
+    HoverableLabel label;
+    SmallKnobLookAndFeel lookAndFeel;
+    RangeKnobSlider knob;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    juce::RangedAudioParameter* value;
+    juce::RangedAudioParameter* range;
+    GestureCounter gestures { processor };
+
+    explicit KnobRig (int size = 50, const juce::String& id = "gateThreshold")
+        : knob (&window, &label, processor.apvts, id, id + "Range"),
+          value (processor.apvts.getParameter (id)),
+          range (processor.apvts.getParameter (id + "Range"))
+    {
+        knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setTextValueSuffix (" dB");
+        window.addAndMakeVisible (knob);
+        window.addChildComponent (label);
+        label.setOwner (&window, &knob);
+        knob.setBounds (100, 100, size, size);
+        label.setBounds (100 - size, 100 + size + 10, 2 * size, 20);
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, id, knob);
+    }
+
+    ~KnobRig() { knob.setLookAndFeel (nullptr); }
+
+    /** Both parameters at a normalised value, then rebound as a page change does. */
+    void setPair (float valueNorm, float rangeNorm)
+    {
+        value->setValueNotifyingHost (valueNorm);
+        range->setValueNotifyingHost (rangeNorm);
+        knob.setParameterIDs (knob.getValueParameterID(), knob.getRangeParameterID());
+    }
+
+    void press (float y, juce::ModifierKeys mods = leftButton) { knob.mouseDown (mouseAt (knob, { 25.0f, y }, mods)); }
+    void drag (float y, juce::ModifierKeys mods = leftButton) { knob.mouseDrag (mouseAt (knob, { 25.0f, y }, mods)); }
+    void release (float y = 25.0f, juce::ModifierKeys mods = noKeys) { knob.mouseUp (mouseAt (knob, { 25.0f, y }, mods)); }
+    void wheel (float deltaY)
+    {
+        knob.mouseWheelMove (mouseAt (knob, { 25.0f, 25.0f }), { 0.0f, deltaY, false, false, false });
+    }
+
+    /** A whole Alt gesture up by the given number of pixels. */
+    void altDragUp (float pixels)
+    {
+        press (40.0f, leftButtonAlt);
+        drag (40.0f - pixels, leftButtonAlt);
+        release (40.0f - pixels, altKey);
+    }
+
+    /** A whole plain gesture up by the given number of pixels. */
+    void plainDragUp (float pixels)
+    {
+        press (40.0f);
+        drag (40.0f - pixels);
+        release (40.0f - pixels);
+    }
+
+    float plainValue() const { return value->convertFrom0to1 (value->getValue()); }
+    float plainRange() const { return range->convertFrom0to1 (range->getValue()); }
+    int rangeBegins() { return gestures.begins[range->getParameterIndex()]; }
+    int rangeEnds() { return gestures.ends[range->getParameterIndex()]; }
+};
+} // namespace
+
+TEST (RangeKnobSlider, AltDragUpByTheKnobHeightMovesOnlyTheSweepEndByHalfItsRangeInOneGesture)
+{
+    KnobRig rig;
+    rig.setPair (0.25f, 0.25f); // -45 dB
+
+    rig.press (40.0f, leftButtonAlt);
+    EXPECT_TRUE (rig.label.isVisible()) << "the read-out shows the sweep end";
+    for (const float y : { 30.0f, 15.0f, 0.0f, -10.0f }) // up by 50 px = one knob height, in steps
+        rig.drag (y, leftButtonAlt);
+    EXPECT_EQ (rig.rangeBegins(), 1);
+    EXPECT_EQ (rig.rangeEnds(), 0) << "the gesture stays open until the release";
+    rig.release (-10.0f, altKey);
+
+    EXPECT_NEAR (rig.range->getValue(), 0.75f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (rig.plainRange(), -15.0f);
+    EXPECT_FLOAT_EQ (rig.plainValue(), -45.0f) << "the setting does not move";
+    EXPECT_EQ (rig.rangeBegins(), 1);
+    EXPECT_EQ (rig.rangeEnds(), 1);
+    EXPECT_EQ (rig.gestures.begins[rig.value->getParameterIndex()], 0);
+    EXPECT_EQ (rig.label.getText(), "-15.00 dB");
+
+    // The sweep end stops at both ends of its range; at the floor it reads -inf.
+    rig.altDragUp (100.0f);
+    EXPECT_EQ (rig.range->getValue(), 1.0f);
+    rig.altDragUp (-300.0f);
+    EXPECT_EQ (rig.range->getValue(), 0.0f);
+    EXPECT_EQ (rig.label.getText(), "-inf dB");
+    EXPECT_EQ (rig.rangeBegins(), 3);
+    EXPECT_EQ (rig.rangeEnds(), 3);
+}
+
+TEST (RangeKnobSlider, PlainDragOnAFreshKnobCarriesTheSweepEndAtEveryStep)
+{
+    KnobRig rig;
+    rig.press (40.0f);
+    float previous = rig.plainValue();
+    for (int step = 1; step <= 5; ++step)
+    {
+        rig.drag (40.0f - 10.0f * (float) step);
+        EXPECT_GT (rig.plainValue(), previous) << "step " << step;
+        EXPECT_EQ (rig.range->getValue(), rig.value->getValue()) << "step " << step;
+        previous = rig.plainValue();
+    }
+    rig.release (-10.0f);
+    EXPECT_EQ (rig.rangeBegins(), 0) << "the sweep end follows without a gesture of its own";
+}
+
+TEST (RangeKnobSlider, AfterAnAltEditPlainDragsLeaveTheSweepEndAloneUntilADoubleClick)
+{
+    KnobRig rig;
+    rig.altDragUp (10.0f);
+    const float sweepEnd = rig.range->getValue();
+    const float setting = rig.value->getValue();
+    EXPECT_NE (sweepEnd, setting);
+
+    rig.plainDragUp (20.0f);
+    EXPECT_GT (rig.value->getValue(), setting);
+    EXPECT_EQ (rig.range->getValue(), sweepEnd);
+
+    rig.knob.mouseDoubleClick (mouseAt (rig.knob, { 25.0f, 25.0f }, leftButton, 2));
+    EXPECT_FLOAT_EQ (rig.plainValue(), -30.0f) << "both return to the default";
+    EXPECT_FLOAT_EQ (rig.plainRange(), -30.0f);
+    EXPECT_EQ (rig.rangeBegins(), 2);
+    EXPECT_EQ (rig.rangeEnds(), 2);
+
+    rig.plainDragUp (20.0f);
+    EXPECT_GT (rig.plainValue(), -30.0f);
+    EXPECT_EQ (rig.range->getValue(), rig.value->getValue()) << "tracking resumes";
+}
+
+TEST (RangeKnobSlider, AltPressedInsideAPlainDragMovesFromWhereTheMouseIsAndKeepsItsSweep)
+{
+    KnobRig rig;
+    rig.setPair (0.5f, 0.5f);
+    rig.press (40.0f);
+    rig.drag (30.0f);
+    const float afterPlainStep = rig.value->getValue();
+    EXPECT_EQ (rig.range->getValue(), afterPlainStep);
+
+    // The first Alt step measures from here: no jump from an old position.
+    rig.drag (20.0f, leftButtonAlt);
+    EXPECT_EQ (rig.range->getValue(), afterPlainStep);
+    rig.drag (-5.0f, leftButtonAlt); // up by half the knob's height
+    const float sweepEnd = rig.range->getValue();
+    EXPECT_NEAR (sweepEnd, afterPlainStep + 0.25f, 1.0e-6f);
+    EXPECT_EQ (rig.value->getValue(), afterPlainStep) << "Alt steps leave the setting";
+
+    // Alt released: the setting moves again, the sweep the Alt steps made stays.
+    rig.drag (-15.0f);
+    EXPECT_NE (rig.value->getValue(), afterPlainStep);
+    EXPECT_EQ (rig.range->getValue(), sweepEnd);
+    rig.release (-15.0f);
+    EXPECT_EQ (rig.rangeBegins(), 1);
+    EXPECT_EQ (rig.rangeEnds(), 1);
+
+    rig.plainDragUp (10.0f);
+    EXPECT_EQ (rig.range->getValue(), sweepEnd) << "no longer in sync";
+}
+
+TEST (RangeKnobSlider, WheelCarriesTheSweepEndOnlyWhileInSync)
+{
+    KnobRig rig;
+    rig.wheel (0.5f);
+    EXPECT_GT (rig.plainValue(), -30.0f);
+    EXPECT_EQ (rig.range->getValue(), rig.value->getValue());
+
+    rig.altDragUp (10.0f);
+    const float sweepEnd = rig.range->getValue();
+    const float setting = rig.value->getValue();
+    rig.wheel (-0.5f);
+    EXPECT_LT (rig.value->getValue(), setting);
+    EXPECT_EQ (rig.range->getValue(), sweepEnd);
+}
+
+TEST (RangeKnobSlider, RebindingFollowsWhetherThePairIsApart)
+{
+    KnobRig rig;
+    rig.setPair (0.4f, 0.6f); // a preset moved them apart
+    rig.plainDragUp (10.0f);
+    EXPECT_EQ (rig.range->getValue(), 0.6f);
+
+    rig.setPair (0.4f, 0.4f);
+    rig.plainDragUp (10.0f);
+    EXPECT_GT (rig.value->getValue(), 0.4f);
+    EXPECT_EQ (rig.range->getValue(), rig.value->getValue());
+}
+
+TEST (RangeKnobSlider, SweepBandIsGreenRisingRedFallingAndAbsentWithoutASweep)
+{
+    struct Case
+    {
+        float valueNorm, rangeNorm;
+        std::optional<juce::uint32> band;
+    };
+    const Case cases[] = { { 0.3f, 0.7f, RangeKnobSlider::risingSweepColour },
+                           { 0.8f, 0.2f, RangeKnobSlider::fallingSweepColour },
+                           { 0.5f, 0.5f, std::nullopt } };
+
+    for (const int size : { 42, 84 }) // the window's knob at scale 1 and 2
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE ("size " + std::to_string (size) + ", value " + std::to_string (c.valueNorm) + ", end "
+                          + std::to_string (c.rangeNorm));
+            KnobRig rig (size);
+            rig.setPair (c.valueNorm, c.rangeNorm);
+            const auto image = snapshot (rig.knob);
+
+            const float r = (float) size * 0.5f * 0.95f;
+            const juce::Point<float> centre ((float) size * 0.5f, (float) size * 0.5f);
+            const auto rotary = rig.knob.getRotaryParameters();
+            const auto angleOf = [&] (float norm)
+            { return rotary.startAngleRadians + (rotary.endAngleRadians - rotary.startAngleRadians) * norm; };
+            const auto mid = polar (centre, 0.8f * r, angleOf ((c.valueNorm + c.rangeNorm) / 2.0f));
+            const auto endPointer = polar (centre, 0.8f * r, angleOf (c.rangeNorm));
+            const auto outside = polar (centre, 0.8f * r, angleOf (c.rangeNorm > c.valueNorm ? 0.95f : 0.05f));
+
+            if (c.band)
+            {
+                EXPECT_EQ (pixel (image, mid.x, mid.y).getARGB(), *c.band);
+                EXPECT_GT (pixel (image, endPointer.x, endPointer.y).getAlpha(), 0) << "second pointer";
+            }
+            else
+            {
+                const auto away = polar (centre, 0.8f * r, angleOf (0.8f));
+                EXPECT_TRUE (isTransparent (pixel (image, away.x, away.y))) << "no band, no second pointer";
+            }
+            EXPECT_TRUE (isTransparent (pixel (image, outside.x, outside.y))) << "the band stops at its ends";
+        }
+}
+
+TEST (RangeKnobSlider, AKnobWithoutARangeParameterIgnoresAltAndDrawsNoSweep)
+{
+    KnobRig rig;
+    rig.setPair (0.3f, 0.7f);
+    rig.knob.setParameterIDs ("gateThreshold", "");
+    rig.press (40.0f, leftButtonAlt);
+    rig.drag (30.0f, leftButtonAlt);
+    rig.release (30.0f);
+    EXPECT_EQ (rig.range->getValue(), 0.7f);
+    EXPECT_EQ (rig.rangeBegins(), 0);
+    // Alt reaches the framework slider, whose Alt-click returns the setting to its default.
+    EXPECT_FLOAT_EQ (rig.plainValue(), -30.0f);
+
+    const auto image = snapshot (rig.knob);
+    const float r = 50.0f * 0.5f * 0.95f;
+    const auto rotary = rig.knob.getRotaryParameters();
+    const auto mid = polar ({ 25.0f, 25.0f }, 0.8f * r,
+                            rotary.startAngleRadians + (rotary.endAngleRadians - rotary.startAngleRadians) * 0.6f);
+    EXPECT_TRUE (isTransparent (pixel (image, mid.x, mid.y)));
+}
+
+TEST (RangeKnobSlider, ZeroSizedKnobPaintsAndDragsSafely)
+{
+    KnobRig rig (0);
+    rig.setPair (0.3f, 0.7f);
+    EXPECT_NO_FATAL_FAILURE (rig.knob.createComponentSnapshot ({ 0, 0, 1, 1 }, false));
+    rig.press (0.0f, leftButtonAlt);
+    rig.drag (-20.0f, leftButtonAlt);
+    rig.release();
+    EXPECT_TRUE (std::isfinite (rig.range->getValue()));
+    EXPECT_EQ (rig.range->getValue(), 0.7f) << "no height, no distance";
+}
