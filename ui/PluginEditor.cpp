@@ -46,6 +46,11 @@ constexpr std::array<const char*, 7> listenedParameterIDs {
     qv::ParamID::pageNum
 };
 
+juce::String rangeOf (const char* id)
+{
+    return juce::String (id) + "Range";
+}
+
 float fontHeight (float h)
 {
     return juce::jlimit (0.1f, 10000.0f, h);
@@ -66,18 +71,27 @@ HLQuaverraAudioProcessorEditor::Frame HLQuaverraAudioProcessorEditor::frameFor (
     return { s, { (width - fw) / 2, (height - fh) / 2, fw, fh } };
 }
 
+// The module knobs start on page 1's modules; updateFxPage binds them to the current page.
+RangeKnobSlider HLQuaverraAudioProcessorEditor::valueKnob (HLQuaverraAudioProcessorEditor& w, HoverableLabel& label, size_t c)
+{
+    return RangeKnobSlider (&w, &label, w.apvts, fxModules[c].mainID, rangeOf (fxModules[c].mainID));
+}
+
+RangeKnobSlider HLQuaverraAudioProcessorEditor::mixKnob (HLQuaverraAudioProcessorEditor& w, HoverableLabel& label, size_t c)
+{
+    return RangeKnobSlider (&w, &label, w.apvts, fxModules[c].mixID, rangeOf (fxModules[c].mixID));
+}
+
 //==============================================================================
 HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioProcessor& p,
                                                                 juce::AudioProcessorValueTreeState& state)
     : AudioProcessorEditor (p),
       apvts (state),
       audioProcessor (p),
-      moduleValueKnobs { RangeKnobSlider (this, &moduleValueLabels[0], apvts, "gateThreshold", "gateThresholdRange"),
-                         RangeKnobSlider (this, &moduleValueLabels[1], apvts, "sidechainVol", "sidechainVolRange"),
-                         RangeKnobSlider (this, &moduleValueLabels[2], apvts, "fadeVol", "fadeVolRange") },
-      moduleMixKnobs { RangeKnobSlider (this, &moduleMixLabels[0], apvts, "gateMix", "gateMixRange"),
-                       RangeKnobSlider (this, &moduleMixLabels[1], apvts, "sidechainMix", "sidechainMixRange"),
-                       RangeKnobSlider (this, &moduleMixLabels[2], apvts, "fadeMix", "fadeMixRange") }
+      moduleValueKnobs { valueKnob (*this, moduleValueLabels[0], 0), valueKnob (*this, moduleValueLabels[1], 1),
+                         valueKnob (*this, moduleValueLabels[2], 2) },
+      moduleMixKnobs { mixKnob (*this, moduleMixLabels[0], 0), mixKnob (*this, moduleMixLabels[1], 1),
+                       mixKnob (*this, moduleMixLabels[2], 2) }
 {
     largeKnobLookAndFeel = std::make_unique<LargeKnobLookAndFeel>();
     smallKnobLookAndFeel = std::make_unique<SmallKnobLookAndFeel>();
@@ -466,8 +480,8 @@ void HLQuaverraAudioProcessorEditor::updateFxPage()
         moduleMixAttachments[c].reset();
         moduleValueAttachments[c] = std::make_unique<SliderAttachment> (apvts, m.mainID, moduleValueKnobs[c]);
         moduleMixAttachments[c] = std::make_unique<SliderAttachment> (apvts, m.mixID, moduleMixKnobs[c]);
-        moduleValueKnobs[c].setParameterIDs (m.mainID, juce::String (m.mainID) + "Range");
-        moduleMixKnobs[c].setParameterIDs (m.mixID, juce::String (m.mixID) + "Range");
+        moduleValueKnobs[c].setParameterIDs (m.mainID, rangeOf (m.mainID));
+        moduleMixKnobs[c].setParameterIDs (m.mixID, rangeOf (m.mixID));
         if (moduleValueKnobs[c].getTextValueSuffix() != m.suffix)
             moduleValueKnobs[c].setTextValueSuffix (m.suffix);
     }

@@ -108,6 +108,8 @@ public:
     static Frame frameFor (int width, int height) noexcept;
 
 private:
+    static RangeKnobSlider valueKnob (HLQuaverraAudioProcessorEditor&, HoverableLabel&, size_t column);
+    static RangeKnobSlider mixKnob (HLQuaverraAudioProcessorEditor&, HoverableLabel&, size_t column);
     void buildInterface();
     void setupSliders();
     void setupButtons();
