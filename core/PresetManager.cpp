@@ -148,3 +148,19 @@ juce::ValueTree PresetManager::copyParameterState()
 {
     return processor.apvts.copyState();
 }
+
+//==============================================================================
+bool PresetManager::isUserPresetFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile() || ! file.hasFileExtension (presetExtension))
+        return false;
+
+    const auto element = doc::readFile (file);
+    return element != nullptr && doc::hasStateRoot (*element);
+}
+
+void PresetManager::resetAllParameters()
+{
+    for (auto* param : processor.getParameters())
+        param->setValueNotifyingHost (param->getDefaultValue());
+}

@@ -40,6 +40,15 @@ public:
         dialog asks about overwriting this file, not the one typed. */
     static juce::File saveTargetFor (const juce::File& chosen);
 
+    /** True for a file that loadPresetFile would load: an existing regular file with the
+        extension ".qv2p" (any case) whose document, read the same hardened way, has the root
+        PARAMETERS. Changes nothing. */
+    static bool isUserPresetFile (const juce::File& file);
+
+    /** Sets every parameter, in creation order, to its default with host notification and no
+        change gesture. The current name and index stay as they are. */
+    void resetAllParameters();
+
     juce::StringArray getFactoryPresetNames() const;
     juce::String getCurrentPresetName() const { return currentPresetName; }
     void setCurrentPresetName (const juce::String& name) { currentPresetName = name; }

@@ -10,4 +10,5 @@ apt-get install -y -qq --no-install-recommends \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
     libxcursor-dev libxext-dev libgl1-mesa-dev \
     libpng-dev libjpeg-dev zlib1g-dev \
-    librsvg2-bin fonts-dejavu-core >/dev/null
+    librsvg2-bin fonts-dejavu-core \
+    xvfb xauth >/dev/null

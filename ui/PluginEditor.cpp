@@ -3,6 +3,7 @@
 #include "../params/ParameterIds.h"
 #include "PageImageCache.h"
 #include "ReadoutFormat.h"
+#include "ui/ExternalPages.h"
 #include "ui/controls/DisplayTypeface.h"
 #include "ui/controls/ValueText.h"
 
@@ -129,6 +130,9 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
     startTimer (16);
     setResizeLimits (400, 300, 1600, 1200);
     setSize (800, 600);
+
+    fxModulePopup = std::make_unique<FxModulePopup> (this, &apvts);
+    addChildComponent (*fxModulePopup);
 
     // Hidden until opened, when it comes to the front; the progress overlay stays the front-most
     // of the window's own children.
@@ -342,17 +346,28 @@ void HLQuaverraAudioProcessorEditor::setupButtons()
 
 void HLQuaverraAudioProcessorEditor::setupPresetBar()
 {
-    burgerButton.setLookAndFeel (burgerMenuButtonLookAndFeel.get());
-    savePresetButton.setLookAndFeel (presetSaveButtonLookAndFeel.get());
-    presetBox.setLookAndFeel (presetDropdownLookAndFeel.get());
-    prevPresetButton.setLookAndFeel (presetNavButtonLookAndFeel.get());
-    nextPresetButton.setLookAndFeel (presetNavButtonLookAndFeel.get());
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &burgerButton, &savePresetButton, &presetBox,
-                                                                         &prevPresetButton, &nextPresetButton })
+    const auto setupButton = [this] (juce::TextButton& b, juce::LookAndFeel* laf, std::function<void()> onClick)
     {
-        c->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        addAndMakeVisible (*c);
-    }
+        b.setLookAndFeel (laf);
+        b.setClickingTogglesState (false);
+        b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        b.onClick = std::move (onClick);
+        addAndMakeVisible (b);
+    };
+    setupButton (burgerButton, burgerMenuButtonLookAndFeel.get(), [this] { showBurgerMenu(); });
+    setupButton (savePresetButton, presetSaveButtonLookAndFeel.get(), [this] { showSavePresetDialog(); });
+
+    presetBox.setLookAndFeel (presetDropdownLookAndFeel.get());
+    presetBox.clear (juce::dontSendNotification);
+    presetBox.addItem ("Load Custom Preset...", 1);
+    presetBox.addSeparator();
+    for (size_t i = 0; i < presetManager->factoryPresets.size(); ++i)
+        presetBox.addItem (presetManager->factoryPresets[i].name, (int) i + 2);
+    presetBox.onChange = [this] { presetBoxChanged(); };
+    addAndMakeVisible (presetBox);
+
+    setupButton (prevPresetButton, presetNavButtonLookAndFeel.get(), [this] { loadPreviousPresetStep(); });
+    setupButton (nextPresetButton, presetNavButtonLookAndFeel.get(), [this] { loadNextPresetStep(); });
 }
 
 void HLQuaverraAudioProcessorEditor::updatePresetBox()
@@ -639,8 +654,13 @@ void HLQuaverraAudioProcessorEditor::showMainControls()
 
 void HLQuaverraAudioProcessorEditor::openFxModulePopup (int column)
 {
-    // The FX module popup for this column's module opens here once it exists.
-    juce::ignoreUnused (column);
+    if (fxModulePopup == nullptr)
+        return;
+    fxModulePopup->showForSlot (column);
+    fxModulePopup->setBounds (getLocalBounds());
+    fxModulePopup->setVisible (true);
+    fxModulePopup->toFront (false);
+    repaint();
 }
 
 void HLQuaverraAudioProcessorEditor::openGeneratorPopup()
@@ -720,6 +740,9 @@ void HLQuaverraAudioProcessorEditor::resized()
     statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF000000));
 
+    if (fxModulePopup != nullptr)
+        fxModulePopup->setBounds (getLocalBounds());
+
     // The overlay draws in design units: scaled and moved onto the design frame, its bars lie
     // exactly on the painted ones at every size.
     if (progressIndicator != nullptr)
@@ -766,4 +789,187 @@ void HLQuaverraAudioProcessorEditor::paint (juce::Graphics& g)
             g.fillRect (juce::Rectangle<float> (origin.x + b[0] * s, origin.y + b[1] * s, p * b[2] * s, b[3] * s));
         }
     }
+}
+
+//==============================================================================
+bool HLQuaverraAudioProcessorEditor::isWindowShown() const
+{
+    // Visible, not on screen: the host shows the window; tests drive it headless.
+    return isVisible();
+}
+
+void HLQuaverraAudioProcessorEditor::postPresetRefresh()
+{
+    juce::MessageManager::callAsync ([safe = SafePointer (this)]
+    {
+        if (safe == nullptr || ! safe->isWindowShown())
+            return;
+        safe->updateFxPage();
+        safe->updateTimeLabels();
+        safe->resized();
+    });
+}
+
+void HLQuaverraAudioProcessorEditor::presetBoxChanged()
+{
+    const int id = presetBox.getSelectedId();
+    if (id == 1)
+    {
+        showLoadPresetDialog();
+        return;
+    }
+    if (id <= 0 || presetManager == nullptr)
+        return;
+
+    presetManager->loadFactoryPreset (id - 2);
+    presetBox.setText (presetManager->getCurrentPresetName(), juce::dontSendNotification);
+    postPresetRefresh();
+}
+
+void HLQuaverraAudioProcessorEditor::loadPreviousPresetStep()
+{
+    if (presetManager == nullptr)
+        return;
+    presetManager->loadPreviousPreset();
+    updatePresetBox();
+    postPresetRefresh();
+}
+
+void HLQuaverraAudioProcessorEditor::loadNextPresetStep()
+{
+    if (presetManager == nullptr)
+        return;
+    presetManager->loadNextPreset();
+    updatePresetBox();
+    postPresetRefresh();
+}
+
+juce::PopupMenu HLQuaverraAudioProcessorEditor::createBurgerMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (resetItem, "Reset");
+    menu.addSeparator();
+    menu.addItem (savePresetItem, "Save Preset");
+    menu.addItem (loadPresetItem, "Load Preset");
+    menu.addSeparator();
+    menu.addItem (manualItem, "Manual");
+    menu.addItem (helpItem, "Help");
+    return menu;
+}
+
+void HLQuaverraAudioProcessorEditor::showBurgerMenu()
+{
+    auto menu = createBurgerMenu();
+    menu.setLookAndFeel (presetDropdownLookAndFeel.get());
+    // The result runs after the menu has closed completely, and never on a closed window.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&burgerButton).withStandardItemHeight (25),
+                        [safe = SafePointer (this)] (int result)
+                        {
+                            juce::MessageManager::callAsync ([safe, result]
+                            {
+                                if (safe != nullptr)
+                                    safe->handleBurgerMenuResult (result);
+                            });
+                        });
+}
+
+void HLQuaverraAudioProcessorEditor::handleBurgerMenuResult (int itemID)
+{
+    if (! isWindowShown())
+        return;
+
+    switch (itemID)
+    {
+        case resetItem: resetAllParameters(); break;
+        case savePresetItem: showSavePresetDialog(); break;
+        case loadPresetItem: showLoadPresetDialog(); break;
+        case manualItem: desktop.openUrl (qv::ExternalPages::manualPage()); break;
+        case helpItem: desktop.openUrl (qv::ExternalPages::helpPage()); break;
+        default: break;
+    }
+}
+
+void HLQuaverraAudioProcessorEditor::resetAllParameters()
+{
+    if (! isWindowShown() || presetManager == nullptr)
+        return;
+
+    presetManager->resetAllParameters();
+    juce::MessageManager::callAsync ([safe = SafePointer (this)]
+    {
+        if (safe == nullptr || ! safe->isWindowShown())
+            return;
+        safe->updateFxPage();
+        safe->updateTimeLabels();
+        safe->updatePresetBox();
+        if (safe->presetManager != nullptr)
+            safe->presetManager->setCurrentPresetName ("Default");
+        safe->presetBox.setText ("Default", juce::dontSendNotification);
+    });
+}
+
+//==============================================================================
+void HLQuaverraAudioProcessorEditor::showLoadPresetDialog()
+{
+    launchPresetDialog (true);
+}
+
+void HLQuaverraAudioProcessorEditor::showSavePresetDialog()
+{
+    launchPresetDialog (false);
+}
+
+void HLQuaverraAudioProcessorEditor::launchPresetDialog (bool loading)
+{
+    if (presetManager == nullptr)
+        return;
+
+    const int flags = juce::FileBrowserComponent::canSelectFiles
+                      | (loading ? juce::FileBrowserComponent::openMode : juce::FileBrowserComponent::saveMode);
+    auto& chooser = *fileChoosers.emplace_back (std::make_unique<juce::FileChooser> (
+        loading ? "Load Preset" : "Save Preset", presetManager->getPresetFolder(), "*.qv2p"));
+
+    desktop.launchFileChooser (chooser, flags,
+                               [safe = SafePointer (this), chooserPtr = &chooser, loading] (const juce::File& file)
+                               {
+                                   // Handled after the dialog has closed completely; dropped with the window.
+                                   juce::MessageManager::callAsync ([safe, chooserPtr, loading, file]
+                                   {
+                                       if (safe == nullptr)
+                                           return;
+                                       if (loading)
+                                           safe->onLoadPresetFileChosen (file);
+                                       else
+                                           safe->onSavePresetFileChosen (file);
+                                       safe->releaseFileChooser (chooserPtr);
+                                   });
+                               });
+}
+
+void HLQuaverraAudioProcessorEditor::releaseFileChooser (const juce::FileChooser* chooser)
+{
+    fileChoosers.erase (std::remove_if (fileChoosers.begin(), fileChoosers.end(),
+                                        [chooser] (const auto& c) { return c.get() == chooser; }),
+                        fileChoosers.end());
+}
+
+void HLQuaverraAudioProcessorEditor::onLoadPresetFileChosen (const juce::File& file)
+{
+    // The file is read once here and once by the load, both through the manager's size-capped,
+    // in-memory reader.
+    if (! isWindowShown() || presetManager == nullptr || ! PresetManager::isUserPresetFile (file))
+        return;
+
+    presetManager->loadPresetFile (file);
+    updatePresetBox();
+    postPresetRefresh();
+}
+
+void HLQuaverraAudioProcessorEditor::onSavePresetFileChosen (const juce::File& file)
+{
+    if (! isWindowShown() || presetManager == nullptr || file.getFullPathName().isEmpty())
+        return;
+
+    presetManager->savePresetFile (PresetManager::saveTargetFor (file));
+    updatePresetBox();
 }

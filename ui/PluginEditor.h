@@ -3,6 +3,8 @@
 #include "../core/PluginProcessor.h"
 #include "../core/PresetManager.h"
 #include "ui/AiGenPopup.h"
+#include "ui/DesktopServices.h"
+#include "ui/FxModulePopup.h"
 #include "ui/controls/HoverReadoutOwner.h"
 #include "ui/controls/HoverableLabel.h"
 #include "ui/controls/HoverableSlider.h"
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class PageImageCache;
 
@@ -59,9 +62,42 @@ public:
     void updateTimeLabels();
     void toggleFreeze();
 
-    /** What the gear of a column and the generator button open. Empty until the popups exist. */
+    /** What the gear of a column and the generator button open. */
     void openFxModulePopup (int column);
     void openGeneratorPopup();
+
+    //==============================================================================
+    // Preset bar, burger menu and preset dialogs (message thread). Each handler does nothing
+    // once the window is no longer shown.
+
+    enum BurgerMenuItem
+    {
+        resetItem = 1,
+        savePresetItem,
+        loadPresetItem,
+        manualItem,
+        helpItem
+    };
+
+    /** Reset; Save Preset, Load Preset; Manual, Help; separators between the groups. */
+    static juce::PopupMenu createBurgerMenu();
+    void showBurgerMenu();
+    void handleBurgerMenuResult (int itemID);
+    void presetBoxChanged();
+    void loadPreviousPresetStep();
+    void loadNextPresetStep();
+    void showLoadPresetDialog();
+    void showSavePresetDialog();
+    void onLoadPresetFileChosen (const juce::File& file);
+    void onSavePresetFileChosen (const juce::File& file);
+    /** Every parameter to its default; the box then shows "Default". */
+    void resetAllParameters();
+
+    /** How web pages and file dialogs reach the desktop; tests replace these. */
+    DesktopServices desktop;
+
+    PresetManager* getPresetManager() noexcept { return presetManager.get(); }
+    FxModulePopup* getFxModulePopup() noexcept { return fxModulePopup.get(); }
 
     /** The design frame: scale and the scaled 800 x 600 frame, centred in a window of w x h. */
     struct Frame
@@ -82,6 +118,10 @@ private:
     void setupTimeLabels();
     void createAttachments();
     void updatePresetBox();
+    bool isWindowShown() const;
+    void postPresetRefresh();
+    void launchPresetDialog (bool loading);
+    void releaseFileChooser (const juce::FileChooser* chooser);
     void updateLevelLabels();
     std::optional<juce::String> readoutText (const HoverableLabel* label, bool floorInclusive) const;
     void updateSyncVisibility();
@@ -136,6 +176,12 @@ private:
 
     juce::Label statusLabel;
     int statusCountdown = 0;
+
+    std::unique_ptr<FxModulePopup> fxModulePopup;
+
+    // Every file dialog this window opened and whose result is not handled yet. They go with the
+    // window, and a result that arrives after it has gone is dropped.
+    std::vector<std::unique_ptr<juce::FileChooser>> fileChoosers;
 
     // Parameter changes may arrive on the audio thread: each kind of update is flagged here and
     // carried out once on the message thread, reading the values current then.
