@@ -1,8 +1,42 @@
 #include "DesktopServices.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 void DesktopServices::openInDefaultBrowser (const juce::URL& page)
 {
-    page.launchInDefaultBrowser();
+    // The framework hands the address to a shell, where a '$' or a backquote in the install path
+    // would run as a command. The opener gets it as one argument instead, with no shell between.
+    const auto address = page.toString (true).toStdString();
+    const char* const opener[] = { "xdg-open", address.c_str(), nullptr };
+    const char* const fallback[] = { "/etc/alternatives/x-www-browser", address.c_str(), nullptr };
+
+    const auto child = fork();
+
+    if (child == 0)
+    {
+        // The opener runs in a grandchild that init adopts, so no zombie is left with the host.
+        setsid();
+
+        if (fork() == 0)
+        {
+            if (const auto devNull = open ("/dev/null", O_RDWR); devNull >= 0)
+            {
+                dup2 (devNull, STDIN_FILENO);
+                dup2 (devNull, STDOUT_FILENO);
+                dup2 (devNull, STDERR_FILENO);
+            }
+
+            execvp (opener[0], const_cast<char* const*> (opener));
+            execv (fallback[0], const_cast<char* const*> (fallback));
+        }
+
+        _exit (0);
+    }
+
+    if (child > 0)
+        waitpid (child, nullptr, 0);
 }
 
 void DesktopServices::launchAsync (juce::FileChooser& chooser, int flags, FileResult onResult)
