@@ -1,10 +1,10 @@
 #include "ParameterStateDocument.h"
 
-#include <cfloat>
-#include <charconv>
-#include <cmath>
+#include "StateDocumentReader.h"
+
 #include <filesystem>
-#include <string>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -14,114 +14,49 @@ namespace qv::ParameterStateDocument
 namespace
 {
 
+namespace reader = StateDocumentReader;
+
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
 constexpr juce::uint32 hostStateMagic = 0x21324356; // "VC2!" little-endian
 
-/** Walks the markup without parsing it: refuses declarations ("<!DOCTYPE", "<!ENTITY", ...),
-    unterminated constructs and nesting deeper than maxNestingDepth. Comments, CDATA sections
-    and processing instructions are skipped. */
-bool isPlainMarkup (std::string_view s)
+/** The text of an attribute, matched by its exact name as the state tree's properties are. */
+std::optional<juce::String> attributeText (const juce::XmlElement& element, const juce::Identifier& name)
 {
-    int depth = 0;
-    size_t i = 0;
-
-    const auto skipPast = [&s, &i] (std::string_view terminator, size_t from) {
-        const auto end = s.find (terminator, from);
-        if (end == std::string_view::npos)
-            return false;
-        i = end + terminator.size();
-        return true;
-    };
-
-    while ((i = s.find ('<', i)) != std::string_view::npos)
-    {
-        const auto rest = s.substr (i);
-
-        if (rest.starts_with ("<!--"))
-        {
-            if (! skipPast ("-->", i + 4))
-                return false;
-            continue;
-        }
-        if (rest.starts_with ("<![CDATA["))
-        {
-            if (! skipPast ("]]>", i + 9))
-                return false;
-            continue;
-        }
-        if (rest.starts_with ("<!"))
-            return false;
-        if (rest.starts_with ("<?"))
-        {
-            if (! skipPast ("?>", i + 2))
-                return false;
-            continue;
-        }
-
-        // A tag: find its closing '>' outside quoted attribute values.
-        size_t j = i + 1;
-        char quote = 0;
-        for (; j < s.size(); ++j)
-        {
-            const char c = s[j];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-        if (j >= s.size())
-            return false;
-
-        if (s[i + 1] == '/')
-            --depth;
-        else if (s[j - 1] != '/' && ++depth > maxNestingDepth)
-            return false;
-
-        i = j + 1;
-    }
-
-    return true;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i) == name.toString())
+            return element.getAttributeValue (i);
+    return {};
 }
 
-void removeTextElements (juce::XmlElement& element)
+/** The element as a tree: attributes become text properties, as read (no base64 decoding of any
+    name), child elements become children. */
+juce::ValueTree treeOf (const juce::XmlElement& element)
 {
-    element.deleteAllTextElements();
+    juce::ValueTree tree (element.getTagName());
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        tree.setProperty (element.getAttributeName (i), element.getAttributeValue (i), nullptr);
     for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
+        if (! child->isTextElement())
+            tree.appendChild (treeOf (*child), nullptr);
+    return tree;
 }
 
-bool isFiniteFloat (double x) noexcept
+/** The number a PARAM hands the framework for its parameter. */
+float valueToApply (const juce::RangedAudioParameter& param, float current, const std::optional<juce::String>& text)
 {
-    return std::isfinite (x) && std::abs (x) <= (double) FLT_MAX;
-}
+    std::optional<double> number;
+    if (text.has_value())
+        number = reader::readNumber (std::string_view (text->toRawUTF8(), text->getNumBytesAsUTF8()));
+    const float target = number.has_value() ? (float) *number : param.convertFrom0to1 (param.getDefaultValue());
 
-/** True when the value is a number that a float parameter can hold: the whole text (blanks
-    aside) must read as a decimal number, and "nan", "inf" or 1e999 do not count. */
-bool isFiniteNumber (const juce::var& value)
-{
-    if (value.isString())
-    {
-        const auto text = value.toString().trim().toStdString();
-        const char* first = text.data();
-        const char* last = text.data() + text.size();
-        if (first != last && *first == '+')
-            ++first;
-        double x = 0.0;
-        const auto [end, error] = std::from_chars (first, last, x);
-        return first != last && error == std::errc() && end == last && isFiniteFloat (x);
-    }
-
-    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
-        return isFiniteFloat ((double) value);
-
-    return false;
+    // What the parameter holds once the framework has set it: set through the 0..1 scale, then
+    // read back through it. When that is where it already is, the current value goes into the
+    // tree, so the tree never keeps a number that differs from what plays.
+    const float held = param.convertFrom0to1 (
+        param.convertTo0to1 (param.convertFrom0to1 (param.convertTo0to1 (target))));
+    return held == current ? current : target;
 }
 
 } // namespace
@@ -142,19 +77,19 @@ bool writeFile (const juce::XmlElement& document, const juce::File& file)
     return document.writeTo (file, juce::XmlElement::TextFormat());
 }
 
+std::unique_ptr<juce::XmlElement> read (const void* bytes, std::size_t size)
+{
+    if (size > (std::size_t) maxFileBytes)
+        return {};
+    const auto text = reader::decode (bytes, size);
+    if (! text.has_value())
+        return {};
+    return reader::parse (*text);
+}
+
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    if (! isPlainMarkup (text.toStdString()))
-        return {};
-
-    // No input source: the parser has no way to reach anything but this text.
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement();
-    if (element == nullptr)
-        return {};
-
-    removeTextElements (*element);
-    return element;
+    return read (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
@@ -178,18 +113,53 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     if ((std::int64_t) bytes.getSize() > maxFileBytes)
         return {};
 
-    return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return read (bytes.getData(), bytes.getSize());
 }
 
 //==============================================================================
 juce::ValueTree toStateTree (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
 {
-    auto tree = juce::ValueTree::fromXml (document);
+    const auto parameterNamedBy = [&state] (const juce::XmlElement& element) -> juce::RangedAudioParameter* {
+        const auto id = attributeText (element, idProperty);
+        return id.has_value() ? state.getParameter (*id) : nullptr;
+    };
 
-    for (auto child : tree)
-        if (child.hasProperty (valueProperty) && state.getParameter (child[idProperty].toString()) != nullptr
-            && ! isFiniteNumber (child[valueProperty]))
-            child.removeProperty (valueProperty, nullptr);
+    // The last element naming each parameter is the one that counts.
+    std::map<juce::RangedAudioParameter*, const juce::XmlElement*> last;
+    for (auto* child : document.getChildIterator())
+        if (auto* param = parameterNamedBy (*child))
+            last[param] = child;
+
+    juce::ValueTree tree (document.getTagName());
+    for (int i = 0; i < document.getNumAttributes(); ++i)
+        tree.setProperty (document.getAttributeName (i), document.getAttributeValue (i), nullptr);
+
+    for (auto* child : document.getChildIterator())
+    {
+        auto* param = parameterNamedBy (*child);
+        if (param != nullptr && last[param] != child)
+            continue;
+
+        auto node = treeOf (*child);
+        if (param != nullptr)
+        {
+            const float current = state.getRawParameterValue (param->getParameterID())->load();
+            node.setProperty (valueProperty, (double) valueToApply (*param, current, attributeText (*child, valueProperty)),
+                              nullptr);
+        }
+        tree.appendChild (node, nullptr);
+    }
+
+    // The framework appends a bare PARAM for every parameter the document lacks, and that bare
+    // child resets its parameter to the default. Appending it here with the current value keeps
+    // the parameter as it is, which older documents without newer parameters rely on.
+    for (auto* p : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (last.count (ranged) == 0)
+                if (auto* current = state.getRawParameterValue (ranged->getParameterID()))
+                    tree.appendChild (juce::ValueTree ("PARAM", { { idProperty, ranged->getParameterID() },
+                                                                  { valueProperty, (double) current->load() } }),
+                                      nullptr);
 
     return tree;
 }
@@ -199,25 +169,7 @@ bool replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlEle
     if (! hasStateRoot (document))
         return false;
 
-    auto tree = toStateTree (document, state);
-    if (! tree.isValid())
-        return false;
-
-    // The framework appends a bare PARAM for every parameter the document lacks, and that bare
-    // child resets its parameter to the default. Appending it here with the current value keeps
-    // the parameter as it is, which older documents without newer parameters rely on.
-    juce::StringArray named;
-    for (const auto& child : tree)
-        named.add (child[idProperty].toString());
-    for (auto* p : state.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (! named.contains (ranged->getParameterID()))
-                if (auto* current = state.getRawParameterValue (ranged->getParameterID()))
-                    tree.appendChild (juce::ValueTree ("PARAM", { { idProperty, ranged->getParameterID() },
-                                                                  { valueProperty, (double) current->load() } }),
-                                      nullptr);
-
-    state.replaceState (tree);
+    state.replaceState (toStateTree (document, state));
     return true;
 }
 
@@ -229,7 +181,7 @@ void writeHostState (const juce::XmlElement& document, juce::MemoryBlock& block)
 
 std::unique_ptr<juce::XmlElement> readHostState (const void* data, int sizeInBytes)
 {
-    // The framework's block, read as the framework reads it, but parsed through parse().
+    // The framework's block, read as the framework reads it, but decoded and parsed by read().
     if (data == nullptr || sizeInBytes <= 8)
         return {};
     const auto* bytes = static_cast<const char*> (data);
@@ -239,7 +191,7 @@ std::unique_ptr<juce::XmlElement> readHostState (const void* data, int sizeInByt
     if (length <= 0)
         return {};
 
-    return parse (juce::String::fromUTF8 (bytes + 8, std::min (length, sizeInBytes - 8)));
+    return read (bytes + 8, (std::size_t) std::min (length, sizeInBytes - 8));
 }
 
 } // namespace qv::ParameterStateDocument

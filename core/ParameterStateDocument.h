@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -9,17 +10,16 @@
     factory presets. The root is PARAMETERS (any case), one PARAM element per parameter with
     its id and its value in the parameter's own units.
 
-    Every document is read from memory through parse(), which refuses DTDs (and so entity
-    declarations and external entities) and absurd nesting before the XML parser sees the
-    text, so no document can make the parser open a file or recurse without bound. */
+    Host blocks, preset files and factory texts are all read from memory by one reader
+    (StateDocumentReader), which validates the encoding and refuses document type declarations,
+    processing instructions inside the root, duplicate attributes and absurd nesting, so no
+    document can make the reader open a file, loop or recurse without bound. */
 namespace qv::ParameterStateDocument
 {
 
-/** Preset files larger than this are not read. */
+/** Documents larger than this (preset files, the text of a host block) are not read: over 70
+    times a full state. */
 inline constexpr std::int64_t maxFileBytes = 1024 * 1024;
-
-/** The document is two levels deep; anything much deeper is not ours. */
-inline constexpr int maxNestingDepth = 16;
 
 /** Case-insensitive match of the root tag against the state type. */
 bool hasStateRoot (const juce::XmlElement& element);
@@ -33,24 +33,32 @@ juce::String toFileText (const juce::XmlElement& document);
     False when the file could not be written. */
 bool writeFile (const juce::XmlElement& document, const juce::File& file);
 
-/** Parses a document held in memory. Null when the text does not parse, declares a DTD or an
-    entity, or nests deeper than maxNestingDepth. Text content is dropped: a state document
-    holds elements only. */
+/** The one reader: decodes and parses document bytes (StateDocumentReader). Null when there are
+    more than maxFileBytes of them, they are not valid in their encoding, or the text is not a
+    document the reader accepts. Text content is dropped: a state document holds elements only. */
+std::unique_ptr<juce::XmlElement> read (const void* bytes, std::size_t size);
+
+/** read() of a string's UTF-8 form. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
 /** Reads a preset file whole and parses it from memory. Null unless the path names a regular
-    file of at most maxFileBytes bytes that parses. */
+    file of at most maxFileBytes bytes that read() accepts. */
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
 //==============================================================================
-/** Builds the state tree of a document. A PARAM naming a parameter whose value is not a finite
-    number loses its value, so the parameter takes its default as if no value had been given. */
+/** Builds the state tree of a document. Every value is read once, here, and the tree carries
+    the number, never the text, so the framework applies exactly what was read. A PARAM naming a
+    parameter whose value is missing or not a finite number gets the parameter's default. When
+    several PARAM elements name one parameter, the last one wins and the earlier ones are left
+    out, so what plays is what a later save writes. A value that leaves its parameter where it
+    is (after clamping and snapping) is replaced by the parameter's current value, so the tree
+    always holds what plays. Elements that name no parameter are kept as they are. */
 juce::ValueTree toStateTree (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
 
-/** Replaces the parameter state with the document under the state's own lock: every named
-    parameter is set (clamped and snapped, host notified), unknown elements are kept, parameters
-    the document lacks keep their values. False, with nothing changed, when the root is not
-    PARAMETERS. */
+/** Replaces the parameter state with the document under the state's own lock, in one pass:
+    every named parameter is set at most once (clamped and snapped, host notified), unknown
+    elements are kept, parameters the document lacks keep their values. False, with nothing
+    changed, when the root is not PARAMETERS. */
 bool replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
 
 //==============================================================================
@@ -58,8 +66,8 @@ bool replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlEle
 void writeHostState (const juce::XmlElement& document, juce::MemoryBlock& block);
 
 /** Reads a host-state block. Null when the block is 8 bytes or less, has another magic, a
-    length of 0 or with the top bit set, or text that does not parse. A length beyond the data
-    is cut to the data. */
+    length of 0 or with the top bit set, more than maxFileBytes of text, or text that read()
+    refuses. A length beyond the data is cut to the data. */
 std::unique_ptr<juce::XmlElement> readHostState (const void* data, int sizeInBytes);
 
 } // namespace qv::ParameterStateDocument

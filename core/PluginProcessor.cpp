@@ -65,7 +65,34 @@ void HLQuaverraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
 //==============================================================================
 void HLQuaverraAudioProcessor::parameterChanged (const juce::String&, float)
 {
+    if (pushesHeld.load() > 0)
+    {
+        // Marked before the second look: a load that ends in between sees the mark and pushes.
+        pushWithheld.store (true);
+        if (pushesHeld.load() > 0)
+            return;
+    }
     updateEngineParameters();
+}
+
+bool HLQuaverraAudioProcessor::loadStateDocument (const juce::XmlElement& document, EnginePush push)
+{
+    struct Hold
+    {
+        explicit Hold (std::atomic<int>& c) : count (c) { ++count; }
+        ~Hold() { --count; }
+        std::atomic<int>& count;
+    };
+
+    bool replaced = false;
+    {
+        const Hold hold (pushesHeld);
+        replaced = qv::ParameterStateDocument::replaceState (apvts, document);
+    }
+
+    if (pushWithheld.exchange (false) || (replaced && push == EnginePush::always))
+        updateEngineParameters();
+    return replaced;
 }
 
 void HLQuaverraAudioProcessor::updateEngineParameters()
@@ -220,12 +247,9 @@ void HLQuaverraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HLQuaverraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = qv::ParameterStateDocument::readHostState (data, sizeInBytes);
-    if (xml == nullptr || ! qv::ParameterStateDocument::replaceState (apvts, *xml))
-        return;
-
-    // The replacement pushed only the parameters it changed; a restore pushes everything.
-    updateEngineParameters();
+    // A restore pushes everything once, whatever the document changed.
+    if (const auto xml = qv::ParameterStateDocument::readHostState (data, sizeInBytes))
+        loadStateDocument (*xml, EnginePush::always);
 }
 
 juce::AudioProcessorEditor* HLQuaverraAudioProcessor::createEditor()

@@ -47,6 +47,18 @@ public:
     /** Copies every parameter value into the engine's modules and the driver's gains. */
     void updateEngineParameters();
 
+    /** When loadStateDocument pushes the engine at its end. */
+    enum class EnginePush
+    {
+        always,     ///< a host restore: whatever the document changed
+        onChange    ///< a preset load: only when a parameter changed
+    };
+
+    /** Replaces the parameter state with a state document in one pass, then pushes every value
+        into the engine once, instead of once per changed parameter. False, with nothing
+        changed, when the document's root is not PARAMETERS. */
+    bool loadStateDocument (const juce::XmlElement& document, EnginePush push);
+
     /** Freeze: samples before the host time saved now come back unprocessed. */
     void setFrozen (bool shouldFreeze);
     bool isFrozen() const noexcept { return frozen.load(); }
@@ -71,6 +83,11 @@ private:
     std::atomic<float> outputGainDb { 0.0f };
 
     std::array<std::atomic<float>*, qv::numParameters> rawValues {};
+
+    // While a document loads, parameter changes (its own and any made meanwhile) leave the
+    // engine push to the end of the load, which then pushes once.
+    std::atomic<int> pushesHeld { 0 };
+    std::atomic<bool> pushWithheld { false };
 
 public:
     qv::StutterEngine engine;

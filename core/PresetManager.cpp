@@ -33,7 +33,7 @@ void PresetManager::initialiseFactoryPresets()
 void PresetManager::applyPresetXml (std::unique_ptr<juce::XmlElement> element)
 {
     if (element != nullptr)
-        doc::replaceState (processor.apvts, *element);
+        processor.loadStateDocument (*element, HLQuaverraAudioProcessor::EnginePush::onChange);
 }
 
 void PresetManager::setPresetIndexParameter (int index)
@@ -56,7 +56,7 @@ void PresetManager::loadFactoryPreset (int index)
     if (preset.xmlData == nullptr)
         return;
 
-    auto element = doc::parse (juce::String::createStringFromData (preset.xmlData, (int) preset.xmlSize));
+    auto element = doc::read (preset.xmlData, (std::size_t) preset.xmlSize);
     if (element == nullptr || ! doc::hasStateRoot (*element))
         return;
 
@@ -103,7 +103,8 @@ void PresetManager::loadPresetFile (const juce::File& file)
     if (! file.hasFileExtension (presetExtension))
         return;
 
-    // Read whole and size-limited, then parsed from memory: a preset file is untrusted data.
+    // Read whole and size-limited, then decoded and parsed from memory by the same reader as a
+    // host block: a preset file is untrusted data.
     auto element = doc::readFile (file);
     if (element == nullptr || ! doc::hasStateRoot (*element))
         return;

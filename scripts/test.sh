@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything in Release and runs all tests, then the unit tests again under
-# AddressSanitizer + UndefinedBehaviorSanitizer and the threading tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and
+# last the fuzzers of the host-state and preset-file readers for 60 s each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -28,3 +29,5 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZ
     -DQV_BUILD_PLUGIN=OFF -DQV_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target QuaverraTests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R 'Threading'
+
+bash scripts/fuzz.sh 60

@@ -16,9 +16,14 @@ namespace doc = qv::ParameterStateDocument;
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
+using qvtest::blobOf;
 using qvtest::ChangeCounter;
+using qvtest::loadState;
+using qvtest::saveState;
 using qvtest::setPlain;
+using qvtest::textOf;
 using qvtest::valueOf;
+using qvtest::withValueText;
 
 /** The default as the parameter holds it once set through it (snapped, or through the log map). */
 float storedDefault (HLQuaverraAudioProcessor& p, const char* id)
@@ -27,50 +32,11 @@ float storedDefault (HLQuaverraAudioProcessor& p, const char* id)
     return param->convertFrom0to1 (param->getDefaultValue());
 }
 
-juce::MemoryBlock saveState (HLQuaverraAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-std::string textOf (const juce::MemoryBlock& block)
-{
-    const auto* bytes = static_cast<const char*> (block.getData());
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    return std::string (bytes + 8, std::min (length, block.getSize() - 8));
-}
-
-juce::MemoryBlock blobOf (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) 0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-void loadState (HLQuaverraAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 std::string replaceAll (std::string s, const std::string& from, const std::string& to)
 {
     for (size_t i = s.find (from); i != std::string::npos; i = s.find (from, i + to.size()))
         s.replace (i, from.size(), to);
     return s;
-}
-
-/** The text with the PARAM element of one id given a new value attribute text. */
-std::string withValueText (const std::string& text, const std::string& id, const std::string& valueText)
-{
-    const auto start = text.find ("<PARAM id=\"" + id + "\"");
-    const auto end = text.find ("/>", start);
-    return text.substr (0, start) + "<PARAM id=\"" + id + "\" value=\"" + valueText + "\"" + text.substr (end);
 }
 
 std::string withoutElement (const std::string& text, const std::string& id)

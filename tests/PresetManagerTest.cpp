@@ -23,6 +23,7 @@ namespace
 using qvtest::ChangeCounter;
 using qvtest::setPlain;
 using qvtest::valueOf;
+using qvtest::withValueText;
 
 std::vector<float> allValues (HLQuaverraAudioProcessor& p)
 {
@@ -54,13 +55,6 @@ std::string defaultDocumentText()
     return qv::ParameterStateDocument::toFileText (*fresh.apvts.copyState().createXml()).toStdString();
 }
 
-std::string withValueText (std::string text, const std::string& id, const std::string& valueText)
-{
-    const auto start = text.find ("<PARAM id=\"" + id + "\"");
-    const auto end = text.find ("/>", start);
-    return text.substr (0, start) + "<PARAM id=\"" + id + "\" value=\"" + valueText + "\"" + text.substr (end);
-}
-
 void writeBytes (const juce::File& f, const std::string& bytes)
 {
     ASSERT_TRUE (f.replaceWithData (bytes.data(), bytes.size()));
@@ -72,28 +66,16 @@ class PresetFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* h = std::getenv ("HOME"))
-            oldHome = h;
-        home = juce::File::createTempFile ("qvhome");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ASSERT_TRUE (home.isDirectory());
         manager = createPresetManager (processor);
     }
 
-    void TearDown() override
-    {
-        manager.reset();
-        if (oldHome)
-            setenv ("HOME", oldHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-        home.deleteRecursively();
-    }
+    void TearDown() override { manager.reset(); }
 
-    juce::File folder() const { return home.getChildFile ("Documents").getChildFile ("HLQuaverra Presets"); }
+    juce::File folder() const { return temporaryHome.presetFolder(); }
 
-    std::optional<std::string> oldHome;
-    juce::File home;
+    qvtest::TemporaryHome temporaryHome;
+    const juce::File home = temporaryHome.folder;
     HLQuaverraAudioProcessor processor;
     std::unique_ptr<PresetManager> manager;
 };

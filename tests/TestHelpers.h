@@ -4,9 +4,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qvtest
@@ -107,6 +109,80 @@ inline void setPlain (HLQuaverraAudioProcessor& p, const char* id, float plain)
     auto* param = p.apvts.getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
+
+/** The processor's host-state block, as a host saves it. */
+inline juce::MemoryBlock saveState (HLQuaverraAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+inline void loadState (HLQuaverraAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** The document text of a host-state block. */
+inline std::string textOf (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    return std::string (bytes + 8, std::min (length, block.getSize() - 8));
+}
+
+/** A host-state block around any text: the magic, the text's length, the text and a 0 byte. */
+inline juce::MemoryBlock blobOf (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) 0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+/** The document text with the PARAM element of one id given a new value attribute text. */
+inline std::string withValueText (const std::string& text, const std::string& id, const std::string& valueText)
+{
+    const auto start = text.find ("<PARAM id=\"" + id + "\"");
+    const auto end = text.find ("/>", start);
+    return text.substr (0, start) + "<PARAM id=\"" + id + "\" value=\"" + valueText + "\"" + text.substr (end);
+}
+
+/** Points HOME at a new temporary folder while it lives, so that preset managers made meanwhile
+    keep their documents folder there. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        if (const char* h = std::getenv ("HOME"))
+            oldHome = h;
+        if (folder.createDirectory())
+            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        if (oldHome)
+            setenv ("HOME", oldHome->c_str(), 1);
+        else
+            unsetenv ("HOME");
+        folder.deleteRecursively();
+    }
+
+    juce::File presetFolder() const { return folder.getChildFile ("Documents").getChildFile ("HLQuaverra Presets"); }
+
+    const juce::File folder = juce::File::createTempFile ("qvhome");
+
+private:
+    std::optional<std::string> oldHome;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
 
 inline juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)
 {
