@@ -20,16 +20,9 @@ using qvtest::loadState;
 using qvtest::saveState;
 using qvtest::setPlain;
 using qvtest::textOf;
+using qvtest::allValues;
 using qvtest::valueOf;
 using qvtest::withValueText;
-
-std::vector<float> allValues (HLQuaverraAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (const auto& spec : qv::parameterSpecs)
-        v.push_back (valueOf (p, spec.id));
-    return v;
-}
 
 float storedDefault (HLQuaverraAudioProcessor& p, const char* id)
 {

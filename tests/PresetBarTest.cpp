@@ -14,19 +14,12 @@
 namespace
 {
 using qvtest::setPlain;
+using qvtest::allValues;
 using qvtest::valueOf;
 
 void pump (int ms = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-std::vector<float> allValues (HLQuaverraAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (const auto& spec : qv::parameterSpecs)
-        v.push_back (valueOf (p, spec.id));
-    return v;
 }
 
 juce::String stateText (HLQuaverraAudioProcessor& p, const juce::String& root = "PARAMETERS")

@@ -22,16 +22,9 @@ namespace
 
 using qvtest::ChangeCounter;
 using qvtest::setPlain;
+using qvtest::allValues;
 using qvtest::valueOf;
 using qvtest::withValueText;
-
-std::vector<float> allValues (HLQuaverraAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (const auto& spec : qv::parameterSpecs)
-        v.push_back (valueOf (p, spec.id));
-    return v;
-}
 
 /** Moves every parameter away from its default, spread over its range. */
 void spreadParameters (HLQuaverraAudioProcessor& p, int seed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "params/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -102,6 +103,15 @@ struct ChangeCounter : juce::AudioProcessorListener
 inline float valueOf (HLQuaverraAudioProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue (id)->load();
+}
+
+/** Every parameter's plain value, in creation order. */
+inline std::vector<float> allValues (HLQuaverraAudioProcessor& p)
+{
+    std::vector<float> v;
+    for (const auto& spec : qv::parameterSpecs)
+        v.push_back (valueOf (p, spec.id));
+    return v;
 }
 
 inline void setPlain (HLQuaverraAudioProcessor& p, const char* id, float plain)
