@@ -41,6 +41,38 @@ float levelDb (float x) noexcept
 constexpr float minGainState = 1.0e-6f;
 
 constexpr float maxSignal = 1.0e30f;
+
+/** The knee-rate search always visits the same midpoints for the same comparison outcomes:
+    its tree of midpoints, built once, spares a square root on every step of every redesign. */
+class KneeSearchTree
+{
+public:
+    static constexpr int steps = 15;
+    static constexpr float firstLower = 0.1f, firstUpper = 10000.0f, firstGuess = 5.0f;
+
+    static const KneeSearchTree& get()
+    {
+        static const KneeSearchTree tree;
+        return tree;
+    }
+
+    /** The guess at a node: the root is 0, a node's children are 2n + 1 (guess too high) and 2n + 2. */
+    float guess (int node) const noexcept { return guesses[(size_t) node]; }
+
+private:
+    KneeSearchTree() { build (0, 0, firstLower, firstUpper, firstGuess); }
+
+    void build (int node, int depth, float lower, float upper, float h)
+    {
+        guesses[(size_t) node] = h;
+        if (depth + 1 == steps)
+            return;
+        build (2 * node + 1, depth + 1, lower, h, std::sqrt (h * lower));
+        build (2 * node + 2, depth + 1, h, upper, std::sqrt (upper * h));
+    }
+
+    std::array<float, (1 << steps) - 1> guesses {};
+};
 } // namespace
 
 std::span<const SettingRow<CompressorModule>> CompressorModule::settingRows()
@@ -68,6 +100,7 @@ void CompressorModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
     prepared = sampleRate > 0.0f;
+    KneeSearchTree::get(); // built here, not on the audio thread
     reset();
 }
 
@@ -113,15 +146,24 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
     auto slopeAtTop = [T, G] (float h) { return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f); };
-    float lower = 0.1f, upper = 10000.0f, h = 5.0f;
-    for (int step = 0; step < 15; ++step)
+    const auto& tree = KneeSearchTree::get();
+    float lower = KneeSearchTree::firstLower, upper = KneeSearchTree::firstUpper;
+    int node = 0;
+    for (int step = 0; step < KneeSearchTree::steps; ++step)
     {
+        const float h = tree.guess (node);
         if (inv > slopeAtTop (h))
+        {
             upper = h;
+            node = 2 * node + 1;
+        }
         else
+        {
             lower = h;
-        h = std::sqrt (upper * lower);
+            node = 2 * node + 2;
+        }
     }
+    const float h = std::sqrt (upper * lower);
     kneeRate = h;
 
     const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;

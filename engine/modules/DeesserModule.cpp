@@ -27,15 +27,6 @@ std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
     return rows;
 }
 
-DeesserModule::DeesserModule()
-{
-    for (auto& band : bands)
-    {
-        band.lowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-        band.highPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-    }
-}
-
 void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // Without a usable rate there is nothing to design: stay unprepared and pass through.
@@ -49,8 +40,8 @@ void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Each band state runs one framework channel; both are kept so the channel count can
     // change without touching memory on the audio thread.
-    juce::dsp::ProcessSpec bandSpec = spec;
-    bandSpec.numChannels = 1;
+    rate = spec.sampleRate;
+    designedCutoff = std::numeric_limits<float>::quiet_NaN();
 
     const auto frequencySteps = (int) std::floor (sampleRate * 0.05f);
     const auto thresholdSteps = (int) std::floor (sampleRate * 0.02f);
@@ -58,14 +49,12 @@ void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
     for (int c = 0; c < (int) bands.size(); ++c)
     {
         auto& band = bands[(size_t) c];
-        band.lowPass.prepare (bandSpec);
-        band.highPass.prepare (bandSpec);
         band.smoothedFrequency.reset (frequencySteps);
         band.smoothedThreshold.reset (thresholdSteps);
         band.attackCoefficient = std::exp (-1.0f / (sampleRate * 0.0001f));
         band.releaseCoefficient = std::exp (-1.0f / (sampleRate * 0.01f));
-        updateFilters (c, freq);
     }
+    updateFilters (freq);
 
     numChannels = (int) std::min<juce::uint32> (spec.numChannels, 2);
     reset();
@@ -76,23 +65,46 @@ void DeesserModule::reset() noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         auto& band = bands[(size_t) c];
-        band.lowPass.reset();
-        band.highPass.reset();
+        band.s1 = band.s2 = band.lowS3 = band.lowS4 = band.highS3 = band.highS4 = 0.0f;
         band.envelope = 0.0f;
         band.smoothedFrequency.setCurrentAndTargetValue (freq);
         band.smoothedThreshold.setCurrentAndTargetValue (threshold);
     }
 }
 
-void DeesserModule::updateFilters (int channel, float frequency) noexcept
+void DeesserModule::updateFilters (float frequency) noexcept
 {
     // Designs at or above Nyquist turn the crossover unstable.
     const float f = juce::jlimit (10.0f, 0.45f * sampleRate, frequency);
-    auto& band = bands[(size_t) channel];
-    band.lowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-    band.highPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-    band.lowPass.setCutoffFrequency (f);
-    band.highPass.setCutoffFrequency (f);
+    if (f == designedCutoff)
+        return;
+    designedCutoff = f;
+    // The framework's design, with its rounding.
+    crossG = (float) std::tan (juce::MathConstants<double>::pi * f / rate);
+    crossH = (float) (1.0 / (1.0 + crossR2 * crossG + crossG * crossG));
+}
+
+void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept
+{
+    const float g = crossG, h = crossH, R2 = crossR2;
+
+    const float yH = (x - (R2 + g) * band.s1 - band.s2) * h;
+    const float yB = g * yH + band.s1;
+    band.s1 = g * yH + yB;
+    const float yL = g * yB + band.s2;
+    band.s2 = g * yB + yL;
+
+    auto secondStage = [g, h, R2] (float in, float& s3, float& s4)
+    {
+        const float yH2 = (in - (R2 + g) * s3 - s4) * h;
+        const float yB2 = g * yH2 + s3;
+        s3 = g * yH2 + yB2;
+        const float yL2 = g * yB2 + s4;
+        s4 = g * yB2 + yL2;
+        return std::pair { yL2, yH2 };
+    };
+    low = secondStage (yL, band.lowS3, band.lowS4).first;
+    high = secondStage (yH, band.highS3, band.highS4).second;
 }
 
 float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -118,10 +130,10 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const float f = band.smoothedFrequency.getNextValue();
     const float t = band.smoothedThreshold.getNextValue();
 
-    updateFilters (c, f);
+    updateFilters (f);
 
-    const float lo = band.lowPass.processSample (0, h);
-    const float hi = band.highPass.processSample (0, h);
+    float lo, hi;
+    splitBands (band, h, lo, hi);
 
     const float level = std::abs (hi);
     const float e = band.envelope;

@@ -15,8 +15,6 @@ public:
     static constexpr const char* followId = "deesserFollow";
     static std::span<const SettingRow<DeesserModule>> settingRows();
 
-    DeesserModule();
-
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     /** One sample of a channel at the frame's position (the engine's call). */
@@ -42,11 +40,13 @@ public:
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
 
-    /** Per-channel crossover and detector. */
+    /** Per-channel crossover and detector. The crossover is the framework's Linkwitz-Riley pair
+        step for step; the low and high halves share their first stage, which sees the same input
+        with the same design in both. */
     struct BandSplitFilter
     {
-        juce::dsp::LinkwitzRileyFilter<float> lowPass;
-        juce::dsp::LinkwitzRileyFilter<float> highPass;
+        float s1 = 0.0f, s2 = 0.0f; // shared first stage
+        float lowS3 = 0.0f, lowS4 = 0.0f, highS3 = 0.0f, highS4 = 0.0f;
         float envelope = 0.0f;
         float attackCoefficient = 0.0f;
         float releaseCoefficient = 0.0f;
@@ -58,7 +58,15 @@ public:
     float reductionSlope = 0.75f;
 
 private:
-    void updateFilters (int channel, float frequency) noexcept;
+    void updateFilters (float frequency) noexcept;
+    /** The crossover's low and high outputs for one sample of a band. */
+    void splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept;
+
+    // The crossover design for the last cutoff asked (both channels of a frame share it).
+    double rate = 44100.0;
+    float designedCutoff = std::numeric_limits<float>::quiet_NaN();
+    float crossG = 0.0f, crossH = 0.0f;
+    static constexpr float crossR2 = 1.41421356237309515f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
