@@ -595,60 +595,49 @@ void HLQuaverraAudioProcessorEditor::timerCallback()
     repaint();
 }
 
-void HLQuaverraAudioProcessorEditor::hideMainControls()
-{
-    for (size_t c = 0; c < 3; ++c)
-        for (juce::Component* comp : std::initializer_list<juce::Component*> {
-                 &moduleValueKnobs[c], &moduleMixKnobs[c], &moduleValueLabels[c], &moduleMixLabels[c], &gearButtons[c],
-                 &moduleValueHoverAreas[c], &moduleMixHoverAreas[c] })
-            comp->setVisible (false);
-    for (juce::Component* comp : std::initializer_list<juce::Component*> {
-             &inputSlider, &mixSlider, &outputSlider, &inputLabel, &mixLabel, &outputLabel, &inputHoverArea,
-             &mixHoverArea, &outputHoverArea, &stutterTimeFreeKnob, &stutterTimeBpmKnob, &refreshTimeFreeKnob,
-             &refreshTimeBpmKnob, &stutterSyncButton, &refreshSyncButton, &stutterTimeFreeLabel, &stutterTimeBpmLabel,
-             &refreshTimeFreeLabel, &refreshTimeBpmLabel })
-        comp->setVisible (false);
-    for (size_t i = 0; i < 2; ++i)
-    {
-        pageButtons[i].setVisible (false);
-        if (inputMeters[i] != nullptr)
-            inputMeters[i]->setVisible (false);
-        if (outputMeters[i] != nullptr)
-            outputMeters[i]->setVisible (false);
-    }
-    for (juce::Component* comp : std::initializer_list<juce::Component*> {
-             &aiGenButton, &freezeButton, &burgerButton, &savePresetButton, &presetBox, &prevPresetButton,
-             &nextPresetButton })
-        comp->setVisible (false);
-    if (progressIndicator != nullptr)
-        progressIndicator->setVisible (false);
-}
-
-void HLQuaverraAudioProcessorEditor::showMainControls()
+void HLQuaverraAudioProcessorEditor::setMainControlsVisible (bool visible)
 {
     for (size_t c = 0; c < 3; ++c)
         for (juce::Component* comp : std::initializer_list<juce::Component*> {
                  &moduleValueKnobs[c], &moduleMixKnobs[c], &gearButtons[c], &moduleValueHoverAreas[c],
                  &moduleMixHoverAreas[c] })
-            comp->setVisible (true);
+            comp->setVisible (visible);
     for (juce::Component* comp : std::initializer_list<juce::Component*> {
              &inputSlider, &mixSlider, &outputSlider, &inputHoverArea, &mixHoverArea, &outputHoverArea,
-             &stutterSyncButton, &refreshSyncButton })
-        comp->setVisible (true);
+             &stutterSyncButton, &refreshSyncButton, &aiGenButton, &freezeButton, &burgerButton, &savePresetButton,
+             &presetBox, &prevPresetButton, &nextPresetButton })
+        comp->setVisible (visible);
     for (size_t i = 0; i < 2; ++i)
     {
-        pageButtons[i].setVisible (true);
+        pageButtons[i].setVisible (visible);
         if (inputMeters[i] != nullptr)
-            inputMeters[i]->setVisible (true);
+            inputMeters[i]->setVisible (visible);
         if (outputMeters[i] != nullptr)
-            outputMeters[i]->setVisible (true);
+            outputMeters[i]->setVisible (visible);
+    }
+    if (progressIndicator != nullptr)
+        progressIndicator->setVisible (visible);
+}
+
+void HLQuaverraAudioProcessorEditor::hideMainControls()
+{
+    setMainControlsVisible (false);
+    // Read-outs and the time knobs come back only as hover and the sync switches decide.
+    for (size_t c = 0; c < 3; ++c)
+    {
+        moduleValueLabels[c].setVisible (false);
+        moduleMixLabels[c].setVisible (false);
     }
     for (juce::Component* comp : std::initializer_list<juce::Component*> {
-             &aiGenButton, &freezeButton, &burgerButton, &savePresetButton, &presetBox, &prevPresetButton,
-             &nextPresetButton })
-        comp->setVisible (true);
-    if (progressIndicator != nullptr)
-        progressIndicator->setVisible (true);
+             &inputLabel, &mixLabel, &outputLabel, &stutterTimeFreeKnob, &stutterTimeBpmKnob, &refreshTimeFreeKnob,
+             &refreshTimeBpmKnob, &stutterTimeFreeLabel, &stutterTimeBpmLabel, &refreshTimeFreeLabel,
+             &refreshTimeBpmLabel })
+        comp->setVisible (false);
+}
+
+void HLQuaverraAudioProcessorEditor::showMainControls()
+{
+    setMainControlsVisible (true);
     updateSyncVisibility();
 }
 

@@ -109,6 +109,8 @@ public:
     static Frame frameFor (int width, int height) noexcept;
 
 private:
+    /** Shows or hides the controls that a popup covers and that always return with the window. */
+    void setMainControlsVisible (bool visible);
     static RangeKnobSlider valueKnob (HLQuaverraAudioProcessorEditor&, HoverableLabel&, size_t column);
     static RangeKnobSlider mixKnob (HLQuaverraAudioProcessorEditor&, HoverableLabel&, size_t column);
     void buildInterface();
