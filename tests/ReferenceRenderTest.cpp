@@ -1,7 +1,8 @@
 // Full renders of every factory preset, the defaults and the all-modules sweep, compared sample by
 // sample with renders made earlier (scripts/render-reference.sh). Both tests skip unless asked:
 //   QV_REFERENCE_WRITE=dir  writes the renders into dir;
-//   QV_REFERENCE_DIR=dir    compares against the renders in dir (within 1e-4).
+//   QV_REFERENCE_DIR=dir    compares against the renders in dir (within 1e-4);
+//   QV_REFERENCE_FILTER=s   keeps only the cases whose name contains s.
 #include "TestHelpers.h"
 
 #include "core/PresetManager.h"
@@ -85,7 +86,35 @@ struct RenderCase
     int preset; // -1 defaults, -2 all modules sweeping, else a factory preset
     bool drums;
     double rate;
+    int solo = -1; // a chain index: every other module is switched off, to see one module on its own
 };
+
+/** The follow parameter IDs of the modules in chain order. */
+std::vector<const char*> followIds()
+{
+    std::vector<const char*> ids;
+    qv::forEachModuleType ([&]<typename M> (std::type_identity<M>) { ids.push_back (M::followId); });
+    return ids;
+}
+
+/** For each module in chain order, the factory presets that play it: it follows the slice or
+    the cycle and some setting that switches it on has left its default. */
+std::vector<std::vector<int>> presetsUsingEachModule()
+{
+    const auto ids = followIds();
+    std::vector<std::vector<int>> users (ids.size());
+    HLQuaverraAudioProcessor processor;
+    PresetManager presets (processor);
+    for (int preset = 0; preset < 110; ++preset)
+    {
+        presets.loadFactoryPreset (preset);
+        for (size_t m = 0; m < ids.size(); ++m)
+            if (processor.apvts.getRawParameterValue (ids[m])->load() < 1.5f
+                && ! processor.engine.isModuleNeutral ((int) m))
+                users[m].push_back (preset);
+    }
+    return users;
+}
 
 std::vector<RenderCase> renderCases()
 {
@@ -103,6 +132,45 @@ std::vector<RenderCase> renderCases()
     return cases;
 }
 
+/** Each module on its own, with the settings of the sweep and of every preset that uses it: a
+    difference here belongs to that module alone, where a full chain may magnify a module's
+    last-bit rounding through a quantiser or gate downstream. */
+std::vector<RenderCase> soloCases()
+{
+    const auto ids = followIds();
+    const auto users = presetsUsingEachModule();
+    std::vector<RenderCase> cases;
+    for (int m = 0; m < (int) ids.size(); ++m)
+    {
+        std::vector<int> configs { -2 };
+        configs.insert (configs.end(), users[(size_t) m].begin(), users[(size_t) m].end());
+        const auto module = juce::String (ids[(size_t) m]).upToFirstOccurrenceOf ("Follow", false, false);
+        for (double rate : { 44100.0, 96000.0 })
+            for (bool drums : { false, true })
+                for (int preset : configs)
+                {
+                    const juce::String config = preset == -2 ? juce::String ("sweep")
+                                                             : "preset" + juce::String (preset).paddedLeft ('0', 3);
+                    cases.push_back ({ "solo_" + module + "_" + config + (drums ? "-drums-" : "-noise-")
+                                           + juce::String ((int) rate),
+                                       preset, drums, rate, m });
+                }
+    }
+    return cases;
+}
+
+/** Every case, or those whose name contains QV_REFERENCE_FILTER (say "solo_chorus" or "-96000"). */
+std::vector<RenderCase> selectedCases()
+{
+    const auto filter = juce::SystemStats::getEnvironmentVariable ("QV_REFERENCE_FILTER", {});
+    std::vector<RenderCase> cases;
+    for (auto& list : { renderCases(), soloCases() })
+        for (const auto& rc : list)
+            if (filter.isEmpty() || rc.name.contains (filter))
+                cases.push_back (rc);
+    return cases;
+}
+
 /** Renders one case through a fresh processor with a playing play head, from fixed random seeds. */
 juce::AudioBuffer<float> render (const RenderCase& rc)
 {
@@ -115,6 +183,13 @@ juce::AudioBuffer<float> render (const RenderCase& rc)
     else if (rc.preset == -2)
     {
         setAllModulesSweeping (*rig.processor);
+    }
+    if (rc.solo >= 0)
+    {
+        const auto ids = followIds();
+        for (int m = 0; m < (int) ids.size(); ++m)
+            if (m != rc.solo)
+                rig.set (ids[(size_t) m], 2.0f);
     }
     rig.processor->prepareToPlay (rc.rate, blockSize);
 
@@ -157,7 +232,7 @@ TEST (ReferenceRender, WritesRenders)
     ASSERT_TRUE (juce::File (dir).createDirectory());
 
     TemporaryHome home;
-    for (const auto& rc : renderCases())
+    for (const auto& rc : selectedCases())
     {
         const auto out = render (rc);
         juce::MemoryBlock data;
@@ -177,7 +252,7 @@ TEST (ReferenceRender, MatchesReferenceSampleBySample)
     float worst = 0.0f;
     juce::String worstCase;
     std::map<juce::String, float> worstPerConfig;
-    for (const auto& rc : renderCases())
+    for (const auto& rc : selectedCases())
     {
         SCOPED_TRACE (rc.name.toStdString());
         juce::MemoryBlock reference;
@@ -207,7 +282,9 @@ TEST (ReferenceRender, MatchesReferenceSampleBySample)
             worst = largest;
             worstCase = rc.name;
         }
-        auto& w = worstPerConfig[rc.name.upToFirstOccurrenceOf ("-", false, false)];
+        // Solo renders are summed up per module, the others per preset.
+        const auto config = rc.name.upToFirstOccurrenceOf ("-", false, false);
+        auto& w = worstPerConfig[rc.solo >= 0 ? config.upToLastOccurrenceOf ("_", false, false) : config];
         w = std::max (w, largest);
     }
 
