@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Renders the reference audio that tests/ReferenceRenderTest.cpp compares against: every factory
 # preset, the defaults and the all-modules sweep, on noise and drums, at 44.1 and 96 kHz, as
-# raw float files. The renders come from a clean checkout of the given commit (default: the
-# commit that added the reference test, whose DSP is that of the code before the speed work).
+# raw float files. The renders come from a clean checkout of the given commit (default: 1065272,
+# the sound of the factory bank as retuned, before the faster module formulas, and the first
+# commit whose test also renders each module on its own).
 #
 #   bash scripts/render-reference.sh [commit] [output folder, default /tmp/qv-reference]
 #   QV_REFERENCE_DIR=/tmp/qv-reference build/tests/QuaverraTests --gtest_filter='ReferenceRender.Matches*'
 set -euo pipefail
 
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
-commit=${1:-$(git -C "$repo" log --diff-filter=A --format=%H -- tests/ReferenceRenderTest.cpp | tail -n 1)}
+commit=${1:-1065272}
 out=${2:-/tmp/qv-reference}
 src=$(mktemp -d /tmp/qv-reference-src.XXXXXX)
 
