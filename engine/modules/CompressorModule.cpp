@@ -2,6 +2,8 @@
 
 #include "../../params/ParameterIds.h"
 
+#include <algorithm>
+
 namespace qv
 {
 
@@ -43,11 +45,14 @@ constexpr float minGainState = 1.0e-6f;
 constexpr float maxSignal = 1.0e30f;
 
 /** The knee-rate search always visits the same midpoints for the same comparison outcomes:
-    its tree of midpoints, built once, spares a square root on every step of every redesign. */
+    its tree of midpoints, built once, spares a square root on every step of every redesign.
+    The search ends between two neighbours of the sorted guesses (the bounds included), and the
+    bracket's index is the search's outcomes read as a binary number (1 = guess too low). */
 class KneeSearchTree
 {
 public:
     static constexpr int steps = 15;
+    static constexpr int brackets = 1 << steps;
     static constexpr float firstLower = 0.1f, firstUpper = 10000.0f, firstGuess = 5.0f;
 
     static const KneeSearchTree& get()
@@ -59,8 +64,18 @@ public:
     /** The guess at a node: the root is 0, a node's children are 2n + 1 (guess too high) and 2n + 2. */
     float guess (int node) const noexcept { return guesses[(size_t) node]; }
 
+    /** The bracket's ends: edge (k) and edge (k + 1) for k in 0 .. brackets - 1. */
+    float edge (int k) const noexcept { return edges[(size_t) k]; }
+
 private:
-    KneeSearchTree() { build (0, 0, firstLower, firstUpper, firstGuess); }
+    KneeSearchTree()
+    {
+        build (0, 0, firstLower, firstUpper, firstGuess);
+        edges.front() = firstLower;
+        edges.back() = firstUpper;
+        std::copy (guesses.begin(), guesses.end(), edges.begin() + 1);
+        std::sort (edges.begin() + 1, edges.end() - 1);
+    }
 
     void build (int node, int depth, float lower, float upper, float h)
     {
@@ -71,8 +86,50 @@ private:
         build (2 * node + 2, depth + 1, h, upper, std::sqrt (upper * h));
     }
 
-    std::array<float, (1 << steps) - 1> guesses {};
+    std::array<float, brackets - 1> guesses {};
+    std::array<float, brackets + 1> edges {};
 };
+
+/** Slope of the knee curve at its top G, in dB terms, for a knee rate h. */
+float kneeSlopeAtTop (float T, float G, float h) noexcept
+{
+    return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f);
+}
+
+/** The full search: the index of the bracket it ends in. */
+int searchKneeBracket (float T, float G, float inv) noexcept
+{
+    const auto& tree = KneeSearchTree::get();
+    int node = 0, bracket = 0;
+    for (int step = 0; step < KneeSearchTree::steps; ++step)
+    {
+        const bool tooHigh = inv > kneeSlopeAtTop (T, G, tree.guess (node));
+        node = 2 * node + (tooHigh ? 1 : 2);
+        bracket = 2 * bracket + (tooHigh ? 0 : 1);
+    }
+    return bracket;
+}
+
+/** The bracket the full search would end in, found from the last one: a bracket whose lower
+    end was not too high and whose upper end was is where the search ends (the slope falls as
+    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. Gives -1
+    when the answer lies more than a few brackets away. */
+int walkKneeBracket (int from, float T, float G, float inv) noexcept
+{
+    constexpr int maxSteps = 4;
+    const auto& tree = KneeSearchTree::get();
+    int k = from;
+    for (int step = 0; step <= maxSteps; ++step)
+    {
+        if (k > 0 && inv > kneeSlopeAtTop (T, G, tree.edge (k)))
+            --k;
+        else if (k + 1 < KneeSearchTree::brackets && ! (inv > kneeSlopeAtTop (T, G, tree.edge (k + 1))))
+            ++k;
+        else
+            return k;
+    }
+    return -1;
+}
 } // namespace
 
 std::span<const SettingRow<CompressorModule>> CompressorModule::settingRows()
@@ -113,6 +170,7 @@ void CompressorModule::reset() noexcept
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
     releaseStep.forget(); // the rate may have changed
+    kneeBracket = -1;
     updateCoefficients (attack, ratio, threshold);
 }
 
@@ -145,25 +203,12 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     kneeTop = G;
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
-    auto slopeAtTop = [T, G] (float h) { return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f); };
+    int bracket = kneeBracket < 0 ? -1 : walkKneeBracket (kneeBracket, T, G, inv);
+    if (bracket < 0)
+        bracket = searchKneeBracket (T, G, inv);
+    kneeBracket = bracket;
     const auto& tree = KneeSearchTree::get();
-    float lower = KneeSearchTree::firstLower, upper = KneeSearchTree::firstUpper;
-    int node = 0;
-    for (int step = 0; step < KneeSearchTree::steps; ++step)
-    {
-        const float h = tree.guess (node);
-        if (inv > slopeAtTop (h))
-        {
-            upper = h;
-            node = 2 * node + 1;
-        }
-        else
-        {
-            lower = h;
-            node = 2 * node + 2;
-        }
-    }
-    const float h = std::sqrt (upper * lower);
+    const float h = std::sqrt (tree.edge (bracket + 1) * tree.edge (bracket));
     kneeRate = h;
 
     const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;

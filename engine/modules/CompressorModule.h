@@ -77,6 +77,7 @@ private:
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     CachedValue releaseStep; // the release multiplier for the last release time
+    int kneeBracket = -1;    // where the last knee search ended, -1 for none
 };
 
 } // namespace qv
