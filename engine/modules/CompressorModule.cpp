@@ -38,6 +38,10 @@ float levelDb (float x) noexcept
     return x <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (x);
 }
 
+// Decibels to powers of two and back.
+constexpr float dbToLog2 = 0.16609640f; // log2 (10) / 20
+constexpr float log2ToDb = 6.0205999f;  // 20 / log2 (10)
+
 // Under this the gain state is far below any reduction real material can ask for; holding it
 // there keeps a wild input from leaving the compressor near silent for minutes.
 constexpr float minGainState = 1.0e-6f;
@@ -179,13 +183,18 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     if (sampleRate <= 0.0f)
         return;
 
-    // The design depends only on these values (and the rate, fixed since reset): while nothing
+    // The attack time sets only its own rate; a sweep of it alone leaves the curve as it is.
+    if (attackMs != designedAttack)
+    {
+        designedAttack = attackMs;
+        attackRate = 1.0f / (sampleRate * attackMs * 0.001f);
+    }
+
+    // The curve depends only on these values (and the rate, fixed since reset): while nothing
     // sweeps, the per-sample redesign would give the same numbers again.
     const float thresholdStart = threshold;
-    if (attackMs == designedAttack && newRatio == designedRatio && thresholdDb == designedThreshold
-        && thresholdStart == designedThresholdStart)
+    if (newRatio == designedRatio && thresholdDb == designedThreshold && thresholdStart == designedThresholdStart)
         return;
-    designedAttack = attackMs;
     designedRatio = newRatio;
     designedThreshold = thresholdDb;
     designedThresholdStart = thresholdStart;
@@ -196,7 +205,6 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     inverseRatio = inv;
     curveThreshold = T;
     curveInverseRatio = inv;
-    attackRate = 1.0f / (sampleRate * attackMs * 0.001f);
     detectorRate = 1.0f / (sampleRate * 0.0025f);
 
     const float G = std::pow (10.0f, 0.05f * (kneeWidth + thresholdDb));
@@ -214,7 +222,12 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;
     kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (yTop);
 
-    makeup = std::pow (1.0f / computeGainReduction (1.0f), 0.6f);
+    // Above the knee the static gain is a power of the level: log2 v = upperOffset + upperSlope log2 u.
+    upperOffset = dbToLog2 * (kneeOutputLevel - (thresholdStart + kneeWidth) * inv);
+    upperSlope = inv - 1.0f;
+
+    // A full-scale level lies above the knee unless the threshold is within the knee of 0 dB.
+    makeup = G <= 1.0f ? std::exp2 (-0.6f * upperOffset) : std::pow (1.0f / computeGainReduction (1.0f), 0.6f);
 }
 
 float CompressorModule::computeGainReduction (float level) const noexcept
@@ -224,6 +237,25 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     if (level < kneeTop)
         return curveThreshold + (1.0f - std::exp (-(level - curveThreshold) * kneeRate)) / kneeRate;
     return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
+}
+
+float CompressorModule::staticGain (float u, float& gainDb) const noexcept
+{
+    if (u < 0.0001f || u < curveThreshold)
+    {
+        gainDb = 0.0f;
+        return 1.0f;
+    }
+    if (u < kneeTop)
+    {
+        const float v = (curveThreshold + (1.0f - std::exp (-(u - curveThreshold) * kneeRate)) / kneeRate) / u;
+        gainDb = levelDb (v);
+        return v;
+    }
+    const float log2v = upperOffset + upperSlope * std::log2 (u);
+    const float v = std::exp2 (log2v);
+    gainDb = v <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
+    return v;
 }
 
 float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -246,24 +278,24 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
 
     updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
 
-    const float u = std::abs (g);
-    const float v = u < 0.0001f ? 1.0f : computeGainReduction (u) / u;
+    float vDb;
+    const float v = staticGain (std::abs (g), vDb);
 
     const auto c = (size_t) juce::jlimit (0, 1, channel);
 
     float d = detectorLevel[c];
     float b = 1.0f;
     if (v > d)
-        b = std::pow (10.0f, 0.05f * std::max (2.0f, -levelDb (v)) * detectorRate) - 1.0f;
+        b = std::exp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
     d = std::min (1.0f, d + (v - d) * b);
     d = sanitize (d, 1.0f);
     detectorLevel[c] = d;
 
     const float target = std::asin (d) * 0.63661975f;
-    const float r = levelDb (gainState[c] / target);
+    const float quotient = gainState[c] / target;
 
     float q;
-    if (r < 0.0f)
+    if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
     {
         attackPeak[c] = -1.0f;
         q = releaseStep.map (sw (release, releaseRange),
@@ -271,10 +303,19 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
     }
     else
     {
-        const float p = sanitize (r, 1.0f);
-        if (attackPeak[c] == -1.0f || p > attackPeak[c])
-            attackPeak[c] = p;
-        q = 1.0f - std::pow (0.25f / std::max (0.5f, attackPeak[c]), attackRate);
+        // The overshoot in dB is needed only when it may pass the peak held so far.
+        if (attackPeak[c] == -1.0f || quotient > peakLevel[c])
+        {
+            const float p = sanitize (levelDb (quotient), 1.0f);
+            if (attackPeak[c] == -1.0f || p > attackPeak[c])
+            {
+                attackPeak[c] = p;
+                // Just under the peak's level, so a quotient at or below it cannot make a higher peak.
+                peakLevel[c] = std::exp2 (p * dbToLog2) * 0.99999f;
+                attackBase[c] = std::log2 (0.25f / std::max (0.5f, p));
+            }
+        }
+        q = 1.0f - std::exp2 (attackRate * attackBase[c]);
     }
 
     float s = gainState[c];

@@ -71,7 +71,16 @@ public:
     std::array<float, 2> attackPeak { -1.0f, -1.0f };
 
 private:
+    /** The static gain (curve / level) for a level, and that gain in dB (-100 at or below 1e-10). */
+    float staticGain (float level, float& gainDb) const noexcept;
+
     bool prepared = false;
+    // Above the knee, log2 of the static gain is upperOffset + upperSlope x log2 (level).
+    float upperOffset = 0.0f, upperSlope = 0.0f;
+    // Per channel: the linear overshoot under which no new attack peak can arise, and
+    // log2 of the attack's base 0.25 / max (0.5, peak).
+    std::array<float, 2> peakLevel { 0.0f, 0.0f };
+    std::array<float, 2> attackBase { -1.0f, -1.0f };
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.
