@@ -174,6 +174,8 @@ void CompressorModule::reset() noexcept
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
     releaseStep.forget(); // the rate may have changed
+    attackStep = {};
+    detectorRate = 1.0f / (sampleRate * 0.0025f);
     kneeBracket = -1;
     updateCoefficients (attack, ratio, threshold);
 }
@@ -199,15 +201,14 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     designedThreshold = thresholdDb;
     designedThresholdStart = thresholdStart;
 
-    const float T = std::pow (10.0f, 0.05f * thresholdDb);
+    const float T = std::exp2 (dbToLog2 * thresholdDb);
     const float inv = 1.0f / newRatio;
     linearThreshold = T;
     inverseRatio = inv;
     curveThreshold = T;
     curveInverseRatio = inv;
-    detectorRate = 1.0f / (sampleRate * 0.0025f);
 
-    const float G = std::pow (10.0f, 0.05f * (kneeWidth + thresholdDb));
+    const float G = std::exp2 (dbToLog2 * (kneeWidth + thresholdDb));
     kneeTop = G;
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
@@ -220,7 +221,7 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     kneeRate = h;
 
     const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;
-    kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (yTop);
+    kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : log2ToDb * std::log2 (yTop);
 
     // Above the knee the static gain is a power of the level: log2 v = upperOffset + upperSlope log2 u.
     upperOffset = dbToLog2 * (kneeOutputLevel - (thresholdStart + kneeWidth) * inv);
@@ -239,23 +240,18 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
 }
 
-float CompressorModule::staticGain (float u, float& gainDb) const noexcept
+CompressorModule::StaticGain CompressorModule::staticGain (float u) const noexcept
 {
     if (u < 0.0001f || u < curveThreshold)
-    {
-        gainDb = 0.0f;
-        return 1.0f;
-    }
+        return { 1.0f, 0.0f };
     if (u < kneeTop)
     {
         const float v = (curveThreshold + (1.0f - std::exp (-(u - curveThreshold) * kneeRate)) / kneeRate) / u;
-        gainDb = levelDb (v);
-        return v;
+        return { v, std::numeric_limits<float>::quiet_NaN() };
     }
     const float log2v = upperOffset + upperSlope * std::log2 (u);
     const float v = std::exp2 (log2v);
-    gainDb = v <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
-    return v;
+    return { v, v <= 1.0e-10f ? -100.0f : log2v * log2ToDb };
 }
 
 float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -278,15 +274,17 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
 
     updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
 
-    float vDb;
-    const float v = staticGain (std::abs (g), vDb);
+    const auto [v, knownDb] = staticGain (std::abs (g));
 
     const auto c = (size_t) juce::jlimit (0, 1, channel);
 
     float d = detectorLevel[c];
     float b = 1.0f;
     if (v > d)
+    {
+        const float vDb = std::isnan (knownDb) ? levelDb (v) : knownDb;
         b = std::exp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
+    }
     d = std::min (1.0f, d + (v - d) * b);
     d = sanitize (d, 1.0f);
     detectorLevel[c] = d;
@@ -315,7 +313,10 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
                 attackBase[c] = std::log2 (0.25f / std::max (0.5f, p));
             }
         }
-        q = 1.0f - std::exp2 (attackRate * attackBase[c]);
+        // Both channels usually share the base; the attack rate changes only while it sweeps.
+        if (attackRate != attackStep.rate || attackBase[c] != attackStep.base)
+            attackStep = { attackRate, attackBase[c], 1.0f - std::exp2 (attackRate * attackBase[c]) };
+        q = attackStep.step;
     }
 
     float s = gainState[c];

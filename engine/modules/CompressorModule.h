@@ -71,8 +71,13 @@ public:
     std::array<float, 2> attackPeak { -1.0f, -1.0f };
 
 private:
-    /** The static gain (curve / level) for a level, and that gain in dB (-100 at or below 1e-10). */
-    float staticGain (float level, float& gainDb) const noexcept;
+    struct StaticGain
+    {
+        float gain; // curve / level
+        float db;   // the gain in dB (-100 at or below 1e-10), or NaN where not worked out yet
+    };
+    /** The static gain for a linear level; levels under 0.0001 count as no reduction. */
+    StaticGain staticGain (float level) const noexcept;
 
     bool prepared = false;
     // Above the knee, log2 of the static gain is upperOffset + upperSlope x log2 (level).
@@ -81,6 +86,11 @@ private:
     // log2 of the attack's base 0.25 / max (0.5, peak).
     std::array<float, 2> peakLevel { 0.0f, 0.0f };
     std::array<float, 2> attackBase { -1.0f, -1.0f };
+    // The attack's step factor for the last rate and base asked.
+    struct AttackStep
+    {
+        float rate = std::numeric_limits<float>::quiet_NaN(), base = 0.0f, step = 0.0f;
+    } attackStep;
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.
