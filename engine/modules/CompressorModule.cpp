@@ -254,25 +254,40 @@ CompressorModule::StaticGain CompressorModule::staticGain (float u) const noexce
     return { v, v <= 1.0e-10f ? -100.0f : log2v * log2ToDb };
 }
 
+const CompressorModule::FrameSettings& CompressorModule::settingsFor (int channel, const FramePosition& frame) noexcept
+{
+    // The engine hands channel 0 first: the later channels of the same frame reuse its values.
+    const int mode = followMode;
+    const float progress = frame.progress (mode);
+    auto& f = frameSettings;
+    if (channel == 0 || progress != f.progress || mode != f.mode)
+    {
+        const Sweep sw { progress };
+        f.progress = progress;
+        f.mode = mode;
+        f.inputGain = inputGain.map (sw (input, inputRange), powerGain);
+        f.outputGain = outputGain.map (sw (output, outputRange), powerGain);
+        f.mix = sw (mix, mixRange);
+        f.weight = f.mix / 100.0f;
+        f.release = sw (release, releaseRange);
+        if (f.mix >= 0.001f)
+            updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
+    }
+    return f;
+}
+
 float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || ! prepared)
         return x;
 
-    const int mode = followMode;
-    const Sweep sw = frame.sweep (mode);
+    const auto& f = settingsFor (channel, frame);
 
     // A non-finite sample carries no level the detector could use; a near-overflow one would
     // overflow the output gain.
-    const float g = juce::jlimit (-maxSignal, maxSignal,
-                                  sanitise (inputGain.map (sw (input, inputRange), powerGain) * x));
-    const float outGain = outputGain.map (sw (output, outputRange), powerGain);
-
-    const float m = sw (mix, mixRange);
-    if (m < 0.001f)
-        return g * outGain;
-
-    updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
+    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * x));
+    if (f.mix < 0.001f)
+        return g * f.outputGain;
 
     const auto [v, knownDb] = staticGain (std::abs (g));
 
@@ -296,7 +311,7 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
     if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
     {
         attackPeak[c] = -1.0f;
-        q = releaseStep.map (sw (release, releaseRange),
+        q = releaseStep.map (f.release,
                              [this] (float ms) { return std::pow (10.0f, 0.05f * 5.0f / (ms * sampleRate * 0.001f)); });
     }
     else
@@ -326,8 +341,7 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
         s = std::min (1.0f, s * q);
     gainState[c] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
 
-    const float w = m / 100.0f;
-    return outGain * g * ((1.0f - w) + w * makeup * std::sin (1.5707964f * gainState[c]));
+    return f.outputGain * g * ((1.0f - f.weight) + f.weight * makeup * std::sin (1.5707964f * gainState[c]));
 }
 
 } // namespace qv

@@ -79,7 +79,17 @@ private:
     /** The static gain for a linear level; levels under 0.0001 count as no reduction. */
     StaticGain staticGain (float level) const noexcept;
 
+    /** The swept settings of one frame and what follows from them alone. */
+    struct FrameSettings
+    {
+        float progress = std::numeric_limits<float>::quiet_NaN();
+        int mode = -1;
+        float inputGain = 1.0f, outputGain = 1.0f, mix = 0.0f, weight = 0.0f, release = 0.0f;
+    };
+    const FrameSettings& settingsFor (int channel, const FramePosition& frame) noexcept;
+
     bool prepared = false;
+    FrameSettings frameSettings;
     // Above the knee, log2 of the static gain is upperOffset + upperSlope x log2 (level).
     float upperOffset = 0.0f, upperSlope = 0.0f;
     // Per channel: the linear overshoot under which no new attack peak can arise, and
