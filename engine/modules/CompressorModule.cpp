@@ -38,6 +38,9 @@ float levelDb (float x) noexcept
     return x <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (x);
 }
 
+// The knee's top lies its width (2 dB) above the threshold: 10^(2 / 20).
+constexpr float kneeTopOverThreshold = 1.2589254f;
+
 // Decibels to powers of two and back.
 constexpr float dbToLog2 = 0.16609640f; // log2 (10) / 20
 constexpr float log2ToDb = 6.0205999f;  // 20 / log2 (10)
@@ -208,7 +211,7 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     curveThreshold = T;
     curveInverseRatio = inv;
 
-    const float G = std::exp2 (dbToLog2 * (kneeWidth + thresholdDb));
+    const float G = T * kneeTopOverThreshold;
     kneeTop = G;
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
