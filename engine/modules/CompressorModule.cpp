@@ -314,8 +314,9 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
     if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
     {
         attackPeak[c] = -1.0f;
+        // 5 dB of the gain state per release time.
         q = releaseStep.map (f.release,
-                             [this] (float ms) { return std::pow (10.0f, 0.05f * 5.0f / (ms * sampleRate * 0.001f)); });
+                             [this] (float ms) { return std::exp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
     }
     else
     {
