@@ -248,10 +248,7 @@ CompressorModule::StaticGain CompressorModule::staticGain (float u) const noexce
     if (u < 0.0001f || u < curveThreshold)
         return { 1.0f, 0.0f };
     if (u < kneeTop)
-    {
-        const float v = (curveThreshold + (1.0f - std::exp (-(u - curveThreshold) * kneeRate)) / kneeRate) / u;
-        return { v, std::numeric_limits<float>::quiet_NaN() };
-    }
+        return { computeGainReduction (u) / u, std::numeric_limits<float>::quiet_NaN() };
     const float log2v = upperOffset + upperSlope * std::log2 (u);
     const float v = std::exp2 (log2v);
     return { v, v <= 1.0e-10f ? -100.0f : log2v * log2ToDb };
@@ -327,8 +324,9 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
             if (attackPeak[c] == -1.0f || p > attackPeak[c])
             {
                 attackPeak[c] = p;
-                // Just under the peak's level, so a quotient at or below it cannot make a higher peak.
-                peakLevel[c] = std::exp2 (p * dbToLog2) * 0.99999f;
+                // Just under the peak's level (by far more than the rounding of a level in dB), so a
+                // quotient at or below it cannot make a higher peak.
+                peakLevel[c] = std::exp2 (p * dbToLog2) * 0.9999f;
                 attackBase[c] = std::log2 (0.25f / std::max (0.5f, p));
             }
         }
