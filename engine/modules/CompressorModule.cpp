@@ -45,6 +45,30 @@ constexpr float kneeTopOverThreshold = 1.2589254f;
 constexpr float dbToLog2 = 0.16609640f; // log2 (10) / 20
 constexpr float log2ToDb = 6.0205999f;  // 20 / log2 (10)
 
+// The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
+// (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
+
+/** asin (x) x 2 / pi for x in 0..1: odd series on the lower half, half-angle form above it. */
+float arcsineFraction (float x) noexcept
+{
+    const bool upper = x > 0.5f;
+    const float z = upper ? 0.5f * (1.0f - x) : x * x;
+    const float r = upper ? std::sqrt (z) : x;
+    const float p = ((((4.2163199e-2f * z + 2.4181311e-2f) * z + 4.5470026e-2f) * z + 7.4953003e-2f) * z
+                     + 1.6666752e-1f) * z * r + r;
+    return (upper ? 1.5707964f - 2.0f * p : p) * 0.63661975f;
+}
+
+/** sin (s x pi / 2) for s in 0..1 (Taylor series to the 11th power). */
+float quarterSine (float s) noexcept
+{
+    const float x = 1.5707964f * s;
+    const float x2 = x * x;
+    return x
+           * (1.0f
+              + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f + x2 * -2.5052108e-8f)))));
+}
+
 // Under this the gain state is far below any reduction real material can ask for; holding it
 // there keeps a wild input from leaving the compressor near silent for minutes.
 constexpr float minGainState = 1.0e-6f;
@@ -304,7 +328,7 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
     d = sanitize (d, 1.0f);
     detectorLevel[c] = d;
 
-    const float target = std::asin (d) * 0.63661975f;
+    const float target = arcsineFraction (d);
     const float quotient = gainState[c] / target;
 
     float q;
@@ -343,7 +367,7 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
         s = std::min (1.0f, s * q);
     gainState[c] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
 
-    return f.outputGain * g * ((1.0f - f.weight) + f.weight * makeup * std::sin (1.5707964f * gainState[c]));
+    return f.outputGain * g * ((1.0f - f.weight) + f.weight * makeup * quarterSine (gainState[c]));
 }
 
 } // namespace qv
