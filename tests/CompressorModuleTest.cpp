@@ -185,3 +185,66 @@ TEST (Compressor, UnpreparedModulePassesThrough)
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ (m.processSample (1.0f, i & 1, 0, 0, 0, 0), 1.0f);
 }
+
+struct KneeSweepCase
+{
+    float fromDb, toDb, fromRatio, toRatio;
+};
+
+class CompressorKneeSweep : public ::testing::TestWithParam<KneeSweepCase>
+{
+};
+
+// While threshold and ratio glide, each redesign starts from the last knee rate; it must land
+// on the very rate a design from scratch finds for the same values.
+TEST_P (CompressorKneeSweep, GlidingDesignMatchesAFreshDesign)
+{
+    const auto c = GetParam();
+    qv::CompressorModule gliding;
+    configure (gliding, c.fromDb, c.fromRatio, 100.0f);
+    constexpr int steps = 3000;
+    int mismatches = 0;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float p = (float) i / (float) steps;
+        const float thresholdDb = c.fromDb + (c.toDb - c.fromDb) * p;
+        const float ratio = c.fromRatio + (c.toRatio - c.fromRatio) * p;
+        gliding.updateCoefficients (1.0f, ratio, thresholdDb);
+
+        qv::CompressorModule fresh;
+        configure (fresh, thresholdDb, ratio, 100.0f);
+        if (gliding.kneeRate != fresh.kneeRate || gliding.kneeOutputLevel != fresh.kneeOutputLevel)
+            ++mismatches;
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Compressor, CompressorKneeSweep,
+                          ::testing::Values (KneeSweepCase { -45.0f, -15.0f, 5.75f, 15.25f },
+                                             KneeSweepCase { -60.0f, 0.0f, 2.0f, 20.0f },
+                                             KneeSweepCase { 0.0f, -60.0f, 20.0f, 1.5f },
+                                             KneeSweepCase { -30.0f, -30.0f, 1.0f, 20.0f },
+                                             KneeSweepCase { -12.0f, -12.0f, 20.0f, 1.0f }));
+
+// Settings are read once per frame, at its first channel: a change between frames reaches both
+// channels of the next frame even while the sweep position stands still.
+TEST (Compressor, SettingChangedBetweenFramesReachesBothChannels)
+{
+    qv::CompressorModule m;
+    configure (m, -40.0f, 10.0f, 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (m.processSample (0.5f, ch, 0, 0, 0, 0), 0.5f);
+
+    setPair (m.output, m.outputRange, -6.0f);
+    const float gain = std::pow (10.0f, -0.3f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (m.processSample (0.5f, ch, 0, 0, 0, 0), 0.5f * gain, 1.0e-6f) << "channel " << ch;
+
+    // Fully wet, the first samples carry nearly the whole make-up (+28 dB here): the gain state
+    // has barely started to fall.
+    setPair (m.mix, m.mixRange, 100.0f);
+    const float left = m.processSample (0.5f, 0, 0, 0, 0, 0);
+    const float right = m.processSample (0.5f, 1, 0, 0, 0, 0);
+    EXPECT_GT (left, 0.5f * gain * 0.9f * m.makeup);
+    EXPECT_EQ (right, left);
+}

@@ -2,6 +2,8 @@
 
 #include "../../params/ParameterIds.h"
 
+#include <algorithm>
+
 namespace qv
 {
 
@@ -36,6 +38,37 @@ float levelDb (float x) noexcept
     return x <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (x);
 }
 
+// The knee's top lies its width (2 dB) above the threshold: 10^(2 / 20).
+constexpr float kneeTopOverThreshold = 1.2589254f;
+
+// Decibels to powers of two and back.
+constexpr float dbToLog2 = 0.16609640f; // log2 (10) / 20
+constexpr float log2ToDb = 6.0205999f;  // 20 / log2 (10)
+
+// The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
+// (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
+
+/** asin (x) x 2 / pi for x in 0..1: odd series on the lower half, half-angle form above it. */
+float arcsineFraction (float x) noexcept
+{
+    const bool upper = x > 0.5f;
+    const float z = upper ? 0.5f * (1.0f - x) : x * x;
+    const float r = upper ? std::sqrt (z) : x;
+    const float p = ((((4.2163199e-2f * z + 2.4181311e-2f) * z + 4.5470026e-2f) * z + 7.4953003e-2f) * z
+                     + 1.6666752e-1f) * z * r + r;
+    return (upper ? 1.5707964f - 2.0f * p : p) * 0.63661975f;
+}
+
+/** sin (s x pi / 2) for s in 0..1 (Taylor series to the 11th power). */
+float quarterSine (float s) noexcept
+{
+    const float x = 1.5707964f * s;
+    const float x2 = x * x;
+    return x
+           * (1.0f
+              + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f + x2 * -2.5052108e-8f)))));
+}
+
 // Under this the gain state is far below any reduction real material can ask for; holding it
 // there keeps a wild input from leaving the compressor near silent for minutes.
 constexpr float minGainState = 1.0e-6f;
@@ -43,11 +76,14 @@ constexpr float minGainState = 1.0e-6f;
 constexpr float maxSignal = 1.0e30f;
 
 /** The knee-rate search always visits the same midpoints for the same comparison outcomes:
-    its tree of midpoints, built once, spares a square root on every step of every redesign. */
+    its tree of midpoints, built once, spares a square root on every step of every redesign.
+    The search ends between two neighbours of the sorted guesses (the bounds included), and the
+    bracket's index is the search's outcomes read as a binary number (1 = guess too low). */
 class KneeSearchTree
 {
 public:
     static constexpr int steps = 15;
+    static constexpr int brackets = 1 << steps;
     static constexpr float firstLower = 0.1f, firstUpper = 10000.0f, firstGuess = 5.0f;
 
     static const KneeSearchTree& get()
@@ -59,8 +95,18 @@ public:
     /** The guess at a node: the root is 0, a node's children are 2n + 1 (guess too high) and 2n + 2. */
     float guess (int node) const noexcept { return guesses[(size_t) node]; }
 
+    /** The bracket's ends: edge (k) and edge (k + 1) for k in 0 .. brackets - 1. */
+    float edge (int k) const noexcept { return edges[(size_t) k]; }
+
 private:
-    KneeSearchTree() { build (0, 0, firstLower, firstUpper, firstGuess); }
+    KneeSearchTree()
+    {
+        build (0, 0, firstLower, firstUpper, firstGuess);
+        edges.front() = firstLower;
+        edges.back() = firstUpper;
+        std::copy (guesses.begin(), guesses.end(), edges.begin() + 1);
+        std::sort (edges.begin() + 1, edges.end() - 1);
+    }
 
     void build (int node, int depth, float lower, float upper, float h)
     {
@@ -71,8 +117,50 @@ private:
         build (2 * node + 2, depth + 1, h, upper, std::sqrt (upper * h));
     }
 
-    std::array<float, (1 << steps) - 1> guesses {};
+    std::array<float, brackets - 1> guesses {};
+    std::array<float, brackets + 1> edges {};
 };
+
+/** Slope of the knee curve at its top G, in dB terms, for a knee rate h. */
+float kneeSlopeAtTop (float T, float G, float h) noexcept
+{
+    return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f);
+}
+
+/** The full search: the index of the bracket it ends in. */
+int searchKneeBracket (float T, float G, float inv) noexcept
+{
+    const auto& tree = KneeSearchTree::get();
+    int node = 0, bracket = 0;
+    for (int step = 0; step < KneeSearchTree::steps; ++step)
+    {
+        const bool tooHigh = inv > kneeSlopeAtTop (T, G, tree.guess (node));
+        node = 2 * node + (tooHigh ? 1 : 2);
+        bracket = 2 * bracket + (tooHigh ? 0 : 1);
+    }
+    return bracket;
+}
+
+/** The bracket the full search would end in, found from the last one: a bracket whose lower
+    end was not too high and whose upper end was is where the search ends (the slope falls as
+    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. Gives -1
+    when the answer lies more than a few brackets away. */
+int walkKneeBracket (int from, float T, float G, float inv) noexcept
+{
+    constexpr int maxSteps = 4;
+    const auto& tree = KneeSearchTree::get();
+    int k = from;
+    for (int step = 0; step <= maxSteps; ++step)
+    {
+        if (k > 0 && inv > kneeSlopeAtTop (T, G, tree.edge (k)))
+            --k;
+        else if (k + 1 < KneeSearchTree::brackets && ! (inv > kneeSlopeAtTop (T, G, tree.edge (k + 1))))
+            ++k;
+        else
+            return k;
+    }
+    return -1;
+}
 } // namespace
 
 std::span<const SettingRow<CompressorModule>> CompressorModule::settingRows()
@@ -113,6 +201,9 @@ void CompressorModule::reset() noexcept
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
     releaseStep.forget(); // the rate may have changed
+    attackStep = {};
+    detectorRate = 1.0f / (sampleRate * 0.0025f);
+    kneeBracket = -1;
     updateCoefficients (attack, ratio, threshold);
 }
 
@@ -121,55 +212,50 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
     if (sampleRate <= 0.0f)
         return;
 
-    // The design depends only on these values (and the rate, fixed since reset): while nothing
+    // The attack time sets only its own rate; a sweep of it alone leaves the curve as it is.
+    if (attackMs != designedAttack)
+    {
+        designedAttack = attackMs;
+        attackRate = 1.0f / (sampleRate * attackMs * 0.001f);
+    }
+
+    // The curve depends only on these values (and the rate, fixed since reset): while nothing
     // sweeps, the per-sample redesign would give the same numbers again.
     const float thresholdStart = threshold;
-    if (attackMs == designedAttack && newRatio == designedRatio && thresholdDb == designedThreshold
-        && thresholdStart == designedThresholdStart)
+    if (newRatio == designedRatio && thresholdDb == designedThreshold && thresholdStart == designedThresholdStart)
         return;
-    designedAttack = attackMs;
     designedRatio = newRatio;
     designedThreshold = thresholdDb;
     designedThresholdStart = thresholdStart;
 
-    const float T = std::pow (10.0f, 0.05f * thresholdDb);
+    const float T = std::exp2 (dbToLog2 * thresholdDb);
     const float inv = 1.0f / newRatio;
     linearThreshold = T;
     inverseRatio = inv;
     curveThreshold = T;
     curveInverseRatio = inv;
-    attackRate = 1.0f / (sampleRate * attackMs * 0.001f);
-    detectorRate = 1.0f / (sampleRate * 0.0025f);
 
-    const float G = std::pow (10.0f, 0.05f * (kneeWidth + thresholdDb));
+    const float G = T * kneeTopOverThreshold;
     kneeTop = G;
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
-    auto slopeAtTop = [T, G] (float h) { return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f); };
+    int bracket = kneeBracket < 0 ? -1 : walkKneeBracket (kneeBracket, T, G, inv);
+    if (bracket < 0)
+        bracket = searchKneeBracket (T, G, inv);
+    kneeBracket = bracket;
     const auto& tree = KneeSearchTree::get();
-    float lower = KneeSearchTree::firstLower, upper = KneeSearchTree::firstUpper;
-    int node = 0;
-    for (int step = 0; step < KneeSearchTree::steps; ++step)
-    {
-        const float h = tree.guess (node);
-        if (inv > slopeAtTop (h))
-        {
-            upper = h;
-            node = 2 * node + 1;
-        }
-        else
-        {
-            lower = h;
-            node = 2 * node + 2;
-        }
-    }
-    const float h = std::sqrt (upper * lower);
+    const float h = std::sqrt (tree.edge (bracket + 1) * tree.edge (bracket));
     kneeRate = h;
 
     const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;
-    kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (yTop);
+    kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : log2ToDb * std::log2 (yTop);
 
-    makeup = std::pow (1.0f / computeGainReduction (1.0f), 0.6f);
+    // Above the knee the static gain is a power of the level: log2 v = upperOffset + upperSlope log2 u.
+    upperOffset = dbToLog2 * (kneeOutputLevel - (thresholdStart + kneeWidth) * inv);
+    upperSlope = inv - 1.0f;
+
+    // A full-scale level lies above the knee unless the threshold is within the knee of 0 dB.
+    makeup = G <= 1.0f ? std::exp2 (-0.6f * upperOffset) : std::pow (1.0f / computeGainReduction (1.0f), 0.6f);
 }
 
 float CompressorModule::computeGainReduction (float level) const noexcept
@@ -181,55 +267,97 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
 }
 
+CompressorModule::StaticGain CompressorModule::staticGain (float u) const noexcept
+{
+    if (u < 0.0001f || u < curveThreshold)
+        return { 1.0f, 0.0f };
+    if (u < kneeTop)
+        return { computeGainReduction (u) / u, std::numeric_limits<float>::quiet_NaN() };
+    const float log2v = upperOffset + upperSlope * std::log2 (u);
+    const float v = std::exp2 (log2v);
+    return { v, v <= 1.0e-10f ? -100.0f : log2v * log2ToDb };
+}
+
+const CompressorModule::FrameSettings& CompressorModule::settingsFor (int channel, const FramePosition& frame) noexcept
+{
+    // The engine hands channel 0 first: the later channels of the same frame reuse its values.
+    const int mode = followMode;
+    const float progress = frame.progress (mode);
+    auto& f = frameSettings;
+    if (channel == 0 || progress != f.progress || mode != f.mode)
+    {
+        const Sweep sw { progress };
+        f.progress = progress;
+        f.mode = mode;
+        f.inputGain = inputGain.map (sw (input, inputRange), powerGain);
+        f.outputGain = outputGain.map (sw (output, outputRange), powerGain);
+        f.mix = sw (mix, mixRange);
+        f.weight = f.mix / 100.0f;
+        f.release = sw (release, releaseRange);
+        if (f.mix >= 0.001f)
+            updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
+    }
+    return f;
+}
+
 float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     if (followMode == followInactive || ! prepared)
         return x;
 
-    const int mode = followMode;
-    const Sweep sw = frame.sweep (mode);
+    const auto& f = settingsFor (channel, frame);
 
     // A non-finite sample carries no level the detector could use; a near-overflow one would
     // overflow the output gain.
-    const float g = juce::jlimit (-maxSignal, maxSignal,
-                                  sanitise (inputGain.map (sw (input, inputRange), powerGain) * x));
-    const float outGain = outputGain.map (sw (output, outputRange), powerGain);
+    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * x));
+    if (f.mix < 0.001f)
+        return g * f.outputGain;
 
-    const float m = sw (mix, mixRange);
-    if (m < 0.001f)
-        return g * outGain;
-
-    updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
-
-    const float u = std::abs (g);
-    const float v = u < 0.0001f ? 1.0f : computeGainReduction (u) / u;
+    const auto [v, knownDb] = staticGain (std::abs (g));
 
     const auto c = (size_t) juce::jlimit (0, 1, channel);
 
     float d = detectorLevel[c];
     float b = 1.0f;
     if (v > d)
-        b = std::pow (10.0f, 0.05f * std::max (2.0f, -levelDb (v)) * detectorRate) - 1.0f;
+    {
+        const float vDb = std::isnan (knownDb) ? levelDb (v) : knownDb;
+        b = std::exp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
+    }
     d = std::min (1.0f, d + (v - d) * b);
     d = sanitize (d, 1.0f);
     detectorLevel[c] = d;
 
-    const float target = std::asin (d) * 0.63661975f;
-    const float r = levelDb (gainState[c] / target);
+    const float target = arcsineFraction (d);
+    const float quotient = gainState[c] / target;
 
     float q;
-    if (r < 0.0f)
+    if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
     {
         attackPeak[c] = -1.0f;
-        q = releaseStep.map (sw (release, releaseRange),
-                             [this] (float ms) { return std::pow (10.0f, 0.05f * 5.0f / (ms * sampleRate * 0.001f)); });
+        // 5 dB of the gain state per release time.
+        q = releaseStep.map (f.release,
+                             [this] (float ms) { return std::exp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
     }
     else
     {
-        const float p = sanitize (r, 1.0f);
-        if (attackPeak[c] == -1.0f || p > attackPeak[c])
-            attackPeak[c] = p;
-        q = 1.0f - std::pow (0.25f / std::max (0.5f, attackPeak[c]), attackRate);
+        // The overshoot in dB is needed only when it may pass the peak held so far.
+        if (attackPeak[c] == -1.0f || quotient > peakLevel[c])
+        {
+            const float p = sanitize (levelDb (quotient), 1.0f);
+            if (attackPeak[c] == -1.0f || p > attackPeak[c])
+            {
+                attackPeak[c] = p;
+                // Just under the peak's level (by far more than the rounding of a level in dB), so a
+                // quotient at or below it cannot make a higher peak.
+                peakLevel[c] = std::exp2 (p * dbToLog2) * 0.9999f;
+                attackBase[c] = std::log2 (0.25f / std::max (0.5f, p));
+            }
+        }
+        // Both channels usually share the base; the attack rate changes only while it sweeps.
+        if (attackRate != attackStep.rate || attackBase[c] != attackStep.base)
+            attackStep = { attackRate, attackBase[c], 1.0f - std::exp2 (attackRate * attackBase[c]) };
+        q = attackStep.step;
     }
 
     float s = gainState[c];
@@ -239,8 +367,7 @@ float CompressorModule::process (float x, int channel, const FramePosition& fram
         s = std::min (1.0f, s * q);
     gainState[c] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
 
-    const float w = m / 100.0f;
-    return outGain * g * ((1.0f - w) + w * makeup * std::sin (1.5707964f * gainState[c]));
+    return f.outputGain * g * ((1.0f - f.weight) + f.weight * makeup * quarterSine (gainState[c]));
 }
 
 } // namespace qv

@@ -71,12 +71,42 @@ public:
     std::array<float, 2> attackPeak { -1.0f, -1.0f };
 
 private:
+    struct StaticGain
+    {
+        float gain; // curve / level
+        float db;   // the gain in dB (-100 at or below 1e-10), or NaN where not worked out yet
+    };
+    /** The static gain for a linear level; levels under 0.0001 count as no reduction. */
+    StaticGain staticGain (float level) const noexcept;
+
+    /** The swept settings of one frame and what follows from them alone. */
+    struct FrameSettings
+    {
+        float progress = std::numeric_limits<float>::quiet_NaN();
+        int mode = -1;
+        float inputGain = 1.0f, outputGain = 1.0f, mix = 0.0f, weight = 0.0f, release = 0.0f;
+    };
+    const FrameSettings& settingsFor (int channel, const FramePosition& frame) noexcept;
+
     bool prepared = false;
+    FrameSettings frameSettings;
+    // Above the knee, log2 of the static gain is upperOffset + upperSlope x log2 (level).
+    float upperOffset = 0.0f, upperSlope = 0.0f;
+    // Per channel: the linear overshoot under which no new attack peak can arise, and
+    // log2 of the attack's base 0.25 / max (0.5, peak).
+    std::array<float, 2> peakLevel { 0.0f, 0.0f };
+    std::array<float, 2> attackBase { -1.0f, -1.0f };
+    // The attack's step factor for the last rate and base asked.
+    struct AttackStep
+    {
+        float rate = std::numeric_limits<float>::quiet_NaN(), base = 0.0f, step = 0.0f;
+    } attackStep;
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     CachedValue releaseStep; // the release multiplier for the last release time
+    int kneeBracket = -1;    // where the last knee search ended, -1 for none
 };
 
 } // namespace qv

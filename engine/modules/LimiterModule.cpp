@@ -64,9 +64,10 @@ namespace
 {
 constexpr float maxLimiterInput = 1000.0f;
 
+/** std::isfinite as one compare (false for infinities and NaN), so the sample loops vectorise. */
 bool isFinite (float v) noexcept
 {
-    return std::isfinite (v);
+    return std::abs (v) <= std::numeric_limits<float>::max();
 }
 
 void applyGain (juce::AudioBuffer<float>& buffer, int channels, float db) noexcept
@@ -118,8 +119,11 @@ void LimiterModule::processBlock (juce::AudioBuffer<float>& buffer, int slicePos
 void LimiterModule::processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int channels,
                                   float mixValue, float thresholdDb, float releaseMs) noexcept
 {
-    for (int ch = 0; ch < channels; ++ch)
-        dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
+    // A fully limited block has no dry part to keep.
+    const bool keepsDry = mixValue < 99.9f;
+    if (keepsDry)
+        for (int ch = 0; ch < channels; ++ch)
+            dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
 
     updateLimiter (thresholdDb, releaseMs);
 
@@ -143,7 +147,7 @@ void LimiterModule::processChunk (juce::AudioBuffer<float>& buffer, int start, i
             data[i] = isFinite (data[i]) ? juce::jlimit (-1.0f, 1.0f, data[i]) : 0.0f;
     }
 
-    if (mixValue < 99.9f)
+    if (keepsDry)
     {
         const float w = juce::jlimit (0.0f, 1.0f, mixValue / 100.0f);
         for (int ch = 0; ch < channels; ++ch)
