@@ -79,57 +79,81 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
         rate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
 }
 
-float DistortionModule::shape (float t, float u) noexcept
+DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
+{
+    DriveStage s;
+    s.u = u;
+    s.gain = 12.0f * u + 1.0f;
+    s.foldLevel = 0.8f - 0.3f * u;
+    s.kneeLevel = 0.3f + 0.4f * u;
+    s.kneeRate = 20.0f * u + 5.0f;
+    s.kneeSoft = 1.0f - u;
+    s.kneeHard = u * s.kneeLevel;
+    s.polynomial = u >= 0.01f;
+    s.polyLinear = 1.0f - 0.3f * u;
+    s.polyCubic = 0.5f * u;
+    s.polyQuintic = 0.2f * u;
+    const float h = 0.5f * u;
+    s.harmonics = h >= 0.01f;
+    s.harmCubic = 0.3f * h;
+    s.harmQuintic = 0.1f * h;
+    s.harmSeptic = 0.05f * h;
+    s.expanderLevel = 0.01f - 0.008f * u;
+    s.makeup = 1.0f - 0.3f * u;
+    return s;
+}
+
+float DistortionModule::shape (float t, const DriveStage& s) noexcept
 {
     // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
-    const float v = 0.8f - 0.3f * u;
-    if (std::abs (t) > v)
+    // Worked out on every sample and picked without a branch: on noise the test is a coin toss.
+    const float v = s.foldLevel;
+    const float level = std::abs (t);
     {
-        float r = std::abs (t) - v;
+        float r = level - v;
         const float n = std::trunc (r / v);
         // Beyond 2^24 multiples the remainder is lost to rounding; keep it inside 0..v.
         r = juce::jlimit (0.0f, v, r - n * v);
-        float f = v - r;
-        if (std::fmod (n, 2.0f) != 0.0f)
-            f = -f;
-        t = t > 0.0f ? f : -f;
+        // Odd multiples flip the sign. Floats from 2^24 up are even; an infinite count counts
+        // as odd, as its remainder modulo 2 is not zero.
+        const bool odd = n < 16777216.0f ? (((long long) n) & 1) != 0 : ! (n <= std::numeric_limits<float>::max());
+        const float f = odd ? -(v - r) : v - r;
+        const float folded = t > 0.0f ? f : -f;
+        t = level > v ? folded : t;
     }
 
     // Exponential knee.
-    const float B = 0.3f + 0.4f * u;
+    const float B = s.kneeLevel;
     if (std::abs (t) >= B)
     {
-        const float k = 20.0f * u + 5.0f;
         const float over = std::abs (t) - B;
-        const float e = std::exp (-k * over);
-        const float s = t > 0.0f ? 1.0f : -1.0f;
-        t = s * ((1.0f - u) * (B + (1.0f - e) * over / k) + u * B);
+        const float e = std::exp (-s.kneeRate * over);
+        const float sign = t > 0.0f ? 1.0f : -1.0f;
+        t = sign * (s.kneeSoft * (B + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
     }
 
     // Polynomial shaper.
-    if (u >= 0.01f)
+    if (s.polynomial)
     {
         const float t2 = t * t;
-        t = juce::jlimit (-1.5f, 1.5f, (1.0f - 0.3f * u) * t + 0.5f * u * t2 * t - 0.2f * u * t2 * t2 * t);
+        t = juce::jlimit (-1.5f, 1.5f, s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
     }
 
     // Odd harmonics.
-    const float h = 0.5f * u;
-    if (h >= 0.01f)
+    if (s.harmonics)
     {
         const float t2 = t * t;
         const float t3 = t2 * t;
-        t = t + 0.3f * h * t3 + 0.1f * h * t3 * t2 + 0.05f * h * t3 * t2 * t2;
+        t = t + s.harmCubic * t3 + s.harmQuintic * t3 * t2 + s.harmSeptic * t3 * t2 * t2;
     }
 
     // Low-level expander.
-    const float e0 = 0.01f - 0.008f * u;
+    const float e0 = s.expanderLevel;
     if (std::abs (t) <= e0)
     {
         const float ratio = std::abs (t) / e0;
         t = t * ratio * ratio * ratio;
     }
-
     return t;
 }
 
@@ -145,13 +169,17 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
     if (std::abs (m) < 0.001f)
         return x;
 
+    // Both channels of a frame see the same settings: the second finds the drive stage, the
+    // tone design and the gains already made for the first.
     const float d = sweep (drive, driveRange);
     updateToneFilters (sweep (tone, toneRange));
 
     const auto ch = (size_t) channel;
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
+    if (! (u == stage.u))
+        stage = DriveStage::at (u);
 
-    float t = highPass[ch].processSample (inputGain (sweep (input, inputRange)) * x) * (12.0f * u + 1.0f);
+    float t = highPass[ch].processSample (inputGain (sweep (input, inputRange)) * x) * stage.gain;
     if (! std::isfinite (t))
     {
         // An overflowing input must not leave the filters stuck on infinity or NaN.
@@ -159,7 +187,7 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
         t = 0.0f;
     }
 
-    float y = lowPass[ch].processSample (peakFilter[ch].processSample (shape (t, u)));
+    float y = lowPass[ch].processSample (peakFilter[ch].processSample (shape (t, stage)));
     if (! std::isfinite (y))
     {
         resetChannel (ch);
@@ -170,7 +198,8 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
     peakFilter[ch].snapToZero();
     lowPass[ch].snapToZero();
 
-    return (1.0f - 0.3f * u) * outputGain (sweep (output, outputRange)) * y * m / 100.0f + (1.0f - m / 100.0f) * x;
+    const float dry = dryShare.map (m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
+    return stage.makeup * outputGain (sweep (output, outputRange)) * y * m / 100.0f + dry * x;
 }
 
 } // namespace qv
