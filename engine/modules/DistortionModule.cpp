@@ -63,8 +63,12 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
         return;
 
     const float t = juce::jlimit (0.0f, 100.0f, std::isfinite (toneValue) ? toneValue : 0.0f) * 0.01f;
-    if (t == designedTone)
-        return;
+    if (t != designedTone)
+        designToneFilters (t);
+}
+
+void DistortionModule::designToneFilters (float t) noexcept
+{
     designedTone = t;
 
     // Kept below Nyquist: the 12 kHz low-pass would otherwise be unstable below 24 kHz.

@@ -69,6 +69,8 @@ private:
     };
 
     void resetChannel (size_t channel) noexcept;
+    // Out of line: it runs only when the tone moves, once for both channels.
+    [[gnu::noinline]] void designToneFilters (float t) noexcept;
     static float shape (float t, const DriveStage& s) noexcept;
 
     bool prepared = false;
