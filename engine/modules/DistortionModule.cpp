@@ -83,6 +83,30 @@ void DistortionModule::designToneFilters (float t) noexcept
         rate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
 }
 
+namespace
+{
+
+/** The framework's snapToZero rule (state of 1e-8 or less in size, or NaN, becomes 0), as a
+    select rather than a branch. */
+inline float snapped (float v) noexcept
+{
+    return std::abs (v) > 1.0e-8f ? v : 0.0f;
+}
+
+/** One filter step with its state snapped in the same pass: what processSample and then
+    snapToZero give, operation for operation, with the state written once instead of
+    written, read back and written again. */
+inline float stepSnapped (BiquadFilter& f, float in) noexcept
+{
+    const auto& c = *f.coefficients;
+    const float out = (c.b0 * in) + f.z0;
+    f.z0 = snapped ((c.b1 * in) - (c.a1 * out) + f.z1);
+    f.z1 = snapped ((c.b2 * in) - (c.a2 * out));
+    return out;
+}
+
+} // namespace
+
 DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 {
     DriveStage s;
@@ -183,7 +207,7 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
     if (! (u == stage.u))
         stage = DriveStage::at (u);
 
-    float t = highPass[ch].processSample (inputGain (sweep (input, inputRange)) * x) * stage.gain;
+    float t = stepSnapped (highPass[ch], inputGain (sweep (input, inputRange)) * x) * stage.gain;
     if (! std::isfinite (t))
     {
         // An overflowing input must not leave the filters stuck on infinity or NaN.
@@ -191,16 +215,12 @@ float DistortionModule::process (float x, int channel, const FramePosition& fram
         t = 0.0f;
     }
 
-    float y = lowPass[ch].processSample (peakFilter[ch].processSample (shape (t, stage)));
+    float y = stepSnapped (lowPass[ch], stepSnapped (peakFilter[ch], shape (t, stage)));
     if (! std::isfinite (y))
     {
         resetChannel (ch);
         y = 0.0f;
     }
-
-    highPass[ch].snapToZero();
-    peakFilter[ch].snapToZero();
-    lowPass[ch].snapToZero();
 
     const float dry = dryShare.map (m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
     return stage.makeup * outputGain (sweep (output, outputRange)) * y * m / 100.0f + dry * x;
