@@ -2,6 +2,9 @@
 
 #include "../../params/ParameterIds.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace qv
 {
 
@@ -134,7 +137,8 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 float DistortionModule::shape (float t, const DriveStage& s) noexcept
 {
     // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
-    // Worked out on every sample and picked without a branch: on noise the test is a coin toss.
+    // On noise each of its tests is a coin toss, so the fold is worked out on every sample and
+    // its signs and the choice are applied as bit masks, never as branches.
     const float v = s.foldLevel;
     const float level = std::abs (t);
     {
@@ -145,9 +149,13 @@ float DistortionModule::shape (float t, const DriveStage& s) noexcept
         // Odd multiples flip the sign. Floats from 2^24 up are even; an infinite count counts
         // as odd, as its remainder modulo 2 is not zero.
         const bool odd = n < 16777216.0f ? (((long long) n) & 1) != 0 : ! (n <= std::numeric_limits<float>::max());
-        const float f = odd ? -(v - r) : v - r;
-        const float folded = t > 0.0f ? f : -f;
-        t = level > v ? folded : t;
+        // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0
+        // (t is not zero here: its level exceeds v).
+        const auto signOf = [] (float x) { return std::bit_cast<std::uint32_t> (x) & 0x80000000u; };
+        const std::uint32_t flip = ((std::uint32_t) odd << 31) ^ signOf (t);
+        const std::uint32_t folded = std::bit_cast<std::uint32_t> (v - r) ^ flip;
+        const std::uint32_t keep = 0u - (std::uint32_t) (level > v);
+        t = std::bit_cast<float> ((folded & keep) | (std::bit_cast<std::uint32_t> (t) & ~keep));
     }
 
     // Exponential knee.
