@@ -72,7 +72,7 @@ float BitcrusherModule::process (float x, int channel, const FramePosition& fram
     const float b = sw (bit, bitRange);
     const auto c = (size_t) juce::jlimit (0, 1, channel);
 
-    static_assert (holdCounterWrap <= 64, "one bit per count");
+    static_assert (holdCounterWrap == 60, "the take masks cover the counts 0..59");
     if (((takeMasks[(size_t) holdLength (b)] >> holdCounter[c]) & 1u) != 0)
     {
         if (b >= 16.0f)
