@@ -142,4 +142,113 @@ TEST (DistortionModule, QuietSignalsAreExpandedEvenAtDriveZero)
     }
 }
 
+/** The distortion written out plainly, step by step: the framework's filters and designs made
+    afresh for every sample, the fold with fmod, every factor formed where it is used. The module
+    works the same numbers out once per frame, without branches or in a different grouping;
+    this holds it to the plain version bit for bit. */
+struct PlainDistortion
+{
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+    float rate;
+    Filter highPass[2], peak[2], lowPass[2];
+
+    float process (float x, size_t ch, float drive, float tone, float mix)
+    {
+        const float t01 = juce::jlimit (0.0f, 100.0f, tone) * 0.01f;
+        const float maxF = 0.45f * rate;
+        const auto make = [] (const std::array<float, 6>& design) {
+            auto* c = new juce::dsp::IIR::Coefficients<float>();
+            *c = design;
+            return c;
+        };
+        highPass[ch].coefficients = make (Design::makeHighPass (rate, std::min (80.0f + 400.0f * t01, maxF), 1.2f));
+        peak[ch].coefficients = make (Design::makePeakFilter (rate, std::min (500.0f + 3000.0f * t01, maxF), 2.0f,
+                                                              qv::dbToGain ((t01 - 0.5f) * 12.0f)));
+        lowPass[ch].coefficients = make (Design::makeLowPass (rate, std::min (12000.0f - 8000.0f * t01, maxF), 0.5f));
+
+        const float u = juce::jlimit (0.0f, 100.0f, drive) * 0.01f;
+        float t = highPass[ch].processSample (x) * (12.0f * u + 1.0f);
+        if (! std::isfinite (t))
+        {
+            highPass[ch].reset(), peak[ch].reset(), lowPass[ch].reset();
+            t = 0.0f;
+        }
+        const float v = 0.8f - 0.3f * u;
+        if (std::abs (t) > v)
+        {
+            float r = std::abs (t) - v;
+            const float n = std::trunc (r / v);
+            r = juce::jlimit (0.0f, v, r - n * v);
+            float f = v - r;
+            if (std::fmod (n, 2.0f) != 0.0f)
+                f = -f;
+            t = t > 0.0f ? f : -f;
+        }
+        const float B = 0.3f + 0.4f * u;
+        if (std::abs (t) >= B)
+        {
+            const float k = 20.0f * u + 5.0f, over = std::abs (t) - B;
+            const float e = std::exp (-k * over);
+            t = (t > 0.0f ? 1.0f : -1.0f) * ((1.0f - u) * (B + (1.0f - e) * over / k) + u * B);
+        }
+        if (u >= 0.01f)
+            t = juce::jlimit (-1.5f, 1.5f, (1.0f - 0.3f * u) * t + 0.5f * u * (t * t) * t - 0.2f * u * (t * t) * (t * t) * t);
+        const float h = 0.5f * u;
+        if (h >= 0.01f)
+        {
+            const float t2 = t * t, t3 = t2 * t;
+            t = t + 0.3f * h * t3 + 0.1f * h * t3 * t2 + 0.05f * h * t3 * t2 * t2;
+        }
+        const float e0 = 0.01f - 0.008f * u;
+        if (std::abs (t) <= e0)
+            t = t * (std::abs (t) / e0) * (std::abs (t) / e0) * (std::abs (t) / e0);
+        float y = lowPass[ch].processSample (peak[ch].processSample (t));
+        if (! std::isfinite (y))
+        {
+            highPass[ch].reset(), peak[ch].reset(), lowPass[ch].reset();
+            y = 0.0f;
+        }
+        for (auto* f : { &highPass[ch], &peak[ch], &lowPass[ch] })
+            f->snapToZero();
+        return (1.0f - 0.3f * u) * y * mix / 100.0f + (1.0f - mix / 100.0f) * x;
+    }
+};
+
+TEST (DistortionModule, SweptDriveAndToneGiveThePlainStepByStepNumbers)
+{
+    // Drive and tone sweep across their whole range, so every stage switches in and out; the
+    // noise reaches far past the fold threshold (many folds, odd and even) and, now and then,
+    // overflows the gain; both channels of each frame run, as the engine runs them.
+    struct Case
+    {
+        double rate;
+        float mix;
+    };
+    for (const auto& c : { Case { 44100.0, 100.0f }, Case { 96000.0, 37.5f } })
+    {
+        qv::DistortionModule m;
+        prepareModule (m, c.rate);
+        setDistortion (m, 0.0f, 0.0f, c.mix);
+        m.driveRange = 100.0f;
+        m.toneRange = 100.0f;
+        PlainDistortion plain { (float) c.rate, {}, {}, {} };
+
+        juce::Random random (7);
+        constexpr int frames = 6000;
+        for (int i = 0; i < frames; ++i)
+        {
+            const float progress = (float) i / (float) frames;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float x = (random.nextFloat() - 0.5f) * (i % 3 == 0 ? 4.0f : 0.5f);
+                if (i % 997 == 0)
+                    x = ch == 0 ? 3.0e38f : 5.0e6f;
+                const float expected = plain.process (x, (size_t) ch, 100.0f * progress, 100.0f * progress, c.mix);
+                ASSERT_EQ (m.processSample (x, ch, i, frames, 0, 0), expected) << "frame " << i << " channel " << ch;
+            }
+        }
+    }
+}
+
 } // namespace

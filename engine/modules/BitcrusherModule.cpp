@@ -41,6 +41,21 @@ int BitcrusherModule::holdLength (float bits) noexcept
     return juce::jlimit (1, 5, (int) ((16.0f - bits) * 0.3f + 1.0f));
 }
 
+namespace
+{
+
+/** For each hold length 1..5, the counts 0..59 that are its multiples, one bit each: a new
+    value is taken where counter % length is 0, without an integer division per sample. */
+constexpr std::array<std::uint64_t, 6> takeMasks = [] {
+    std::array<std::uint64_t, 6> masks {};
+    for (int length = 1; length <= 5; ++length)
+        for (int count = 0; count < 60; count += length)
+            masks[(size_t) length] |= std::uint64_t { 1 } << count;
+    return masks;
+}();
+
+} // namespace
+
 float BitcrusherModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
@@ -57,7 +72,8 @@ float BitcrusherModule::process (float x, int channel, const FramePosition& fram
     const float b = sw (bit, bitRange);
     const auto c = (size_t) juce::jlimit (0, 1, channel);
 
-    if (holdCounter[c] % holdLength (b) == 0)
+    static_assert (holdCounterWrap == 60, "the take masks cover the counts 0..59");
+    if (((takeMasks[(size_t) holdLength (b)] >> holdCounter[c]) & 1u) != 0)
     {
         if (b >= 16.0f)
         {
@@ -65,7 +81,8 @@ float BitcrusherModule::process (float x, int channel, const FramePosition& fram
         }
         else
         {
-            const float step = 2.0f / std::pow (2.0f, b);
+            // Both channels of a frame, and a depth that stands still, share one step.
+            const float step = quantiseStep.map (b, [] (float bits) { return 2.0f / std::pow (2.0f, bits); });
             const float dither = ((float) platformRand() / (float) platformRandMax - 0.5f) * step * 0.5f;
             heldSample[c] = juce::jlimit (-1.0f, 1.0f, std::round ((a + dither) / step) * step);
         }

@@ -3,6 +3,7 @@
 #include "ModuleCommon.h"
 
 #include <array>
+#include <cstdint>
 
 namespace qv
 {
@@ -49,8 +50,9 @@ private:
     std::array<float, 2> heldSample {};
     std::array<int, 2> holdCounter {};
     bool prepared = false;
-    // The last input and output gains, per distinct level.
+    // The last input and output gains, per distinct level, and the last quantisation step, per depth.
     CachedGain inputGain, outputGain;
+    CachedValue quantiseStep;
 };
 
 } // namespace qv

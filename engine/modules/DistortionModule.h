@@ -46,8 +46,32 @@ public:
 private:
     using Filter = BiquadFilter;
 
+    /** What the drive decides for the shaping stages: the same for both channels of a frame,
+        so it is worked out once per distinct drive. Each factor is the product the shaper
+        would otherwise form per sample, in the same order, so the numbers do not change. */
+    struct DriveStage
+    {
+        float u = 0.0f;                 // drive 0..1
+        float gain = 1.0f;              // 12 u + 1
+        float foldLevel = 0.8f;         // v
+        float kneeLevel = 0.3f;         // B
+        float kneeRate = 5.0f;          // k
+        float kneeSoft = 1.0f;          // 1 - u
+        float kneeHard = 0.0f;          // u B
+        bool polynomial = false;        // u >= 0.01
+        float polyLinear = 1.0f, polyCubic = 0.0f, polyQuintic = 0.0f;
+        bool harmonics = false;         // h = 0.5 u >= 0.01
+        float harmCubic = 0.0f, harmQuintic = 0.0f, harmSeptic = 0.0f;
+        float expanderLevel = 0.01f;    // e0
+        float makeup = 1.0f;            // 1 - 0.3 u
+
+        static DriveStage at (float u) noexcept;
+    };
+
     void resetChannel (size_t channel) noexcept;
-    static float shape (float t, float u) noexcept;
+    // Out of line: it runs only when the tone moves, once for both channels.
+    [[gnu::noinline]] void designToneFilters (float t) noexcept;
+    static float shape (float t, const DriveStage& s) noexcept;
 
     bool prepared = false;
     std::array<Filter, 2> highPass, peakFilter, lowPass;
@@ -57,6 +81,9 @@ private:
     float designedTone = std::numeric_limits<float>::quiet_NaN();
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    // The shaping stages and the dry share of the mix, per distinct drive and mix.
+    DriveStage stage = DriveStage::at (0.0f);
+    CachedValue dryShare;
 };
 
 } // namespace qv
