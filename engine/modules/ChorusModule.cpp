@@ -1,5 +1,7 @@
 #include "ChorusModule.h"
 
+#include "RationalTanh.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -74,7 +76,14 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
             v.startPhase = s.startPhase;
             v.phase = s.startPhase;
         }
+        gainSum[c] = 0.0f;
+        for (const auto& v : voices[c])
+            gainSum[c] += v.gain;
     }
+
+    // The cached increments and swing depend on the sample rate.
+    incrementsRate = std::numeric_limits<float>::quiet_NaN();
+    swing.forget();
 
     reset();
     prepared.store (true, std::memory_order_release);
@@ -115,24 +124,34 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     const auto c = (size_t) juce::jlimit (0, 1, channel);
     auto& channelVoices = voices[c];
 
+    if (r != incrementsRate)
+    {
+        incrementsRate = r;
+        for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+        {
+            rates[i] = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
+            increments[i] = twoPi * rates[i] / sampleRate;
+        }
+    }
+
     const float stored = sanitise (h);
     for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
     {
         auto& v = channelVoices[i];
-        v.rate = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
-        v.increment = twoPi * v.rate / v.sampleRate;
+        v.rate = rates[i];
+        v.increment = increments[i];
         v.ring[(size_t) v.writeIndex] = stored;
         v.writeIndex = (v.writeIndex + 1) & ChorusVoice::ringMask;
     }
 
     // Depth 100 % swings each voice by 8 ms either way.
-    const float swing = sampleRate * 8.0f / 1000.0f * (d / 100.0f);
+    const float s = swing.map (d, [this] (float depthPercent) { return sampleRate * 8.0f / 1000.0f * (depthPercent / 100.0f); });
 
     float sum = 0.0f;
-    float gainSum = 0.0f;
-    for (auto& v : channelVoices)
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
     {
-        const float lfo = std::sin (v.phase);
+        auto& v = channelVoices[k];
+        const float lfo = lfoSine[k].map (v.phase, [] (float phase) { return std::sin (phase); });
         v.phase += v.increment;
         if (v.phase >= twoPi)
         {
@@ -143,7 +162,7 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
         if (! std::isfinite (v.phase))
             v.phase = 0.0f;
 
-        float delay = v.delayOffset + v.baseDelay + lfo * swing;
+        float delay = v.delayOffset + v.baseDelay + lfo * s;
         delay = delay > 1.0f ? juce::jmin (delay, (float) ChorusVoice::ringMask) : 1.0f; // NaN -> 1
 
         float p = (float) v.writeIndex - delay;
@@ -155,15 +174,15 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
         const float value = (1.0f - f) * v.ring[(size_t) i] + f * v.ring[(size_t) ((i + 1) & ChorusVoice::ringMask)];
 
         sum += v.gain * value;
-        gainSum += v.gain;
     }
 
-    float e = gainSum > 0.0f ? sum / gainSum : sum;
+    const float gains = gainSum[c];
+    float e = gains > 0.0f ? sum / gains : sum;
 
     toneState[c] += (e - toneState[c]) * toneCoefficient[c];
     e = toneState[c];
 
-    const float w = std::tanh (1.3f * e) / 1.15f;
+    const float w = rationalTanh (1.3f * e) / 1.15f;
     return outputGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
 }
 

@@ -68,6 +68,14 @@ private:
     std::array<std::array<ChorusVoice, voicesPerChannel>, 2> voices {};
     std::array<float, 2> toneState {};
     std::array<float, 2> toneCoefficient {};
+    std::array<float, 2> gainSum {}; // the three voice gains of a channel, added in voice order
+
+    // Both channels' voices share rates, phases and so the LFO values: the frame's second
+    // channel finds them already worked out by the first.
+    float incrementsRate = std::numeric_limits<float>::quiet_NaN(); // the rate the voice rates are for
+    std::array<float, voicesPerChannel> rates {}, increments {};
+    std::array<CachedValue, voicesPerChannel> lfoSine;
+    CachedValue swing;
     std::atomic<bool> prepared { false }; // false: the module passes its input through
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
