@@ -166,10 +166,10 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
         {
             rates[i] = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
             increments[i] = twoPi * rates[i] / sampleRate;
-            for (auto& channelVoices : voices)
+            for (auto& each : voices)
             {
-                channelVoices[i].rate = rates[i];
-                channelVoices[i].increment = increments[i];
+                each[i].rate = rates[i];
+                each[i].increment = increments[i];
             }
         }
         forgetTaps();
