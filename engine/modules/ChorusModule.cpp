@@ -205,8 +205,12 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     toneState[c] += (e - toneState[c]) * toneCoefficient[c];
     e = toneState[c];
 
-    const float w = rationalTanh (1.3f * e) * (1.0f / 1.15f);
-    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
+    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
+    // for the tanh.
+    const float out = outputGain (sw (output, outputRange));
+    const float wet = m / 100.0f;
+    const float dry = out * h * (1.0f - wet);
+    return dry + out * wet * (1.0f / 1.15f) * rationalTanh (1.3f * e);
 }
 
 } // namespace qv
