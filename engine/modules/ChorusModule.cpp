@@ -85,6 +85,7 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The cached increments, swing and taps depend on the sample rate.
     incrementsRate = std::numeric_limits<float>::quiet_NaN();
+    fullSwing = sampleRate * 8.0f / 1000.0f;
     swingDepth = std::numeric_limits<float>::quiet_NaN();
     forgetTaps();
 
@@ -179,7 +180,7 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     {
         swingDepth = d;
         // Depth 100 % swings each voice by 8 ms either way.
-        swing = sampleRate * 8.0f / 1000.0f * (d / 100.0f);
+        swing = fullSwing * (d / 100.0f);
         forgetTaps();
     }
 
@@ -208,7 +209,7 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
     // for the tanh.
     const float out = outputGain (sw (output, outputRange));
-    const float wet = m / 100.0f;
+    const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
     const float dry = out * h * (1.0f - wet);
     return dry + out * wet * (1.0f / 1.15f) * rationalTanh (1.3f * e);
 }

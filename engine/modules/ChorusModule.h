@@ -93,7 +93,9 @@ private:
     float incrementsRate = std::numeric_limits<float>::quiet_NaN(); // the rate the voice rates are for
     std::array<float, voicesPerChannel> rates {}, increments {};
     float swingDepth = std::numeric_limits<float>::quiet_NaN(); // the depth the swing is for
-    float swing = 0.0f; // samples
+    float swing = 0.0f;     // samples
+    float fullSwing = 0.0f; // samples, at depth 100 %
+    CachedValue wetShare;   // the mix as a fraction
     std::array<Tap, voicesPerChannel> taps {};
     std::atomic<bool> prepared { false }; // false: the module passes its input through
     // The last input and output gains, per distinct level.
