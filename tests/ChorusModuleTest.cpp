@@ -141,3 +141,39 @@ TEST (ChorusModule, UnpreparedModulePassesInputThrough)
         ASSERT_EQ (c->processSample (x, n % 2, 0, 0, 0, 0), x);
     }
 }
+
+// Each channel's voices stand alone: the order the channels come in, or leaving one out, must
+// not change what the other hears, with rate and depth sweeping so the voices retune every frame.
+TEST (ChorusModule, ChannelsDoNotDependOnEachOtherOrTheirOrder)
+{
+    auto sweeping = [] {
+        auto c = preparedChorus (48000.0);
+        c->depth = 20.0f;
+        c->depthRange = 90.0f;
+        c->rate = 0.3f;
+        c->rateRange = 4.0f;
+        return c;
+    };
+    auto leftFirst = sweeping();
+    auto rightFirst = sweeping();
+    auto rightOnly = sweeping();
+
+    juce::Random random (7);
+    const int length = 6000, sliceLength = 1500;
+    for (int n = 0; n < length; ++n)
+    {
+        const float left = random.nextFloat() * 2.0f - 1.0f;
+        const float right = random.nextFloat() * 2.0f - 1.0f;
+        const int pos = n % sliceLength;
+
+        const float a0 = leftFirst->processSample (left, 0, pos, sliceLength, 0, 0);
+        const float a1 = leftFirst->processSample (right, 1, pos, sliceLength, 0, 0);
+        const float b1 = rightFirst->processSample (right, 1, pos, sliceLength, 0, 0);
+        const float b0 = rightFirst->processSample (left, 0, pos, sliceLength, 0, 0);
+        const float c1 = rightOnly->processSample (right, 1, pos, sliceLength, 0, 0);
+
+        ASSERT_EQ (a0, b0) << "sample " << n;
+        ASSERT_EQ (a1, b1) << "sample " << n;
+        ASSERT_EQ (a1, c1) << "sample " << n;
+    }
+}

@@ -1,5 +1,7 @@
 #include "ChorusModule.h"
 
+#include "RationalTanh.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -74,7 +76,18 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
             v.startPhase = s.startPhase;
             v.phase = s.startPhase;
         }
+        float gainSum = 0.0f;
+        for (const auto& v : voices[c])
+            gainSum += v.gain;
+        for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+            weights[c][i] = gainSum > 0.0f ? voices[c][i].gain / gainSum : voices[c][i].gain;
     }
+
+    // The cached increments, swing and taps depend on the sample rate.
+    incrementsRate = std::numeric_limits<float>::quiet_NaN();
+    fullSwing = sampleRate * 8.0f / 1000.0f;
+    swingDepth = std::numeric_limits<float>::quiet_NaN();
+    forgetTaps();
 
     reset();
     prepared.store (true, std::memory_order_release);
@@ -97,6 +110,38 @@ void ChorusModule::reset() noexcept
     toneState.fill (0.0f);
 }
 
+void ChorusModule::forgetTaps() noexcept
+{
+    for (auto& tap : taps)
+        tap.phase = std::numeric_limits<float>::quiet_NaN();
+}
+
+void ChorusModule::updateTap (Tap& tap, const ChorusVoice& v) const noexcept
+{
+    tap.phase = v.phase;
+    tap.writeIndex = v.writeIndex;
+
+    float phase = v.phase + v.increment;
+    if (phase >= twoPi)
+    {
+        phase -= twoPi;
+        if (phase >= twoPi) // only at absurdly low sample rates
+            phase = std::fmod (phase, twoPi);
+    }
+    tap.nextPhase = std::isfinite (phase) ? phase : 0.0f;
+
+    float delay = v.delayOffset + v.baseDelay + std::sin (v.phase) * swing;
+    delay = delay > 1.0f ? juce::jmin (delay, (float) ChorusVoice::ringMask) : 1.0f; // NaN -> 1
+
+    float p = (float) v.writeIndex - delay;
+    if (p < 0.0f)
+        p += (float) ChorusVoice::ringSize;
+    // p >= 0 here, so truncation is floor.
+    const int whole = (int) p;
+    tap.index = whole & ChorusVoice::ringMask;
+    tap.fraction = p - (float) whole;
+}
+
 float ChorusModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
@@ -115,56 +160,58 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     const auto c = (size_t) juce::jlimit (0, 1, channel);
     auto& channelVoices = voices[c];
 
-    const float stored = sanitise (h);
-    for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+    if (r != incrementsRate)
     {
-        auto& v = channelVoices[i];
-        v.rate = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
-        v.increment = twoPi * v.rate / v.sampleRate;
+        incrementsRate = r;
+        for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+        {
+            rates[i] = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
+            increments[i] = twoPi * rates[i] / sampleRate;
+            for (auto& each : voices)
+            {
+                each[i].rate = rates[i];
+                each[i].increment = increments[i];
+            }
+        }
+        forgetTaps();
+    }
+
+    if (d != swingDepth)
+    {
+        swingDepth = d;
+        // Depth 100 % swings each voice by 8 ms either way.
+        swing = fullSwing * (d / 100.0f);
+        forgetTaps();
+    }
+
+    const float stored = sanitise (h);
+    float e = 0.0f;
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    {
+        auto& v = channelVoices[k];
         v.ring[(size_t) v.writeIndex] = stored;
         v.writeIndex = (v.writeIndex + 1) & ChorusVoice::ringMask;
+
+        auto& tap = taps[k];
+        if (v.phase != tap.phase || v.writeIndex != tap.writeIndex)
+            updateTap (tap, v);
+        v.phase = tap.nextPhase;
+
+        const float f = tap.fraction;
+        const float value = (1.0f - f) * v.ring[(size_t) tap.index]
+                            + f * v.ring[(size_t) ((tap.index + 1) & ChorusVoice::ringMask)];
+        e += weights[c][k] * value;
     }
-
-    // Depth 100 % swings each voice by 8 ms either way.
-    const float swing = sampleRate * 8.0f / 1000.0f * (d / 100.0f);
-
-    float sum = 0.0f;
-    float gainSum = 0.0f;
-    for (auto& v : channelVoices)
-    {
-        const float lfo = std::sin (v.phase);
-        v.phase += v.increment;
-        if (v.phase >= twoPi)
-        {
-            v.phase -= twoPi;
-            if (v.phase >= twoPi) // only at absurdly low sample rates
-                v.phase = std::fmod (v.phase, twoPi);
-        }
-        if (! std::isfinite (v.phase))
-            v.phase = 0.0f;
-
-        float delay = v.delayOffset + v.baseDelay + lfo * swing;
-        delay = delay > 1.0f ? juce::jmin (delay, (float) ChorusVoice::ringMask) : 1.0f; // NaN -> 1
-
-        float p = (float) v.writeIndex - delay;
-        if (p < 0.0f)
-            p += (float) ChorusVoice::ringSize;
-        const float whole = std::floor (p);
-        const int i = (int) whole & ChorusVoice::ringMask;
-        const float f = p - whole;
-        const float value = (1.0f - f) * v.ring[(size_t) i] + f * v.ring[(size_t) ((i + 1) & ChorusVoice::ringMask)];
-
-        sum += v.gain * value;
-        gainSum += v.gain;
-    }
-
-    float e = gainSum > 0.0f ? sum / gainSum : sum;
 
     toneState[c] += (e - toneState[c]) * toneCoefficient[c];
     e = toneState[c];
 
-    const float w = std::tanh (1.3f * e) / 1.15f;
-    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * (w - h));
+    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
+    // for the tanh.
+    const float out = outputGain (sw (output, outputRange));
+    const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
+    const float dry = out * h * (1.0f - wet);
+    return dry + out * wet * (1.0f / 1.15f) * rationalTanh (1.3f * e);
 }
 
 } // namespace qv

@@ -65,9 +65,38 @@ public:
 private:
     static constexpr int voicesPerChannel = 3;
 
+    /** Where a voice reads and where its phase goes next, worked out for one voice state. In a
+        stereo frame the second channel's voice is in the same state as the first's, so it finds
+        its tap here instead of redoing the sine and the read position. */
+    struct Tap
+    {
+        // The voice state the tap is for (with the current increments and swing).
+        float phase = std::numeric_limits<float>::quiet_NaN();
+        int writeIndex = -1;
+        // What follows from it.
+        float nextPhase = 0.0f;
+        int index = 0;
+        float fraction = 0.0f;
+    };
+
+    void updateTap (Tap& tap, const ChorusVoice& v) const noexcept;
+    void forgetTaps() noexcept;
+
     std::array<std::array<ChorusVoice, voicesPerChannel>, 2> voices {};
     std::array<float, 2> toneState {};
     std::array<float, 2> toneCoefficient {};
+    // Each voice's gain over its channel's gain total: the sum of the weighted voices is their average.
+    std::array<std::array<float, voicesPerChannel>, 2> weights {};
+
+    // Both channels' voices run at the same rates: the rates and increments are worked out
+    // once per distinct rate setting, the swing once per distinct depth.
+    float incrementsRate = std::numeric_limits<float>::quiet_NaN(); // the rate the voice rates are for
+    std::array<float, voicesPerChannel> rates {}, increments {};
+    float swingDepth = std::numeric_limits<float>::quiet_NaN(); // the depth the swing is for
+    float swing = 0.0f;     // samples
+    float fullSwing = 0.0f; // samples, at depth 100 %
+    CachedValue wetShare;   // the mix as a fraction
+    std::array<Tap, voicesPerChannel> taps {};
     std::atomic<bool> prepared { false }; // false: the module passes its input through
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;

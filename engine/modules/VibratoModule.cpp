@@ -5,6 +5,15 @@
 namespace qv
 {
 
+namespace
+{
+/** i % length for i >= 0; indices run at most one past the end, so the division is rarely needed. */
+int wrap (int i, int length) noexcept
+{
+    return i < length ? i : i % length;
+}
+} // namespace
+
 std::span<const SettingRow<VibratoModule>> VibratoModule::settingRows()
 {
     static const SettingRow<VibratoModule> rows[] = {
@@ -54,10 +63,6 @@ float VibratoModule::process (float x, int channel, const FramePosition& frame) 
     if (std::abs (m) < 0.001f)
         return g * outputGain (sw (output, outputRange));
 
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
-    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
-    const float increment = twoPi * r / sampleRate;
-
     float d = (lfoSine.map (lfoPhase, [] (float phase) { return std::sin (phase); }) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
     d = d > 0.0f ? juce::jmin (d, (float) (bufferLength - 2)) : 0.0f; // also maps NaN to 0
 
@@ -71,17 +76,19 @@ float VibratoModule::process (float x, int channel, const FramePosition& frame) 
     // up to exactly bufferLength, and that must still read the sample just written, not the
     // one a whole ring ago.
     const int base = (int) p;
-    const int i0 = base % bufferLength;
-    const int i1 = (i0 + 1) % bufferLength;
+    const int i0 = wrap (base, bufferLength);
+    const int i1 = wrap (i0 + 1, bufferLength);
     const float f = juce::jlimit (0.0f, 1.0f, p - (float) base);
     const float y = (1.0f - f) * ring[i0] + f * ring[i1];
 
     if (channel == 0)
     {
-        lfoPhase += increment;
+        constexpr float twoPi = juce::MathConstants<float>::twoPi;
+        const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+        lfoPhase += twoPi * r / sampleRate;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        writeIndex = (writeIndex + 1) % bufferLength;
+        writeIndex = wrap (writeIndex + 1, bufferLength);
     }
 
     return g + m * 0.01f * (outputGain (sw (output, outputRange)) * y - g);
