@@ -102,6 +102,7 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    CachedValue volumeGain;
 };
 
 } // namespace qv
