@@ -1,6 +1,7 @@
 // The modules' own building blocks that stand in for framework or library ones: they must give
 // the same numbers (the delay line) or stay within a stated error (tanh).
 #include "engine/modules/FastTanh.h"
+#include "engine/modules/GateModule.h"
 #include "engine/modules/LinearDelayLine.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,43 @@ TEST (FastTanh, WithinHalfAMillionthOfTanhAndSaturating)
     EXPECT_NEAR (qv::fastTanh (1.0e30f), 1.0f, 1.0e-6f);
     EXPECT_NEAR (qv::fastTanh (-std::numeric_limits<float>::infinity()), -1.0f, 1.0e-6f);
     EXPECT_EQ (qv::fastTanh (-0.5f), -qv::fastTanh (0.5f));
+}
+
+/** The gate's threshold decision against the logarithm it stands in for: at thresholds over the
+    whole range and beyond, on magnitudes right at each threshold (float by float), across the
+    range, and at the edges (floor, zero, infinity, not a number). */
+TEST (GateDetector, DecidesExactlyAsTheLogarithm)
+{
+    const auto exact = [] (float magnitude, float thresholdDb) {
+        const float level = magnitude > 1.0e-8f ? 20.0f * std::log10 (magnitude) : -100.0f;
+        return level > thresholdDb;
+    };
+    std::vector<float> thresholds { -100.0f, -80.0f, -60.0f, -30.0f, -12.5f, -0.001f, 0.0f, 24.0f };
+    for (float t = -80.0f; t <= 0.0f; t += 0.0371f)
+        thresholds.push_back (t);
+
+    juce::Random random (3);
+    int checked = 0;
+    for (const float t : thresholds)
+    {
+        std::vector<float> magnitudes { 0.0f, 1.0e-8f, std::nextafter (1.0e-8f, 1.0f), 1.0f, 1.0e30f,
+                                        std::numeric_limits<float>::infinity(),
+                                        std::numeric_limits<float>::quiet_NaN() };
+        float m = std::pow (10.0f, t / 20.0f);
+        for (int i = 0; i < 200; ++i)
+            m = std::nextafter (m, 0.0f);
+        for (int i = 0; i < 400; ++i, m = std::nextafter (m, 2.0f))
+            magnitudes.push_back (m);
+        for (int i = 0; i < 200; ++i)
+            magnitudes.push_back (std::pow (10.0f, random.nextFloat() * 6.0f - 5.0f));
+        for (const float magnitude : magnitudes)
+        {
+            ASSERT_EQ (qv::GateModule::isAboveThreshold (magnitude, t), exact (magnitude, t))
+                << "magnitude " << magnitude << " threshold " << t;
+            ++checked;
+        }
+    }
+    EXPECT_GT (checked, 1000000);
 }
 
 } // namespace
