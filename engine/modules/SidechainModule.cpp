@@ -7,17 +7,6 @@
 namespace qv
 {
 
-namespace
-{
-/** volumeDbToGain through exp2, a few times cheaper than the power function that the smoothed
-    volume, new at every sample, would cost; the two differ by a few parts in ten million. */
-float volumeGainOf (float db) noexcept
-{
-    constexpr float log2Of10Over20 = 0.166096404744368f;
-    return db <= volumeFloorDb ? 0.0f : std::exp2 (log2Of10Over20 * db);
-}
-} // namespace
-
 std::span<const SettingRow<SidechainModule>> SidechainModule::settingRows()
 {
     static const SettingRow<SidechainModule> rows[] = {
@@ -189,7 +178,7 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
                                  followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
                                  followsRefresh ? frame.refreshPeriod : frame.sliceLength);
 
-    float w = a * fg.envelope * volumeGain.map (volNow, volumeGainOf);
+    float w = a * fg.envelope * volumeGain.map (volNow, volumeDbToGain);
     w = w * fg.fadeInOut;
     if (followsRefresh)
         w = w * fg.fadeOut;

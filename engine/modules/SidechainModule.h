@@ -102,7 +102,7 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    CachedValue volumeGain;
+    CachedValue volumeGain; // while the smoothed volume stands still
 };
 
 } // namespace qv
