@@ -8,7 +8,7 @@ namespace qv
 
 /** tanh as a rational function (odd degree-13 over even degree-6 polynomial) on [-7.9, 7.9],
     saturating beyond: within 4.2e-7 of the true value everywhere, a few times cheaper than
-    std::tanh. Below 4e-4 tanh (x) rounds to x itself. Not a number stays not a number. */
+    std::tanh. Below 4e-4, x itself lies within 2.2e-11 of tanh (x). Not a number stays not a number. */
 inline float fastTanh (float x) noexcept
 {
     if (std::abs (x) < 4.0e-4f)
