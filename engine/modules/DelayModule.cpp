@@ -1,5 +1,7 @@
 #include "DelayModule.h"
 
+#include "FastTanh.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -41,13 +43,8 @@ void DelayModule::prepare (const juce::dsp::ProcessSpec& spec)
     prepared = false;
     if (sampleRate > 0.0f)
     {
-        const juce::dsp::ProcessSpec lineSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
         for (auto& line : lines)
-        {
-            line.prepare (lineSpec);
-            line.setMaximumDelayInSamples ((int) (4.0f * sampleRate));
-            line.reset();
-        }
+            line.prepare ((int) (4.0f * sampleRate));
         prepared = true;
     }
     reset();
@@ -58,6 +55,7 @@ void DelayModule::reset() noexcept
     for (auto& line : lines)
         line.reset();
     lastRead = { 0.0f, 0.0f };
+    delayTimeMs = std::numeric_limits<float>::quiet_NaN();
 }
 
 float DelayModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -75,35 +73,29 @@ float DelayModule::process (float x, int channel, const FramePosition& frame) no
         return outGain * g;
 
     const float fb = sweep (feedback, feedbackRange);
-    const float d = std::max (sweep (time, timeRange) / 1000.0f * sampleRate, 1.0f);
+    const float t = sweep (time, timeRange);
+    if (t != delayTimeMs)
+    {
+        delayTimeMs = t;
+        delay = lines[0].delayOf (std::max (t / 1000.0f * sampleRate, 1.0f));
+    }
 
     // The input is saturated together with the feedback, so even the first echo is tanh (0.7 g)
     // and the lines never hold more than full scale.
-    float o = 0.0f;
+    auto& line = lines[(size_t) channel];
+    const float o = line.pop (delay);
     if (pingPong.get() <= 0.5f)
     {
-        auto& line = lines[(size_t) channel];
-        o = line.popSample (0, d);
-        line.pushSample (0, std::tanh (0.7f * (o * fb + g)));
+        line.push (fastTanh (0.7f * (o * fb + g)));
     }
     else
     {
         // Each line is fed from the other channel's last read, so the repeats alternate sides.
         // Channel 0 runs first in a frame: it feeds back what channel 1 read a frame earlier.
-        lines[0].setDelay (d);
-        lines[1].setDelay (d);
-        o = lines[(size_t) channel].popSample (0);
         const bool entersRight = pingPongDirection.get() > 0.5f;
-        if (channel == 0)
-        {
-            lines[0].pushSample (0, std::tanh (0.7f * (fb * lastRead[1] + (entersRight ? 0.0f : g))));
-            lastRead[0] = o;
-        }
-        else
-        {
-            lines[1].pushSample (0, std::tanh (0.7f * (fb * lastRead[0] + (entersRight ? g : 0.0f))));
-            lastRead[1] = o;
-        }
+        const bool takesInput = (channel == 1) == entersRight;
+        line.push (fastTanh (0.7f * (fb * lastRead[(size_t) (1 - channel)] + (takesInput ? g : 0.0f))));
+        lastRead[(size_t) channel] = o;
     }
 
     return outGain * (g + m / 100.0f * o);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinearDelayLine.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -40,9 +41,11 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
-    std::array<Line, 2> lines;             // one per channel, used through their first channel
+    std::array<LinearDelayLine, 2> lines; // one per channel
+    // The delay for the last time asked: both channels of a frame and a time that stands
+    // still share one division and split.
+    float delayTimeMs = std::numeric_limits<float>::quiet_NaN();
+    FractionalDelay delay;
     std::array<float, 2> lastRead { 0.0f, 0.0f }; // what each channel read last (ping-pong)
     std::atomic<bool> prepared { false };
     // The last input and output gains, per distinct level.

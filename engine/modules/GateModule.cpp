@@ -2,6 +2,9 @@
 
 #include "../../params/ParameterIds.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace qv
 {
 
@@ -22,6 +25,44 @@ std::span<const SettingRow<GateModule>> GateModule::settingRows()
         { ParamID::gateOutputRange, &GateModule::outputRange, -60.0f, 24.0f, false },
     };
     return rows;
+}
+
+namespace
+{
+/** 20 log10 of a positive finite or infinite magnitude, to within 1e-4 dB: the exponent from
+    the bits, log2 of the mantissa from a polynomial. */
+float estimateLevelDb (float magnitude) noexcept
+{
+    const auto bits = std::bit_cast<uint32_t> (magnitude);
+    const float exponent = (float) ((int) (bits >> 23) - 127);
+    const float u = std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u) - 1.0f; // mantissa - 1, 0..1
+    float log2Mantissa = 0.043928628f;
+    log2Mantissa = log2Mantissa * u - 0.189832447f;
+    log2Mantissa = log2Mantissa * u + 0.411561483f;
+    log2Mantissa = log2Mantissa * u - 0.707253434f;
+    log2Mantissa = log2Mantissa * u + 1.44159208f;
+    log2Mantissa = log2Mantissa * u + 1.43909298e-05f;
+    constexpr float dbPerOctave = 6.02059991f;
+    return dbPerOctave * (exponent + log2Mantissa);
+}
+
+// Far wider than the estimate's error and the rounding of the exact level together.
+constexpr float estimateMarginDb = 0.002f;
+} // namespace
+
+bool GateModule::isAboveThreshold (float magnitude, float thresholdDb) noexcept
+{
+    if (! (magnitude > 1.0e-8f))
+        return -100.0f > thresholdDb;
+
+    // The estimate settles every sample but those within a hair of the threshold; they take
+    // the exact logarithm, so the gate opens and closes exactly where it always did.
+    const float estimate = estimateLevelDb (magnitude);
+    if (estimate > thresholdDb + estimateMarginDb)
+        return true;
+    if (estimate < thresholdDb - estimateMarginDb)
+        return false;
+    return 20.0f * std::log10 (magnitude) > thresholdDb;
 }
 
 void GateModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -75,9 +116,7 @@ float GateModule::process (float x, int channel, const FramePosition& frame) noe
         updateCoefficients (atk, rel);
 
     // The detector looks at each sample's level, not at an envelope.
-    const float magnitude = std::abs (a);
-    const float level = magnitude > 1.0e-8f ? 20.0f * std::log10 (magnitude) : -100.0f;
-    const float target = level > thr ? 1.0f : 0.0f;
+    const float target = isAboveThreshold (std::abs (a), thr) ? 1.0f : 0.0f;
 
     float& g = gateGain[(size_t) channel];
     const float coefficient = target > g ? attackCoefficient : releaseCoefficient;

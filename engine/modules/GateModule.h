@@ -25,6 +25,10 @@ public:
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
 
+    /** Whether a sample of this magnitude lies above the threshold: the same decision as
+        comparing 20 log10 (magnitude), or -100 dB at 1e-8 and below, with the threshold. */
+    static bool isAboveThreshold (float magnitude, float thresholdDb) noexcept;
+
     /** Recomputes both one-pole coefficients from the times in milliseconds. */
     void updateCoefficients (float attackMs, float releaseMs) noexcept;
 

@@ -209,7 +209,8 @@ float ReverbModule::process (float x, int channel, const FramePosition& frame) n
         return outGain * h;
 
     // Taken with an exchange: a request raised while the previous one is applied stays raised.
-    if (retune.exchange (false, std::memory_order_acq_rel))
+    // The plain load first spares the locked exchange at every sample with nothing asked.
+    if (retune.load (std::memory_order_relaxed) && retune.exchange (false, std::memory_order_acq_rel))
         updateParameters();
 
     roomSmoother.setTargetValue (roomTarget);
@@ -237,7 +238,9 @@ float ReverbModule::process (float x, int channel, const FramePosition& frame) n
     float b = h;
     if (ringLength > 1)
     {
-        b = preDelayRing[(size_t) ((writeIndex - ringLength + ringSize) % ringSize)];
+        // writeIndex < ringSize and 1 <= ringLength < ringSize: one wrap at most.
+        const int readIndex = writeIndex - ringLength;
+        b = preDelayRing[(size_t) (readIndex < 0 ? readIndex + ringSize : readIndex)];
         preDelayRing[(size_t) writeIndex] = h;
         writeIndex = nextIndex (writeIndex, ringSize);
     }

@@ -70,6 +70,7 @@ void SidechainModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
     declicker.prepare (spec.sampleRate, 0.01);
+    lastFrameGains = {}; // the ramps may have changed length
 
     const int steps = sampleRate > 0.0f && std::isfinite (sampleRate) ? (int) std::floor (sampleRate * 0.05f) : 0;
     for (auto* s : { &smoothedMix, &smoothedVol, &smoothedInput, &smoothedOutput })
@@ -110,14 +111,29 @@ float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noe
         return 1.0f;
 
     // The whole one-second recording is stretched or squeezed over the cycle.
-    const int wrapped = ((pos % cycle) + cycle) % cycle;
+    const int wrapped = pos >= 0 && pos < cycle ? pos : ((pos % cycle) + cycle) % cycle;
     const float t = (float) n * ((float) wrapped / (float) cycle);
     const float floorT = std::floor (t);
     const float f = t - floorT;
     const int i = juce::jlimit (0, n - 1, (int) floorT);
-    const int j = juce::jlimit (0, n - 1, ((int) floorT + 1) % n);
+    const int next = (int) floorT + 1;
+    const int j = juce::jlimit (0, n - 1, next < n ? next : next % n);
     const float* e = buffer.getReadPointer (0);
     return (1.0f - f) * e[i] + f * e[j];
+}
+
+const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool isPlaying, int shapeIndex, int pos,
+                                                                int cycle, int length) noexcept
+{
+    auto& g = lastFrameGains;
+    if (! g.isFor (mode, isPlaying, shapeIndex, pos, cycle, length))
+    {
+        g = { mode, shapeIndex, pos, cycle, length, isPlaying };
+        g.envelope = isPlaying ? envelopeAt (pos, cycle, shapeIndex) : 1.0f;
+        g.fadeInOut = declicker.inOutGain (pos, length);
+        g.fadeOut = mode == followRefresh ? declicker.outGain (pos, length) : 1.0f;
+    }
+    return g;
 }
 
 float SidechainModule::process (float x, int, const FramePosition& frame) noexcept
@@ -155,20 +171,17 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
 
     const float a = x * inputGain (inputNow);
 
-    float e = 1.0f;
-    if (isPlaying)
-    {
-        const float s = shape;
-        const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
-        e = mode == followRefresh ? envelopeAt (frame.refreshPos, cycleRefreshPeriod, shapeIndex)
-                                  : envelopeAt (frame.slicePos, cycleSliceLength, shapeIndex);
-    }
+    const float s = shape;
+    const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+    const bool followsRefresh = mode == followRefresh;
+    const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
+                                 followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
+                                 followsRefresh ? frame.refreshPeriod : frame.sliceLength);
 
-    float w = a * e * volumeDbToGain (volNow);
-    if (mode == followRefresh)
-        w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
-    else
-        w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
+    float w = a * fg.envelope * volumeGain.map (volNow, volumeDbToGain);
+    w = w * fg.fadeInOut;
+    if (followsRefresh)
+        w = w * fg.fadeOut;
 
     // The dry share is the input-gained signal; the output gain acts on both.
     return outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));

@@ -76,7 +76,24 @@ private:
     void loadShape (const char* data, int size, juce::AudioBuffer<float>& destination);
     float envelopeAt (int pos, int cycle, int shapeIndex) const noexcept;
 
+    /** The envelope and de-click factors of one frame position, the same for every channel. */
+    struct FrameGains
+    {
+        int mode = -1, shapeIndex = 0, pos = 0, cycle = 0, length = 0;
+        bool playing = false;
+        float envelope = 1.0f, fadeInOut = 1.0f, fadeOut = 1.0f;
+
+        bool isFor (int m, bool p, int s, int ps, int c, int l) const noexcept
+        {
+            return m == mode && p == playing && s == shapeIndex && ps == pos && c == cycle && l == length;
+        }
+    };
+
+    /** The factors at this position, worked out once per frame and position. */
+    const FrameGains& frameGains (int mode, bool isPlaying, int shapeIndex, int pos, int cycle, int length) noexcept;
+
     Declicker declicker;
+    FrameGains lastFrameGains;
     Smoother smoothedMix, smoothedVol, smoothedInput, smoothedOutput;
     juce::AudioFormatManager formatManager;
     std::array<juce::AudioBuffer<float>, numShapes> shapes;
@@ -85,6 +102,7 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    CachedValue volumeGain; // while the smoothed volume stands still
 };
 
 } // namespace qv

@@ -37,11 +37,8 @@ void SpreadModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     sampleRate = (float) spec.sampleRate;
 
-    // Only line channel 0 carries the mono sum.
-    juce::dsp::ProcessSpec lineSpec = spec;
-    lineSpec.numChannels = 1;
-    delayLine.prepare (lineSpec);
-    delayLine.setMaximumDelayInSamples ((int) (maxDelaySeconds * sampleRate));
+    // The line carries the mono sum.
+    delayLine.prepare ((int) (maxDelaySeconds * sampleRate));
 
     // The coefficients are designed once here; reset only clears the filter memory.
     highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (spec.sampleRate,
@@ -71,17 +68,18 @@ void SpreadModule::reset() noexcept
     smoothedMix.setTargetValue (mix);
 
     delayLine.reset();
-    setDelayFromWidth (smoothedWidth.getNextValue());
+    delayWidth = smoothedWidth.getNextValue();
+    delay = delayForWidth (delayWidth);
 
     highPass.reset();
     lastInput = {};
     channelSeen = {};
 }
 
-void SpreadModule::setDelayFromWidth (float w) noexcept
+FractionalDelay SpreadModule::delayForWidth (float w) const noexcept
 {
     const float seconds = w / 100.0f * 0.5f * 0.013f + 0.002f;
-    delayLine.setDelay (juce::jlimit (0.0f, (float) delayLine.getMaximumDelayInSamples(), seconds * sampleRate));
+    return delayLine.delayOf (seconds * sampleRate);
 }
 
 float SpreadModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -103,12 +101,18 @@ float SpreadModule::process (float x, int channel, const FramePosition& frame) n
     lastInput[c] = g;
     channelSeen[c] = 1;
 
-    const float sum = (lastInput[0] + lastInput[1]) / (float) (channelSeen[0] + channelSeen[1]);
+    // The mean of the channels seen so far: halving is exact, so a product stands in for the division.
+    const float sum = (lastInput[0] + lastInput[1]) * (channelSeen[0] + channelSeen[1] == 2 ? 0.5f : 1.0f);
     const float h = highPass.processSample (sum);
 
-    setDelayFromWidth (smoothedWidth.getNextValue());
-    delayLine.pushSample (0, h);
-    const float d = delayLine.popSample (0);
+    const float w = smoothedWidth.getNextValue();
+    if (w != delayWidth)
+    {
+        delayWidth = w;
+        delay = delayForWidth (w);
+    }
+    delayLine.push (h);
+    const float d = delayLine.pop (delay);
 
     const float m = smoothedMix.getNextValue() / 100.0f;
     const float y = (channel & 1) == 0 ? g + m * d : g - m * d;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "LinearDelayLine.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -40,11 +41,14 @@ public:
     FollowSetting followMode;
 
 private:
-    void setDelayFromWidth (float w) noexcept;
+    /** The line's delay for a width in percent. */
+    FractionalDelay delayForWidth (float w) const noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedWidth { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 0.0f };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    LinearDelayLine delayLine;
+    FractionalDelay delay;
+    float delayWidth = 0.0f; // the width the delay was worked out for: a still width skips the division
     BiquadCoefficients highPassCoeffs;
     BiquadFilter highPass { &highPassCoeffs };
     std::array<float, 2> lastInput {};
