@@ -15,7 +15,46 @@ float wrapPhase (float p) noexcept
 {
     return p >= 1.0f ? p - 1.0f : p;
 }
+
+/** tanh (y) / divisor from one exponential and one division: the library's tanhf goes through
+    expm1f and costs several times as much. Off by a few units in the last place (absolute), far
+    below what can be heard. Beyond |y| = 9 tanh is 1 in float; the limit keeps e finite. */
+float tanhOver (float y, float divisor) noexcept
+{
+    const float e = std::exp (2.0f * std::clamp (y, -9.0f, 9.0f));
+    return (e - 1.0f) / ((e + 1.0f) * divisor);
+}
+
+/** The flutter waveform sin th + 0.3 sin 3th + 0.1 sin 7th from one sine and cosine: the odd
+    multiples follow from sin nth = 2 cos th sin (n-1)th - sin (n-2)th, in double so that the
+    recurrence adds no rounding of its own. */
+float flutterWave (float phase) noexcept
+{
+    float sf, cf;
+    ::sincosf (twoPi * phase, &sf, &cf);
+    const double s1 = sf, twoCos = 2.0 * (double) cf;
+    const double s2 = twoCos * s1;
+    const double s3 = twoCos * s2 - s1;
+    const double s4 = twoCos * s3 - s2;
+    const double s5 = twoCos * s4 - s3;
+    const double s6 = twoCos * s5 - s4;
+    const double s7 = twoCos * s6 - s5;
+    return (float) (s1 + 0.3 * s3 + 0.1 * s7);
+}
 } // namespace
+
+void TapeSimModule::WobbleDelay::prepare (int maximumDelay)
+{
+    size = std::max (4, maximumDelay + 1);
+    ring.assign ((size_t) (2 * size), 0.0f);
+    position = 0;
+}
+
+void TapeSimModule::WobbleDelay::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    position = 0;
+}
 
 std::span<const SettingRow<TapeSimModule>> TapeSimModule::settingRows()
 {
@@ -43,12 +82,10 @@ void TapeSimModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Room for the longest swing (10 ms) plus the one-sample centre.
     const int capacity = 1 + (int) (0.01 * spec.sampleRate);
-    const juce::dsp::ProcessSpec oneChannel { spec.sampleRate, spec.maximumBlockSize, 1 };
     for (auto& d : delayLines)
-    {
-        d.setMaximumDelayInSamples (capacity);
-        d.prepare (oneChannel);
-    }
+        d.prepare (capacity);
+    wowStep = 0.5f / sampleRate;
+    flutterStep = 15.0f / sampleRate;
 
     updateToneFilters();
     prepared = true;
@@ -106,15 +143,15 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
 
     const float s = (W + F) * 0.005f;
     if (s >= 0.001f)
-        t = std::tanh ((3.0f * s + 1.0f) * t) / (0.5f * s + 1.0f);
+        t = tanhOver ((3.0f * s + 1.0f) * t, 0.5f * s + 1.0f);
 
-    delayLines[c].pushSample (0, t);
+    delayLines[c].push (t);
 
     // Both oscillators advance once per frame.
     if (channel == 0)
     {
-        wowPhase = wrapPhase (wowPhase + 0.5f / sampleRate);
-        flutterPhase = wrapPhase (flutterPhase + 15.0f / sampleRate);
+        wowPhase = wrapPhase (wowPhase + wowStep);
+        flutterPhase = wrapPhase (flutterPhase + flutterStep);
     }
 
     const float wowDepth = W / 100.0f;
@@ -125,15 +162,12 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
     float f = 0.0f;
     if (flutterDepth >= 0.001f)
     {
-        f = flutterDepth * 0.5f * flutterShape.map (flutterPhase, [] (float p) {
-                const float th = twoPi * p;
-                return std::sin (th) + 0.3f * std::sin (3.0f * th) + 0.1f * std::sin (7.0f * th);
-            });
+        f = flutterDepth * 0.5f * flutterShape.map (flutterPhase, flutterWave);
     }
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
     d = d < 0.1f ? 0.1f : std::min (d, 0.01f * sampleRate);
-    const float D = delayLines[c].popSample (0, d);
+    const float D = delayLines[c].pop (d);
 
     float E = 0.0f;
     const float n = W * 0.005f;
@@ -141,7 +175,9 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
     {
         noisePhase[c] = wrapPhase (noisePhase[c] + 0.1f * n);
         const int r = platformRand();
-        E = std::sin (twoPi * noisePhase[c]) * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
+        // Both channels' noise phases run in step: the second costs a compare.
+        const float shape = noiseSine.map (noisePhase[c], [] (float p) { return std::sin (twoPi * p); });
+        E = shape * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
     }
 
     return h + m * 0.01f * (outputGain (sw (output, outputRange)) * (D + E) - h);
