@@ -25,21 +25,14 @@ float tanhOver (float y, float divisor) noexcept
     return (e - 1.0f) / ((e + 1.0f) * divisor);
 }
 
-/** The flutter waveform sin th + 0.3 sin 3th + 0.1 sin 7th from one sine and cosine: the odd
-    multiples follow from sin nth = 2 cos th sin (n-1)th - sin (n-2)th, in double so that the
-    recurrence adds no rounding of its own. */
+/** The flutter waveform sin th + 0.3 sin 3th + 0.1 sin 7th from one sine: with s = sin th,
+    sin 3th = 3s - 4s^3 and sin 7th = 7s - 56s^3 + 112s^5 - 64s^7, which sum to the odd polynomial
+    below (in double, so that its cancellations add no rounding of their own). */
 float flutterWave (float phase) noexcept
 {
-    float sf, cf;
-    ::sincosf (twoPi * phase, &sf, &cf);
-    const double s1 = sf, twoCos = 2.0 * (double) cf;
-    const double s2 = twoCos * s1;
-    const double s3 = twoCos * s2 - s1;
-    const double s4 = twoCos * s3 - s2;
-    const double s5 = twoCos * s4 - s3;
-    const double s6 = twoCos * s5 - s4;
-    const double s7 = twoCos * s6 - s5;
-    return (float) (s1 + 0.3 * s3 + 0.1 * s7);
+    const double s = std::sin (twoPi * phase);
+    const double q = s * s;
+    return (float) (s * (2.6 + q * (-6.8 + q * (11.2 + q * -6.4))));
 }
 } // namespace
 
