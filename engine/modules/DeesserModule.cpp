@@ -8,6 +8,9 @@ namespace qv
 namespace
 {
 constexpr float maxSignal = 1.0e30f;
+// 20 log10 (2) and its inverse: decibels are 20 log10 of a level, 6.02 dB to each doubling.
+constexpr float log2ToDb = 6.0205999f;
+constexpr float dbToLog2 = 0.16609640f;
 } // namespace
 
 std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
@@ -140,9 +143,19 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const float k = e < level ? band.attackCoefficient : band.releaseCoefficient;
     band.envelope = (e - level) * k + level;
 
-    const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (band.envelope)) : -100.0f;
-    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
-    const float gain = std::pow (10.0f, 0.05f * reductionDb);
+    // Below the threshold the reduction is 0 dB and the gain exactly 1: a compare against the
+    // threshold as a level (with a margin far wider than the logarithm's rounding) saves the
+    // logarithm and the power for the common case.
+    const float quietBelow = t > -100.0f ? thresholdLevel.map (t, [] (float db) { return 0.9999f * std::exp2 (dbToLog2 * db); })
+                                         : 0.0f;
+    float gain = 1.0f;
+    if (! (band.envelope < quietBelow))
+    {
+        // Decibels through base-2 logarithm and power, which cost a fraction of log10 and pow.
+        const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, log2ToDb * std::log2 (band.envelope)) : -100.0f;
+        const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
+        gain = std::exp2 (dbToLog2 * reductionDb);
+    }
 
     return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }
