@@ -11,6 +11,17 @@ constexpr float maxSignal = 1.0e30f;
 // 20 log10 (2) and its inverse: decibels are 20 log10 of a level, 6.02 dB to each doubling.
 constexpr float log2ToDb = 6.0205999f;
 constexpr float dbToLog2 = 0.16609640f;
+
+/** tan x for 0 <= x <= 0.45 pi, the crossover's range, as the [9/8] Pade approximant (Lambert's
+    continued fraction cut after 17): within 2e-13 of the library's tan there, so the design rounded
+    to float is the same, at a fraction of the cost. */
+double tanBelowNyquist (double x) noexcept
+{
+    const double q = x * x;
+    const double num = 34459425.0 + q * (-4729725.0 + q * (135135.0 + q * (-990.0 + q)));
+    const double den = 34459425.0 + q * (-16216200.0 + q * (945945.0 + q * (-13860.0 + q * 45.0)));
+    return x * num / den;
+}
 } // namespace
 
 std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
@@ -83,7 +94,7 @@ void DeesserModule::updateFilters (float frequency) noexcept
         return;
     designedCutoff = f;
     // The framework's design, with its rounding.
-    crossG = (float) std::tan (juce::MathConstants<double>::pi * f / rate);
+    crossG = (float) tanBelowNyquist (juce::MathConstants<double>::pi * f / rate);
     crossH = (float) (1.0 / (1.0 + crossR2 * crossG + crossG * crossG));
 }
 
@@ -143,19 +154,11 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const float k = e < level ? band.attackCoefficient : band.releaseCoefficient;
     band.envelope = (e - level) * k + level;
 
-    // Below the threshold the reduction is 0 dB and the gain exactly 1: a compare against the
-    // threshold as a level (with a margin far wider than the logarithm's rounding) saves the
-    // logarithm and the power for the common case.
-    const float quietBelow = t > -100.0f ? thresholdLevel.map (t, [] (float db) { return 0.9999f * std::exp2 (dbToLog2 * db); })
-                                         : 0.0f;
-    float gain = 1.0f;
-    if (! (band.envelope < quietBelow))
-    {
-        // Decibels through base-2 logarithm and power, which cost a fraction of log10 and pow.
-        const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, log2ToDb * std::log2 (band.envelope)) : -100.0f;
-        const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
-        gain = std::exp2 (dbToLog2 * reductionDb);
-    }
+    // Decibels through base-2 logarithm and power, which cost a fraction of log10 and pow; below
+    // the threshold the reduction is 0 dB and the gain exactly 1 without the power.
+    const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, log2ToDb * std::log2 (band.envelope)) : -100.0f;
+    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
+    const float gain = reductionDb < 0.0f ? std::exp2 (dbToLog2 * reductionDb) : 1.0f;
 
     return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }

@@ -69,8 +69,6 @@ private:
     static constexpr float crossR2 = 1.41421356237309515f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    // The threshold as a level, a hair below it, for the last threshold (both channels share it).
-    CachedValue thresholdLevel;
 };
 
 } // namespace qv
