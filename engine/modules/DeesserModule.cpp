@@ -54,7 +54,7 @@ void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Each band state runs one framework channel; both are kept so the channel count can
     // change without touching memory on the audio thread.
-    rate = spec.sampleRate;
+    piOverRate = juce::MathConstants<double>::pi / spec.sampleRate;
     designedCutoff = std::numeric_limits<float>::quiet_NaN();
 
     const auto frequencySteps = (int) std::floor (sampleRate * 0.05f);
@@ -94,7 +94,7 @@ void DeesserModule::updateFilters (float frequency) noexcept
         return;
     designedCutoff = f;
     // The framework's design, with its rounding.
-    crossG = (float) tanBelowNyquist (juce::MathConstants<double>::pi * f / rate);
+    crossG = (float) tanBelowNyquist (piOverRate * f);
     crossH = (float) (1.0 / (1.0 + crossR2 * crossG + crossG * crossG));
 }
 
@@ -119,6 +119,24 @@ void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, floa
     };
     low = secondStage (yL, band.lowS3, band.lowS4).first;
     high = secondStage (yH, band.highS3, band.highS4).second;
+}
+
+float DeesserModule::highBandGain (float envelope, float t) noexcept
+{
+    if (reductionSlope == 0.75f)
+    {
+        // 10^(0.05 x 0.75 x (t - L)) with L = 20 log10 (envelope) is 10^(0.0375 t) x envelope^-0.75:
+        // one power per threshold, shared by the channels, and two square roots. Capped at 1: no
+        // reduction below the threshold. The level's -100 dB floor lies below every threshold.
+        const float k = thresholdFactor.map (t, [] (float db) { return std::exp2 (0.75f * dbToLog2 * db); });
+        const float r = std::sqrt (envelope);
+        return std::min (1.0f, k / (r * std::sqrt (r)));
+    }
+
+    // Decibels through base-2 logarithm and power, which cost a fraction of log10 and pow.
+    const float levelDb = envelope > 0.0f ? std::max (-100.0f, log2ToDb * std::log2 (envelope)) : -100.0f;
+    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
+    return reductionDb < 0.0f ? std::exp2 (dbToLog2 * reductionDb) : 1.0f;
 }
 
 float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -154,11 +172,7 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const float k = e < level ? band.attackCoefficient : band.releaseCoefficient;
     band.envelope = (e - level) * k + level;
 
-    // Decibels through base-2 logarithm and power, which cost a fraction of log10 and pow; below
-    // the threshold the reduction is 0 dB and the gain exactly 1 without the power.
-    const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, log2ToDb * std::log2 (band.envelope)) : -100.0f;
-    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
-    const float gain = reductionDb < 0.0f ? std::exp2 (dbToLog2 * reductionDb) : 1.0f;
+    const float gain = highBandGain (band.envelope, t);
 
     return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }
