@@ -13,14 +13,18 @@ constexpr float log2ToDb = 6.0205999f;
 constexpr float dbToLog2 = 0.16609640f;
 
 /** tan x for 0 <= x <= 0.45 pi, the crossover's range, as the [9/8] Pade approximant (Lambert's
-    continued fraction cut after 17): within 2e-13 of the library's tan there, so the design rounded
-    to float is the same, at a fraction of the cost. */
-double tanBelowNyquist (double x) noexcept
+    continued fraction cut after 17), numerator and denominator apart: within 2e-13 of the
+    library's tan there, at a fraction of the cost. */
+struct TangentParts
+{
+    double num, den;
+};
+
+TangentParts tanBelowNyquist (double x) noexcept
 {
     const double q = x * x;
-    const double num = 34459425.0 + q * (-4729725.0 + q * (135135.0 + q * (-990.0 + q)));
-    const double den = 34459425.0 + q * (-16216200.0 + q * (945945.0 + q * (-13860.0 + q * 45.0)));
-    return x * num / den;
+    return { x * (34459425.0 + q * (-4729725.0 + q * (135135.0 + q * (-990.0 + q)))),
+             34459425.0 + q * (-16216200.0 + q * (945945.0 + q * (-13860.0 + q * 45.0))) };
 }
 } // namespace
 
@@ -93,9 +97,11 @@ void DeesserModule::updateFilters (float frequency) noexcept
     if (f == designedCutoff)
         return;
     designedCutoff = f;
-    // The framework's design, with its rounding.
-    crossG = (float) tanBelowNyquist (piOverRate * f);
-    crossH = (float) (1.0 / (1.0 + crossR2 * crossG + crossG * crossG));
+    // The framework's design, g = tan (pi f / rate) and h = 1 / (1 + R2 g + g^2), with h taken
+    // from the tangent's parts so that the two divisions run side by side.
+    const auto [n, d] = tanBelowNyquist (piOverRate * f);
+    crossG = (float) (n / d);
+    crossH = (float) (d * d / (d * d + (double) crossR2 * n * d + n * n));
 }
 
 void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept
