@@ -22,9 +22,10 @@ struct TangentParts
 
 TangentParts tanBelowNyquist (double x) noexcept
 {
-    const double q = x * x;
-    return { x * (34459425.0 + q * (-4729725.0 + q * (135135.0 + q * (-990.0 + q)))),
-             34459425.0 + q * (-16216200.0 + q * (945945.0 + q * (-13860.0 + q * 45.0))) };
+    // Estrin's scheme rather than Horner's: the design sits on every sample's critical path.
+    const double q = x * x, q2 = q * q;
+    return { x * ((34459425.0 - 4729725.0 * q) + q2 * ((135135.0 - 990.0 * q) + q2)),
+             (34459425.0 - 16216200.0 * q) + q2 * ((945945.0 - 13860.0 * q) + q2 * 45.0) };
 }
 } // namespace
 
