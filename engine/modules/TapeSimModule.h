@@ -83,7 +83,9 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    CachedValue wowSine, flutterShape, noiseSine;
+    // The wow, flutter and noise sines for the phases they were taken at.
+    std::array<float, 3> sinePhases { std::numeric_limits<float>::quiet_NaN() }, sines {};
+    CachedValue flutterShape;
 };
 
 } // namespace qv
