@@ -104,4 +104,22 @@ TEST (PlatformRandom, ModulesDrawOnlyWhereTheirNoiseAndDitherNeedIt)
         EXPECT_EQ (drawsUsedBy (k.process), k.draws) << k.what;
 }
 
+TEST (PlatformRandom, DrawingSeveralAtOnceGivesTheValuesOfSingleDrawsInOrder)
+{
+    for (const std::uint32_t seed : { 1u, 4242u, 0xfffffff0u })
+    {
+        qv::seedPlatformRand (seed);
+        std::vector<int> one;
+        for (int i = 0; i < 9; ++i)
+            one.push_back (qv::platformRand());
+
+        qv::seedPlatformRand (seed);
+        std::vector<int> runs (9);
+        qv::platformRand (std::span (runs).first (4));
+        runs[4] = qv::platformRand();
+        qv::platformRand (std::span (runs).subspan (5));
+        EXPECT_EQ (runs, one) << seed;
+    }
+}
+
 } // namespace

@@ -8,6 +8,25 @@ namespace qv
 namespace
 {
 constexpr float maxSignal = 1.0e30f;
+// 20 log10 (2) and its inverse: decibels are 20 log10 of a level, 6.02 dB to each doubling.
+constexpr float log2ToDb = 6.0205999f;
+constexpr float dbToLog2 = 0.16609640f;
+
+/** tan x for 0 <= x <= 0.45 pi, the crossover's range, as the [9/8] Pade approximant (Lambert's
+    continued fraction cut after 17), numerator and denominator apart: within 2e-13 of the
+    library's tan there, at a fraction of the cost. */
+struct TangentParts
+{
+    double num, den;
+};
+
+TangentParts tanBelowNyquist (double x) noexcept
+{
+    // Estrin's scheme rather than Horner's: the design sits on every sample's critical path.
+    const double q = x * x, q2 = q * q;
+    return { x * ((34459425.0 - 4729725.0 * q) + q2 * ((135135.0 - 990.0 * q) + q2)),
+             (34459425.0 - 16216200.0 * q) + q2 * ((945945.0 - 13860.0 * q) + q2 * 45.0) };
+}
 } // namespace
 
 std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
@@ -40,7 +59,7 @@ void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Each band state runs one framework channel; both are kept so the channel count can
     // change without touching memory on the audio thread.
-    rate = spec.sampleRate;
+    piOverRate = juce::MathConstants<double>::pi / spec.sampleRate;
     designedCutoff = std::numeric_limits<float>::quiet_NaN();
 
     const auto frequencySteps = (int) std::floor (sampleRate * 0.05f);
@@ -72,19 +91,23 @@ void DeesserModule::reset() noexcept
     }
 }
 
-void DeesserModule::updateFilters (float frequency) noexcept
+// The per-sample helpers are inline: folded into process, the design, the crossover and the
+// gain interleave instead of waiting on one another (about a fifth of the module's time).
+inline void DeesserModule::updateFilters (float frequency) noexcept
 {
     // Designs at or above Nyquist turn the crossover unstable.
     const float f = juce::jlimit (10.0f, 0.45f * sampleRate, frequency);
     if (f == designedCutoff)
         return;
     designedCutoff = f;
-    // The framework's design, with its rounding.
-    crossG = (float) std::tan (juce::MathConstants<double>::pi * f / rate);
-    crossH = (float) (1.0 / (1.0 + crossR2 * crossG + crossG * crossG));
+    // The framework's design, g = tan (pi f / rate) and h = 1 / (1 + R2 g + g^2), with h taken
+    // from the tangent's parts so that the two divisions run side by side.
+    const auto [n, d] = tanBelowNyquist (piOverRate * f);
+    crossG = (float) (n / d);
+    crossH = (float) (d * d / (d * d + (double) crossR2 * n * d + n * n));
 }
 
-void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept
+inline void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept
 {
     const float g = crossG, h = crossH, R2 = crossR2;
 
@@ -105,6 +128,24 @@ void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, floa
     };
     low = secondStage (yL, band.lowS3, band.lowS4).first;
     high = secondStage (yH, band.highS3, band.highS4).second;
+}
+
+inline float DeesserModule::highBandGain (float envelope, float t) noexcept
+{
+    if (reductionSlope == 0.75f)
+    {
+        // 10^(0.05 x 0.75 x (t - L)) with L = 20 log10 (envelope) is 10^(0.0375 t) x envelope^-0.75:
+        // one power per threshold, shared by the channels, and two square roots. Capped at 1: no
+        // reduction below the threshold. The level's -100 dB floor lies below every threshold.
+        const float k = thresholdFactor.map (t, [] (float db) { return std::exp2 (0.75f * dbToLog2 * db); });
+        const float r = std::sqrt (envelope);
+        return std::min (1.0f, k / (r * std::sqrt (r)));
+    }
+
+    // Decibels through base-2 logarithm and power, which cost a fraction of log10 and pow.
+    const float levelDb = envelope > 0.0f ? std::max (-100.0f, log2ToDb * std::log2 (envelope)) : -100.0f;
+    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
+    return reductionDb < 0.0f ? std::exp2 (dbToLog2 * reductionDb) : 1.0f;
 }
 
 float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -140,9 +181,7 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
     const float k = e < level ? band.attackCoefficient : band.releaseCoefficient;
     band.envelope = (e - level) * k + level;
 
-    const float levelDb = band.envelope > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (band.envelope)) : -100.0f;
-    const float reductionDb = std::min (0.0f, (t - levelDb) * reductionSlope);
-    const float gain = std::pow (10.0f, 0.05f * reductionDb);
+    const float gain = highBandGain (band.envelope, t);
 
     return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
 }

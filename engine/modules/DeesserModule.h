@@ -59,16 +59,20 @@ public:
 
 private:
     void updateFilters (float frequency) noexcept;
+    /** The high band's gain for its envelope (linear) and the threshold (dB). */
+    float highBandGain (float envelope, float t) noexcept;
     /** The crossover's low and high outputs for one sample of a band. */
     void splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept;
 
     // The crossover design for the last cutoff asked (both channels of a frame share it).
-    double rate = 44100.0;
+    double piOverRate = juce::MathConstants<double>::pi / 44100.0;
     float designedCutoff = std::numeric_limits<float>::quiet_NaN();
     float crossG = 0.0f, crossH = 0.0f;
     static constexpr float crossR2 = 1.41421356237309515f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
+    // 10^(0.0375 t) for the last threshold t, whichever channel asked.
+    CachedValue thresholdFactor;
 };
 
 } // namespace qv

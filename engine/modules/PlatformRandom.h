@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace qv
 {
@@ -13,6 +14,10 @@ constexpr int platformRandMax = 32767;
     libraries. glibc's own rand reaches 2^31 - 1 and would scale the modules' noise and dither
     far beyond what they are meant to produce, so it is never used. Lock-free, no allocation. */
 int platformRand() noexcept;
+
+/** Fills values with the next draws in order, exactly as that many platformRand calls in a row
+    would, for one step of the shared state: for a module that draws several values at once. */
+void platformRand (std::span<int> values) noexcept;
 
 /** Restarts the shared sequence; a seed of 1 gives the sequence the generator starts with. */
 void seedPlatformRand (std::uint32_t seed) noexcept;

@@ -15,7 +15,62 @@ float wrapPhase (float p) noexcept
 {
     return p >= 1.0f ? p - 1.0f : p;
 }
+
+/** tanh (y) / divisor from one exponential and one division: the library's tanhf goes through
+    expm1f and costs several times as much. Off by a few units in the last place (absolute), far
+    below what can be heard. Beyond |y| = 9 tanh is 1 in float; the limit keeps e finite. */
+float tanhOver (float y, float divisor) noexcept
+{
+    const float e = std::exp (2.0f * std::clamp (y, -9.0f, 9.0f));
+    return (e - 1.0f) / ((e + 1.0f) * divisor);
+}
+
+/** sin (twoPi x phase) for three phases, the angle rounded to float as a library call would
+    take it: a quarter-turn reduction in three exact parts and the short polynomials of the
+    classic single-precision sine and cosine, inline and without the library's call and range
+    checks. Within a unit or two in the last place of the library's sinf. */
+std::array<float, 3> sinesOfPhases (const std::array<float, 3>& phases) noexcept
+{
+    std::array<float, 3> out;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const float angle = twoPi * phases[i];
+        // Nearest quarter turn, by the round-to-nearest of adding and taking away 1.5 x 2^23.
+        const float quarters = (angle * 0.63661977f + 12582912.0f) - 12582912.0f;
+        const float r = ((angle - quarters * 1.5703125f) - quarters * 4.8375129699707031e-4f)
+                        - quarters * 7.5497899548918822e-8f;
+        const float r2 = r * r;
+        const float sinR = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+        const float cosR = 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+        const int quadrant = (int) quarters;
+        const float v = (quadrant & 1) != 0 ? cosR : sinR;
+        out[i] = (quadrant & 2) != 0 ? -v : v;
+    }
+    return out;
+}
+
+/** The flutter waveform sin th + 0.3 sin 3th + 0.1 sin 7th from s = sin th: sin 3th = 3s - 4s^3
+    and sin 7th = 7s - 56s^3 + 112s^5 - 64s^7 sum to the odd polynomial below (in double, so that
+    its cancellations add no rounding of their own). */
+float flutterWave (float sine) noexcept
+{
+    const double s = sine, q = s * s;
+    return (float) (s * (2.6 + q * (-6.8 + q * (11.2 + q * -6.4))));
+}
 } // namespace
+
+void TapeSimModule::WobbleDelay::prepare (int maximumDelay)
+{
+    size = std::max (4, maximumDelay + 1);
+    ring.assign ((size_t) (2 * size), 0.0f);
+    position = 0;
+}
+
+void TapeSimModule::WobbleDelay::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    position = 0;
+}
 
 std::span<const SettingRow<TapeSimModule>> TapeSimModule::settingRows()
 {
@@ -43,12 +98,10 @@ void TapeSimModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Room for the longest swing (10 ms) plus the one-sample centre.
     const int capacity = 1 + (int) (0.01 * spec.sampleRate);
-    const juce::dsp::ProcessSpec oneChannel { spec.sampleRate, spec.maximumBlockSize, 1 };
     for (auto& d : delayLines)
-    {
-        d.setMaximumDelayInSamples (capacity);
-        d.prepare (oneChannel);
-    }
+        d.prepare (capacity);
+    wowStep = 0.5f / sampleRate;
+    flutterStep = 15.0f / sampleRate;
 
     updateToneFilters();
     prepared = true;
@@ -106,42 +159,47 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
 
     const float s = (W + F) * 0.005f;
     if (s >= 0.001f)
-        t = std::tanh ((3.0f * s + 1.0f) * t) / (0.5f * s + 1.0f);
+        t = tanhOver ((3.0f * s + 1.0f) * t, 0.5f * s + 1.0f);
 
-    delayLines[c].pushSample (0, t);
+    delayLines[c].push (t);
 
-    // Both oscillators advance once per frame.
+    // Both oscillators advance once per frame; each channel its own noise phase.
     if (channel == 0)
     {
-        wowPhase = wrapPhase (wowPhase + 0.5f / sampleRate);
-        flutterPhase = wrapPhase (flutterPhase + 15.0f / sampleRate);
+        wowPhase = wrapPhase (wowPhase + wowStep);
+        flutterPhase = wrapPhase (flutterPhase + flutterStep);
+    }
+    const float n = W * 0.005f;
+    const bool noisy = n >= 0.001f;
+    if (noisy)
+        noisePhase[c] = wrapPhase (noisePhase[c] + 0.1f * n);
+
+    // The three sines in one go, when a phase moved: the second channel of a frame, whose noise
+    // phase runs in step with the first's, costs compares.
+    const std::array<float, 3> phases { wowPhase, flutterPhase, noisePhase[c] };
+    if (phases[0] != sinePhases[0] || phases[1] != sinePhases[1] || phases[2] != sinePhases[2])
+    {
+        sinePhases = phases;
+        sines = sinesOfPhases (phases);
     }
 
     const float wowDepth = W / 100.0f;
-    // Both oscillators' sines are the same for every channel of a frame.
-    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * wowSine.map (wowPhase, [] (float p) { return std::sin (twoPi * p); });
+    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * sines[0];
 
     const float flutterDepth = F / 100.0f;
     float f = 0.0f;
     if (flutterDepth >= 0.001f)
-    {
-        f = flutterDepth * 0.5f * flutterShape.map (flutterPhase, [] (float p) {
-                const float th = twoPi * p;
-                return std::sin (th) + 0.3f * std::sin (3.0f * th) + 0.1f * std::sin (7.0f * th);
-            });
-    }
+        f = flutterDepth * 0.5f * flutterShape.map (sines[1], flutterWave);
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
     d = d < 0.1f ? 0.1f : std::min (d, 0.01f * sampleRate);
-    const float D = delayLines[c].popSample (0, d);
+    const float D = delayLines[c].pop (d);
 
     float E = 0.0f;
-    const float n = W * 0.005f;
-    if (n >= 0.001f)
+    if (noisy)
     {
-        noisePhase[c] = wrapPhase (noisePhase[c] + 0.1f * n);
         const int r = platformRand();
-        E = std::sin (twoPi * noisePhase[c]) * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
+        E = sines[2] * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
     }
 
     return h + m * 0.01f * (outputGain (sw (output, outputRange)) * (D + E) - h);

@@ -4,6 +4,7 @@
 #include "ModuleCommon.h"
 
 #include <array>
+#include <vector>
 
 namespace qv
 {
@@ -44,19 +45,47 @@ public:
 private:
     void updateToneFilters();
 
-    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    /** The framework's linear-interpolating delay line, read for read, without its per-call
+        bookkeeping: the ring is stored twice over, so a read never wraps. */
+    struct WobbleDelay
+    {
+        std::vector<float> ring; // 2 x size samples, the second half mirroring the first
+        int size = 4;
+        int position = 0; // where the newest sample sits; the ring runs backwards
 
-    std::array<Delay, 2> delayLines;
+        void prepare (int maximumDelay);
+        void reset() noexcept;
+        void push (float x) noexcept
+        {
+            ring[(size_t) position] = x;
+            ring[(size_t) (position + size)] = x;
+        }
+        /** The sample d behind the newest (0 <= d < size - 1), then one step on. */
+        float pop (float d) noexcept
+        {
+            const int whole = (int) std::floor (d);
+            const float fraction = d - (float) whole;
+            const float* p = ring.data() + position + whole;
+            const float out = p[0] + fraction * (p[1] - p[0]);
+            position = position == 0 ? size - 1 : position - 1;
+            return out;
+        }
+    };
+
+    std::array<WobbleDelay, 2> delayLines;
     BiquadCoefficients lowPassCoeffs, highPassCoeffs;
     std::array<BiquadFilter, 2> lowPass;
     std::array<BiquadFilter, 2> highPass;
+    float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
     float wowPhase = 0.0f;
     float flutterPhase = 0.0f;
     std::array<float, 2> noisePhase {};
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    CachedValue wowSine, flutterShape;
+    // The wow, flutter and noise sines for the phases they were taken at.
+    std::array<float, 3> sinePhases { std::numeric_limits<float>::quiet_NaN() }, sines {};
+    CachedValue flutterShape;
 };
 
 } // namespace qv

@@ -9,10 +9,10 @@ namespace qv
 
 namespace
 {
-/** A uniform draw 0..1 from the shared 15-bit source. */
-float unitRand() noexcept
+/** A draw of the shared 15-bit source as a uniform value 0..1. */
+float unitRand (int draw) noexcept
 {
-    return (float) platformRand() / (float) platformRandMax;
+    return (float) draw / (float) platformRandMax;
 }
 } // namespace
 
@@ -21,10 +21,8 @@ void RandomStepGenerator::setRate (float hertz) noexcept
     increment = juce::jlimit (0.0f, 1.0f, hertz / sampleRate);
 }
 
-float RandomStepGenerator::nextSmoothedRandom() noexcept
+float RandomStepGenerator::nextSmoothedRandom (float r) noexcept
 {
-    // Drawn on every call, whether or not a new value is taken.
-    const float r = unitRand();
     phase += increment;
     const float blend = juce::jlimit (0.0f, 1.0f, (increment - 0.25f) * 4.0f);
     const float n = 2.0f * r - 1.0f;
@@ -104,7 +102,13 @@ void VinylModule::generateNoise (float ageFraction, float& left, float& right) n
     rumbleLeft.setRate (0.5f + 11.5f * a + 2.0f * random.nextFloat());
     rumbleRight.setRate (0.5f + 11.5f * a + 2.0f * random.nextFloat());
 
-    const std::array<float, 2> f { rumbleLeft.nextSmoothedRandom(), rumbleRight.nextSmoothedRandom() };
+    // The frame's four draws of the shared source in one go, in the order they are used: the
+    // left and right rumble (drawn whether or not they take a new value), the left and right click.
+    std::array<int, 4> draws;
+    platformRand (draws);
+
+    const std::array<float, 2> f { rumbleLeft.nextSmoothedRandom (unitRand (draws[0])),
+                                   rumbleRight.nextSmoothedRandom (unitRand (draws[1])) };
     for (size_t s = 0; s < 2; ++s)
     {
         // A jump in the rumble re-triggers its envelope; otherwise the envelope dies away.
@@ -117,10 +121,10 @@ void VinylModule::generateNoise (float ageFraction, float& left, float& right) n
 
     const float p = 0.3f * juce::jlimit (0.0f, 1.0f, 0.6f * a);
     std::array<float, 2> click {};
-    for (auto& k : click)
+    for (size_t s = 0; s < 2; ++s)
     {
-        const float c = unitRand();
-        k = p > c ? c / p : 0.0f;
+        const float c = unitRand (draws[2 + s]);
+        click[s] = p > c ? c / p : 0.0f;
     }
 
     std::array<float, 2> hiss {};

@@ -21,7 +21,8 @@ struct RandomStepGenerator
     float sampleRate = 44100.0f;
 
     void setRate (float hertz) noexcept;
-    float nextSmoothedRandom() noexcept;
+    /** The next value, from r, a uniform draw 0..1 taken by the caller on every call. */
+    float nextSmoothedRandom (float r) noexcept;
 };
 
 /** The noises of an old record (slow rumble, single-sample crackle, low-passed hiss), all
