@@ -32,6 +32,13 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& f : lowShelf)
         f.coefficients = &shelfCoeffs;
 
+    // The shelf's corner (450 Hz, held below Nyquist at low rates) never moves: its cosine and
+    // sine serve every redesign. Same float operations as the framework's low-shelf maker.
+    const float corner = std::min (450.0f, 0.45f * sampleRate);
+    const float omega = (2.0f * juce::MathConstants<float>::pi * std::max (corner, 2.0f)) / sampleRate;
+    shelfCos = std::cos (omega);
+    shelfSin = std::sin (omega);
+
     designedWarmth = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
@@ -59,8 +66,20 @@ void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
 
     // 10^0.45 = 2.818 dB of boost at full warmth.
     const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
-    shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
-        (double) sampleRate, std::min (450.0f, 0.45f * sampleRate), 0.707f, gain);
+
+    // The framework's low-shelf design (Q 0.707), operation for operation, on the corner's
+    // cosine and sine from prepare: the same coefficients without a cosine and sine per redesign.
+    const float A = std::max (0.0f, std::sqrt (gain));
+    const float aMinus1 = A - 1.0f;
+    const float aPlus1 = A + 1.0f;
+    const float beta = shelfSin * std::sqrt (A) / 0.707f;
+    const float aMinus1TimesCos = aMinus1 * shelfCos;
+    shelfCoeffs = std::array<float, 6> { A * (aPlus1 - aMinus1TimesCos + beta),
+                                         A * 2.0f * (aMinus1 - aPlus1 * shelfCos),
+                                         A * (aPlus1 - aMinus1TimesCos - beta),
+                                         aPlus1 + aMinus1TimesCos + beta,
+                                         -2.0f * (aMinus1 + aPlus1 * shelfCos),
+                                         aPlus1 + aMinus1TimesCos - beta };
 }
 
 namespace

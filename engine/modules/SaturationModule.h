@@ -44,8 +44,8 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-
     bool prepared = false;
+    float shelfCos = 1.0f, shelfSin = 0.0f; // of the shelf's corner, set in prepare
     std::array<BiquadFilter, 2> lowShelf;
     BiquadCoefficients shelfCoeffs; // shared by both channels, redesigned in place
     float designedWarmth = std::numeric_limits<float>::quiet_NaN();
