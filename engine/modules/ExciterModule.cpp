@@ -37,12 +37,12 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
         filters.resize ((size_t) count);
     }
 
-    for (auto& c : filters)
+    for (auto& filter : filters)
     {
-        c.highPass.coefficients = &c.coefficients;
-        c.designedFrequency = std::numeric_limits<float>::quiet_NaN();
-        c.highPass.reset();
+        filter.coefficients = &coefficients;
+        filter.reset();
     }
+    designedFrequency = std::numeric_limits<float>::quiet_NaN();
 
     channelCount = count;
     reset();
@@ -55,7 +55,7 @@ void ExciterModule::reset() noexcept
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        filters[(size_t) ch].highPass.reset();
+        filters[(size_t) ch].reset();
         updateFilter (ch, freq);
     }
 }
@@ -68,16 +68,22 @@ void ExciterModule::updateFilter (int channel, float frequency) noexcept
     // The 1..20 kHz range is held below Nyquist too, so low sample rates stay stable.
     const float f = std::min (juce::jlimit (1000.0f, 20000.0f, std::isfinite (frequency) ? frequency : 1000.0f),
                               0.45f * sampleRate);
-    auto& c = filters[(size_t) channel];
-    if (f == c.designedFrequency)
+    // Every channel of a frame asks for the same frequency: one design serves them all.
+    if (f == designedFrequency)
         return;
-    c.designedFrequency = f;
+    designedFrequency = f;
 
-    // The channels of a frame ask for the same frequency: the first one's design serves all.
-    if (channel > 0 && filters[0].designedFrequency == f)
-        c.coefficients = filters[0].coefficients;
-    else
-        c.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
+    // The framework's high-pass design at Q 0.7, operation for operation (its a0 is 1, so the
+    // coefficients need no normalising).
+    const float n = std::tan (juce::MathConstants<float>::pi * f / sampleRate);
+    const float nSquared = n * n;
+    constexpr float invQ = 1.0f / 0.7f;
+    const float c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    coefficients.b0 = c1;
+    coefficients.b1 = c1 * -2.0f;
+    coefficients.b2 = c1;
+    coefficients.a1 = c1 * 2.0f * (nSquared - 1.0f);
+    coefficients.a2 = c1 * (1.0f - invQ * n + nSquared);
 }
 
 float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -100,7 +106,7 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
 
     updateFilter (channel, f);
 
-    auto& filter = filters[(size_t) channel].highPass;
+    auto& filter = filters[(size_t) channel];
     float h = filter.processSample (a);
     if (std::isfinite (h))
     {

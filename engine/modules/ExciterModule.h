@@ -25,7 +25,8 @@ public:
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
 
-    /** Designs a channel's high-pass for a frequency in hertz, in place. */
+    /** Designs the high-pass for a frequency in hertz, in place, for a channel below the channel
+        count (all channels share the design). */
     void updateFilter (int channel, float frequency) noexcept;
 
     float sampleRate = 44100.0f;
@@ -45,14 +46,9 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    struct ChannelFilter
-    {
-        BiquadCoefficients coefficients;
-        BiquadFilter highPass;
-        float designedFrequency = std::numeric_limits<float>::quiet_NaN();
-    };
-
-    std::vector<ChannelFilter> filters;
+    std::vector<BiquadFilter> filters; // one per channel, all on the one design
+    BiquadCoefficients coefficients;
+    float designedFrequency = std::numeric_limits<float>::quiet_NaN();
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
