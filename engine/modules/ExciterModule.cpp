@@ -1,5 +1,6 @@
 #include "ExciterModule.h"
 
+#include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -120,7 +121,7 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
     }
 
     // Drive of 2 x 10^0.8, about 12.62.
-    const float e = std::tanh (2.0f * std::pow (10.0f, 0.8f) * h);
+    const float e = fastTanh (2.0f * std::pow (10.0f, 0.8f) * h);
     return outputGain (outDb) * (a + 0.5f * e * m / 100.0f);
 }
 

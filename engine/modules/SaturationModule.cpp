@@ -1,5 +1,6 @@
 #include "SaturationModule.h"
 
+#include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -59,6 +60,7 @@ void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
     if (! prepared)
         return;
 
+    askedWarmth = warmthPercent;
     const float w = juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
     if (w == designedWarmth)
         return;
@@ -82,11 +84,6 @@ void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
                                          aPlus1 + aMinus1TimesCos - beta };
 }
 
-namespace
-{
-    float withSign (float magnitude, float signOf) noexcept { return signOf > 0.0f ? magnitude : -magnitude; }
-} // namespace
-
 float SaturationModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
@@ -104,7 +101,11 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     const float gi = sweep (input, inputRange);
     const float go = sweep (output, outputRange);
 
-    updateShelfFilters (w);
+    if (w != askedWarmth)
+        updateShelfFilters (w);
+    if (d != stages.drivePercent || w != stages.warmthPercent)
+        updateStages (d, w);
+    const Stages& st = stages;
 
     const auto ch = (size_t) channel;
     float v = lowShelf[ch].processSample (x * inputGain (gi));
@@ -124,47 +125,57 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     if (env < 1.0e-15f)
         env = 0.0f; // no denormals on long silence
 
-    const float D = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
-    const float W = juce::jlimit (0.0f, 100.0f, w) * 0.01f;
-
     // Stage 1: polynomial tanh whose strength eases off with the level.
-    const float k = D * juce::jlimit (0.1f, 1.0f, 1.0f - 0.3f * env);
+    const float k = st.drive * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
     if (k >= 0.001f)
     {
         // The tanh is fully saturated well before |B| = 10; the bound keeps B^5 from
         // overflowing into inf - inf on huge inputs and changes no result.
-        const float B = juce::jlimit (-10.0f, 10.0f, (6.0f * k + 1.0f) * v);
-        const float B3 = B * B * B;
-        const float C = std::tanh (0.8f * (B - B3 / 3.0f + B3 * B * B / 5.0f));
-        v = v + (C / (1.5f * k + 1.0f) - v) * k;
+        const float B = std::max (-10.0f, std::min ((6.0f * k + 1.0f) * v, 10.0f));
+        const float B2 = B * B;
+        // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
+        const float C = fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
+        const float ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
+        v = v + (C * ease - v) * k;
     }
 
-    // Stage 2: soft knee.
+    // Stage 2: soft knee. Above the knee the slope is below 1, so the smaller of the two lines
+    // is the knee's curve: no branch on the signal.
+    if (st.kneeOn)
+        v = std::copysign (std::min (std::abs (v), (std::abs (v) - st.knee) * st.kneeSlope + st.knee), v);
+
+    // Stage 3: colour, s x v^2 = v x |v|.
+    if (st.colourOn)
+        v = v + v * std::abs (v) * (st.colour2 + st.colour4 * v * v);
+
+    // Stage 4: limit. Below the limit the tanh curve lies above the straight line, so again
+    // the smaller one is the answer.
+    const float a = std::abs (v);
+    v = std::copysign (std::min (a, fastTanh ((a - st.limit) * st.limitSpanInverse) * st.limitSpan + st.limit), v);
+
+    return (outputGain (go) * (m * 0.01f) * st.makeUp) * v + (1.0f - m * 0.01f) * x;
+}
+
+void SaturationModule::updateStages (float drivePercent, float warmthPercent) noexcept
+{
+    const float D = juce::jlimit (0.0f, 100.0f, drivePercent) * 0.01f;
+    const float W = juce::jlimit (0.0f, 100.0f, warmthPercent) * 0.01f;
     const float H = 0.5f * D;
-    if (H >= 0.001f)
-    {
-        const float knee = 0.7f - 0.2f * H;
-        if (std::abs (v) > knee)
-            v = withSign ((std::abs (v) - knee) / (3.0f * H + 1.0f) + knee, v);
-    }
-
-    // Stage 3: colour.
-    if (W >= 0.01f)
-    {
-        const float s = v > 0.0f ? 1.0f : -1.0f;
-        const float v2 = v * v;
-        v = v + 0.08f * W * s * v2 + 0.04f * W * s * v2 * v2;
-    }
-
-    // Stage 4: limit.
-    const float L = 0.8f - 0.2f * D;
-    if (std::abs (v) >= L)
-        v = withSign (std::tanh ((std::abs (v) - L) / (1.0f - L)) * (1.0f - L) + L, v);
-
+    auto& st = stages;
+    st.drivePercent = drivePercent;
+    st.warmthPercent = warmthPercent;
+    st.drive = D;
+    st.kneeOn = H >= 0.001f;
+    st.knee = 0.7f - 0.2f * H;
+    st.kneeSlope = 1.0f / (3.0f * H + 1.0f);
+    st.colourOn = W >= 0.01f;
+    st.colour2 = 0.08f * W;
+    st.colour4 = 0.04f * W;
+    st.limit = 0.8f - 0.2f * D;
+    st.limitSpan = 1.0f - st.limit;
+    st.limitSpanInverse = 1.0f / st.limitSpan;
     // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
-    v = v * std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
-
-    return outputGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
+    st.makeUp = std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
 }
 
 } // namespace qv

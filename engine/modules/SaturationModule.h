@@ -48,8 +48,24 @@ private:
     float shelfCos = 1.0f, shelfSin = 0.0f; // of the shelf's corner, set in prepare
     std::array<BiquadFilter, 2> lowShelf;
     BiquadCoefficients shelfCoeffs; // shared by both channels, redesigned in place
+    float askedWarmth = std::numeric_limits<float>::quiet_NaN(); // the last percent the shelf was asked for
     float designedWarmth = std::numeric_limits<float>::quiet_NaN();
     std::array<float, 2> envelope {};
+
+    /** What a frame's drive and warmth make of the shaping stages, worked out once for both channels. */
+    struct Stages
+    {
+        float drivePercent = std::numeric_limits<float>::quiet_NaN(); // what they were worked out for
+        float warmthPercent = std::numeric_limits<float>::quiet_NaN();
+        float drive = 0.0f; // 0..1
+        bool kneeOn = false, colourOn = false;
+        float knee = 0.7f, kneeSlope = 1.0f;
+        float colour2 = 0.0f, colour4 = 0.0f; // the colour's v^2 and v^4 weights
+        float limit = 0.8f, limitSpan = 0.2f, limitSpanInverse = 5.0f;
+        float makeUp = 1.0f;
+    };
+    void updateStages (float drivePercent, float warmthPercent) noexcept;
+    Stages stages;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
