@@ -31,7 +31,7 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
         return;
 
     for (auto& f : lowShelf)
-        f.coefficients = &shelfCoeffs;
+        f.coefficients = &shelf.coefficients();
 
     // The shelf's corner (450 Hz, held below Nyquist at low rates) never moves: its cosine and
     // sine serve every redesign. Same float operations as the framework's low-shelf maker.
@@ -40,7 +40,7 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
     shelfCos = std::cos (omega);
     shelfSin = std::sin (omega);
 
-    designedWarmth = std::numeric_limits<float>::quiet_NaN();
+    shelf.forget();
     reset();
 }
 
@@ -57,31 +57,36 @@ void SaturationModule::reset() noexcept
 
 void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
 {
-    if (! prepared)
-        return;
+    if (prepared)
+        shelf.use (warmthFraction (warmthPercent), [this] (float w) { return shelfDesign (w); });
+}
 
-    askedWarmth = warmthPercent;
-    const float w = juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
-    if (w == designedWarmth)
-        return;
-    designedWarmth = w;
+float SaturationModule::warmthFraction (float warmthPercent) noexcept
+{
+    return juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
+}
 
+BiquadCoefficients SaturationModule::shelfDesign (float w) const noexcept
+{
     // 10^0.45 = 2.818 dB of boost at full warmth.
     const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
 
     // The framework's low-shelf design (Q 0.707), operation for operation, on the corner's
     // cosine and sine from prepare: the same coefficients without a cosine and sine per redesign.
+    // (The shelf's low-frequency gain hangs on the last bits of these coefficients.)
     const float A = std::max (0.0f, std::sqrt (gain));
     const float aMinus1 = A - 1.0f;
     const float aPlus1 = A + 1.0f;
     const float beta = shelfSin * std::sqrt (A) / 0.707f;
     const float aMinus1TimesCos = aMinus1 * shelfCos;
-    shelfCoeffs = std::array<float, 6> { A * (aPlus1 - aMinus1TimesCos + beta),
-                                         A * 2.0f * (aMinus1 - aPlus1 * shelfCos),
-                                         A * (aPlus1 - aMinus1TimesCos - beta),
-                                         aPlus1 + aMinus1TimesCos + beta,
-                                         -2.0f * (aMinus1 + aPlus1 * shelfCos),
-                                         aPlus1 + aMinus1TimesCos - beta };
+    BiquadCoefficients c;
+    c = std::array<float, 6> { A * (aPlus1 - aMinus1TimesCos + beta),
+                               A * 2.0f * (aMinus1 - aPlus1 * shelfCos),
+                               A * (aPlus1 - aMinus1TimesCos - beta),
+                               aPlus1 + aMinus1TimesCos + beta,
+                               -2.0f * (aMinus1 + aPlus1 * shelfCos),
+                               aPlus1 + aMinus1TimesCos - beta };
+    return c;
 }
 
 float SaturationModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -101,8 +106,10 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     const float gi = sweep (input, inputRange);
     const float go = sweep (output, outputRange);
 
-    if (w != askedWarmth)
-        updateShelfFilters (w);
+    updateShelfFilters (w);
+    if (channel == 1) // the frame's last channel
+        shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
+                           [this] (float next) { return shelfDesign (next); });
     if (d != stages.drivePercent || w != stages.warmthPercent)
         updateStages (d, w);
     const Stages& st = stages;
@@ -139,19 +146,22 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
         v = v + (C * ease - v) * k;
     }
 
-    // Stage 2: soft knee. Above the knee the slope is below 1, so the smaller of the two lines
-    // is the knee's curve: no branch on the signal.
-    if (st.kneeOn)
-        v = std::copysign (std::min (std::abs (v), (std::abs (v) - st.knee) * st.kneeSlope + st.knee), v);
+    // Stages 2 to 4 keep the sign and shape the magnitude.
+    float a = std::abs (v);
 
-    // Stage 3: colour, s x v^2 = v x |v|.
+    // Stage 2: soft knee.
+    if (st.kneeOn && a > st.knee)
+        a = (a - st.knee) * st.kneeSlope + st.knee;
+
+    // Stage 3: colour.
     if (st.colourOn)
-        v = v + v * std::abs (v) * (st.colour2 + st.colour4 * v * v);
+        a = a + a * a * (st.colour2 + st.colour4 * a * a);
 
-    // Stage 4: limit. Below the limit the tanh curve lies above the straight line, so again
-    // the smaller one is the answer.
-    const float a = std::abs (v);
-    v = std::copysign (std::min (a, fastTanh ((a - st.limit) * st.limitSpanInverse) * st.limitSpan + st.limit), v);
+    // Stage 4: limit.
+    if (a >= st.limit)
+        a = fastTanh ((a - st.limit) * st.limitSpanInverse) * st.limitSpan + st.limit;
+
+    v = std::copysign (a, v);
 
     return (outputGain (go) * (m * 0.01f) * st.makeUp) * v + (1.0f - m * 0.01f) * x;
 }

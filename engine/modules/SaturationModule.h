@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "DesignAhead.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -47,9 +48,7 @@ private:
     bool prepared = false;
     float shelfCos = 1.0f, shelfSin = 0.0f; // of the shelf's corner, set in prepare
     std::array<BiquadFilter, 2> lowShelf;
-    BiquadCoefficients shelfCoeffs; // shared by both channels, redesigned in place
-    float askedWarmth = std::numeric_limits<float>::quiet_NaN(); // the last percent the shelf was asked for
-    float designedWarmth = std::numeric_limits<float>::quiet_NaN();
+    DesignAhead shelf; // shared by both channels, keyed by the warmth fraction
     std::array<float, 2> envelope {};
 
     /** What a frame's drive and warmth make of the shaping stages, worked out once for both channels. */
@@ -65,6 +64,8 @@ private:
         float makeUp = 1.0f;
     };
     void updateStages (float drivePercent, float warmthPercent) noexcept;
+    static float warmthFraction (float warmthPercent) noexcept;
+    BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;
     Stages stages;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
