@@ -40,10 +40,10 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& filter : filters)
     {
-        filter.coefficients = &coefficients;
+        filter.coefficients = &highPass.coefficients();
         filter.reset();
     }
-    designedFrequency = std::numeric_limits<float>::quiet_NaN();
+    highPass.forget();
 
     channelCount = count;
     reset();
@@ -63,28 +63,32 @@ void ExciterModule::reset() noexcept
 
 void ExciterModule::updateFilter (int channel, float frequency) noexcept
 {
-    if (channel < 0 || channel >= channelCount || sampleRate <= 0.0f)
-        return;
+    if (channel >= 0 && channel < channelCount && sampleRate > 0.0f)
+        highPass.use (designFrequency (frequency), [this] (float f) { return highPassDesign (f); });
+}
 
+float ExciterModule::designFrequency (float frequency) const noexcept
+{
     // The 1..20 kHz range is held below Nyquist too, so low sample rates stay stable.
-    const float f = std::min (juce::jlimit (1000.0f, 20000.0f, std::isfinite (frequency) ? frequency : 1000.0f),
-                              0.45f * sampleRate);
-    // Every channel of a frame asks for the same frequency: one design serves them all.
-    if (f == designedFrequency)
-        return;
-    designedFrequency = f;
+    return std::min (juce::jlimit (1000.0f, 20000.0f, std::isfinite (frequency) ? frequency : 1000.0f),
+                     0.45f * sampleRate);
+}
 
+BiquadCoefficients ExciterModule::highPassDesign (float f) const noexcept
+{
     // The framework's high-pass design at Q 0.7, operation for operation (its a0 is 1, so the
     // coefficients need no normalising).
     const float n = std::tan (juce::MathConstants<float>::pi * f / sampleRate);
     const float nSquared = n * n;
     constexpr float invQ = 1.0f / 0.7f;
     const float c1 = 1.0f / (1.0f + invQ * n + nSquared);
-    coefficients.b0 = c1;
-    coefficients.b1 = c1 * -2.0f;
-    coefficients.b2 = c1;
-    coefficients.a1 = c1 * 2.0f * (nSquared - 1.0f);
-    coefficients.a2 = c1 * (1.0f - invQ * n + nSquared);
+    BiquadCoefficients c;
+    c.b0 = c1;
+    c.b1 = c1 * -2.0f;
+    c.b2 = c1;
+    c.a1 = c1 * 2.0f * (nSquared - 1.0f);
+    c.a2 = c1 * (1.0f - invQ * n + nSquared);
+    return c;
 }
 
 float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -94,7 +98,8 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
         return x;
 
     // A finer threshold than the other modules: every audible sweep of the frequency moves.
-    const Sweep sweep = frame.sweep (follow, 0.000001f);
+    constexpr float threshold = 0.000001f;
+    const Sweep sweep = frame.sweep (follow, threshold);
 
     const float inDb = sweep (input, inputRange);
     const float m = sweep (mix, mixRange);
@@ -106,6 +111,9 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
         return outputGain (outDb) * a;
 
     updateFilter (channel, f);
+    if (channel == channelCount - 1) // the frame's last channel
+        highPass.prepareNext (designFrequency (Sweep { DesignAhead::nextProgress (frame, follow), threshold } (freq, freqRange)),
+                              [this] (float next) { return highPassDesign (next); });
 
     auto& filter = filters[(size_t) channel];
     float h = filter.processSample (a);
@@ -122,7 +130,7 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
 
     // Drive of 2 x 10^0.8, about 12.62.
     const float e = fastTanh (2.0f * std::pow (10.0f, 0.8f) * h);
-    return outputGain (outDb) * (a + 0.5f * e * m / 100.0f);
+    return outputGain (outDb) * (a + e * (m * 0.005f));
 }
 
 } // namespace qv

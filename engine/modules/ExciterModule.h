@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "DesignAhead.h"
 #include "ModuleCommon.h"
 
 #include <vector>
@@ -46,9 +47,11 @@ public:
     Setting outputRange { 0.0f };
 
 private:
+    float designFrequency (float frequency) const noexcept;
+    BiquadCoefficients highPassDesign (float frequency) const noexcept;
+
     std::vector<BiquadFilter> filters; // one per channel, all on the one design
-    BiquadCoefficients coefficients;
-    float designedFrequency = std::numeric_limits<float>::quiet_NaN();
+    DesignAhead highPass;               // keyed by the design frequency
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
