@@ -110,9 +110,6 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     if (channel == 1) // the frame's last channel
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
-    if (d != stages.drivePercent || w != stages.warmthPercent)
-        updateStages (d, w);
-    const Stages& st = stages;
 
     const auto ch = (size_t) channel;
     float v = lowShelf[ch].processSample (x * inputGain (gi));
@@ -132,13 +129,16 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     if (env < 1.0e-15f)
         env = 0.0f; // no denormals on long silence
 
+    const float D = std::max (0.0f, std::min (d, 100.0f)) * 0.01f;
+    const float W = std::max (0.0f, std::min (w, 100.0f)) * 0.01f;
+
     // Stage 1: polynomial tanh whose strength eases off with the level.
-    const float k = st.drive * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
+    const float k = D * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
     if (k >= 0.001f)
     {
-        // The tanh is fully saturated well before |B| = 10; the bound keeps B^5 from
-        // overflowing into inf - inf on huge inputs and changes no result.
-        const float B = std::max (-10.0f, std::min ((6.0f * k + 1.0f) * v, 10.0f));
+        // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
+        // overflowing into inf - inf on huge inputs and changes no result (and waits on no k).
+        const float B = (6.0f * k + 1.0f) * std::max (-10.0f, std::min (v, 10.0f));
         const float B2 = B * B;
         // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
         const float C = fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
@@ -150,42 +150,25 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     float a = std::abs (v);
 
     // Stage 2: soft knee.
-    if (st.kneeOn && a > st.knee)
-        a = (a - st.knee) * st.kneeSlope + st.knee;
+    const float H = 0.5f * D;
+    const float knee = 0.7f - 0.2f * H;
+    if (H >= 0.001f && a > knee)
+        a = (a - knee) / (3.0f * H + 1.0f) + knee;
 
     // Stage 3: colour.
-    if (st.colourOn)
-        a = a + a * a * (st.colour2 + st.colour4 * a * a);
+    if (W >= 0.01f)
+        a = a + a * a * (0.08f * W + 0.04f * W * a * a);
 
     // Stage 4: limit.
-    if (a >= st.limit)
-        a = fastTanh ((a - st.limit) * st.limitSpanInverse) * st.limitSpan + st.limit;
+    const float L = 0.8f - 0.2f * D;
+    if (a >= L)
+        a = fastTanh ((a - L) / (1.0f - L)) * (1.0f - L) + L;
 
     v = std::copysign (a, v);
 
-    return (outputGain (go) * (m * 0.01f) * st.makeUp) * v + (1.0f - m * 0.01f) * x;
-}
-
-void SaturationModule::updateStages (float drivePercent, float warmthPercent) noexcept
-{
-    const float D = juce::jlimit (0.0f, 100.0f, drivePercent) * 0.01f;
-    const float W = juce::jlimit (0.0f, 100.0f, warmthPercent) * 0.01f;
-    const float H = 0.5f * D;
-    auto& st = stages;
-    st.drivePercent = drivePercent;
-    st.warmthPercent = warmthPercent;
-    st.drive = D;
-    st.kneeOn = H >= 0.001f;
-    st.knee = 0.7f - 0.2f * H;
-    st.kneeSlope = 1.0f / (3.0f * H + 1.0f);
-    st.colourOn = W >= 0.01f;
-    st.colour2 = 0.08f * W;
-    st.colour4 = 0.04f * W;
-    st.limit = 0.8f - 0.2f * D;
-    st.limitSpan = 1.0f - st.limit;
-    st.limitSpanInverse = 1.0f / st.limitSpan;
     // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
-    st.makeUp = std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
+    const float makeUp = std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
+    return (outputGain (go) * (m * 0.01f) * makeUp) * v + (1.0f - m * 0.01f) * x;
 }
 
 } // namespace qv

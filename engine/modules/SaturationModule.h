@@ -51,22 +51,8 @@ private:
     DesignAhead shelf; // shared by both channels, keyed by the warmth fraction
     std::array<float, 2> envelope {};
 
-    /** What a frame's drive and warmth make of the shaping stages, worked out once for both channels. */
-    struct Stages
-    {
-        float drivePercent = std::numeric_limits<float>::quiet_NaN(); // what they were worked out for
-        float warmthPercent = std::numeric_limits<float>::quiet_NaN();
-        float drive = 0.0f; // 0..1
-        bool kneeOn = false, colourOn = false;
-        float knee = 0.7f, kneeSlope = 1.0f;
-        float colour2 = 0.0f, colour4 = 0.0f; // the colour's v^2 and v^4 weights
-        float limit = 0.8f, limitSpan = 0.2f, limitSpanInverse = 5.0f;
-        float makeUp = 1.0f;
-    };
-    void updateStages (float drivePercent, float warmthPercent) noexcept;
     static float warmthFraction (float warmthPercent) noexcept;
     BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;
-    Stages stages;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
