@@ -77,8 +77,16 @@ float ExciterModule::designFrequency (float frequency) const noexcept
 BiquadCoefficients ExciterModule::highPassDesign (float f) const noexcept
 {
     // The framework's high-pass design at Q 0.7, operation for operation (its a0 is 1, so the
-    // coefficients need no normalising).
-    const float n = std::tan (juce::MathConstants<float>::pi * f / sampleRate);
+    // coefficients need no normalising), but for the tangent: a Pade approximant in double,
+    // rounded to float, lands on the library's float tangent almost always and within one ulp
+    // otherwise.
+    const double theta = (double) (juce::MathConstants<float>::pi * f / sampleRate); // up to 0.45 pi
+    const bool folded = theta > 0.78539816339744831; // tan (theta) = 1 / tan (pi/2 - theta)
+    const double x = folded ? 1.5707963267948966 - theta : theta;
+    const double z = x * x;
+    const double p = x * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
+    const double q = 135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z));
+    const float n = (float) (folded ? q / p : p / q);
     const float nSquared = n * n;
     constexpr float invQ = 1.0f / 0.7f;
     const float c1 = 1.0f / (1.0f + invQ * n + nSquared);
