@@ -48,7 +48,8 @@ public:
         on by one: what frame.progress (followMode) will be at the next frame. */
     static float nextProgress (const FramePosition& frame, int followMode) noexcept
     {
-        return getProgress (followMode, frame.slicePos + 1, frame.sliceLength, frame.refreshPos + 1, frame.refreshPeriod);
+        return getProgress (followMode, frame.slicePos + 1, frame.sliceLength, frame.refreshPos + 1,
+                            frame.refreshPeriod);
     }
 
 private:

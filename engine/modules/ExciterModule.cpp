@@ -78,8 +78,8 @@ BiquadCoefficients ExciterModule::highPassDesign (float f) const noexcept
 {
     // The framework's high-pass design at Q 0.7, operation for operation (its a0 is 1, so the
     // coefficients need no normalising), but for the tangent: a Pade approximant in double,
-    // rounded to float, lands on the library's float tangent almost always and within one ulp
-    // otherwise.
+    // rounded to float, gives the correctly rounded tangent without a library call (the
+    // library's float tangent is one ulp off in about one design in 25).
     const double theta = (double) (juce::MathConstants<float>::pi * f / sampleRate); // up to 0.45 pi
     const bool folded = theta > 0.78539816339744831; // tan (theta) = 1 / tan (pi/2 - theta)
     const double x = folded ? 1.5707963267948966 - theta : theta;
@@ -119,9 +119,11 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
         return outputGain (outDb) * a;
 
     updateFilter (channel, f);
-    if (channel == channelCount - 1) // the frame's last channel
-        highPass.prepareNext (designFrequency (Sweep { DesignAhead::nextProgress (frame, follow), threshold } (freq, freqRange)),
-                              [this] (float next) { return highPassDesign (next); });
+    if (channel == channelCount - 1) // the frame's last channel: the next frame's design, while nothing waits on it
+    {
+        const Sweep next { DesignAhead::nextProgress (frame, follow), threshold };
+        highPass.prepareNext (designFrequency (next (freq, freqRange)), [this] (float f) { return highPassDesign (f); });
+    }
 
     auto& filter = filters[(size_t) channel];
     float h = filter.processSample (a);

@@ -107,7 +107,7 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     const float go = sweep (output, outputRange);
 
     updateShelfFilters (w);
-    if (channel == 1) // the frame's last channel
+    if (channel == 1) // the frame's last channel: the next frame's shelf, while nothing waits on it
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
 
