@@ -122,7 +122,8 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
     if (channel == channelCount - 1) // the frame's last channel: the next frame's design, while nothing waits on it
     {
         const Sweep next { DesignAhead::nextProgress (frame, follow), threshold };
-        highPass.prepareNext (designFrequency (next (freq, freqRange)), [this] (float f) { return highPassDesign (f); });
+        highPass.prepareNext (designFrequency (next (freq, freqRange)),
+                              [this] (float f) { return highPassDesign (f); });
     }
 
     auto& filter = filters[(size_t) channel];
