@@ -155,3 +155,26 @@ TEST (ExciterModule, FrequencyBelowTheRangeActsAsItsBottomAndSilenceStaysSilent)
 }
 
 } // namespace
+
+TEST (ExciterModule, SweptFrequencySoundsTheSameWithTheFilterDesignedAheadOrOnTheSpot)
+{
+    // The last channel designs the next frame's high-pass ahead; a module fed only channel 0
+    // designs every frame on the spot. Channel 0 must come out the same, bit for bit, across
+    // slice wraps too.
+    qv::ExciterModule stereo, mono;
+    for (auto* m : { &stereo, &mono })
+    {
+        prepareModule (*m, 44100.0);
+        setExciter (*m, 1000.0f, 100.0f);
+        m->freqRange = 20000.0f;
+    }
+    const int sliceLength = 500;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = 0.5f * (float) std::sin (twoPi * 3000.0 * (double) i / 44100.0);
+        const int pos = i % sliceLength;
+        const float y = stereo.processSample (x, 0, pos, sliceLength, 0, 0);
+        stereo.processSample (-x, 1, pos, sliceLength, 0, 0);
+        ASSERT_EQ (y, mono.processSample (x, 0, pos, sliceLength, 0, 0)) << "frame " << i;
+    }
+}

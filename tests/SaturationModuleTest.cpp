@@ -118,3 +118,26 @@ TEST (SaturationModule, SettingsOutsideTheirRangeActAsTheNearestEndAndSilenceSta
 }
 
 } // namespace
+
+TEST (SaturationModule, SweptWarmthSoundsTheSameWithTheShelfDesignedAheadOrOnTheSpot)
+{
+    // Channel 1 designs the next frame's shelf ahead; a module fed only channel 0 designs every
+    // frame on the spot. Channel 0 must come out the same, bit for bit, across slice wraps too.
+    qv::SaturationModule stereo, mono;
+    for (auto* m : { &stereo, &mono })
+    {
+        prepareModule (*m, 96000.0);
+        setSaturation (*m, 30.0f, 0.0f, 100.0f);
+        m->warmthRange = 100.0f;
+        m->driveRange = 70.0f;
+    }
+    const int sliceLength = 700;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = 0.6f * (float) std::sin (twoPi * 90.0 * (double) i / 96000.0);
+        const int pos = i % sliceLength;
+        const float y = stereo.processSample (x, 0, pos, sliceLength, i, 3000);
+        stereo.processSample (-x, 1, pos, sliceLength, i, 3000);
+        ASSERT_EQ (y, mono.processSample (x, 0, pos, sliceLength, i, 3000)) << "frame " << i;
+    }
+}

@@ -1,5 +1,6 @@
 #include "ExciterModule.h"
 
+#include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -37,12 +38,12 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
         filters.resize ((size_t) count);
     }
 
-    for (auto& c : filters)
+    for (auto& filter : filters)
     {
-        c.highPass.coefficients = &c.coefficients;
-        c.designedFrequency = std::numeric_limits<float>::quiet_NaN();
-        c.highPass.reset();
+        filter.coefficients = &highPass.coefficients();
+        filter.reset();
     }
+    highPass.forget();
 
     channelCount = count;
     reset();
@@ -55,29 +56,47 @@ void ExciterModule::reset() noexcept
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        filters[(size_t) ch].highPass.reset();
+        filters[(size_t) ch].reset();
         updateFilter (ch, freq);
     }
 }
 
 void ExciterModule::updateFilter (int channel, float frequency) noexcept
 {
-    if (channel < 0 || channel >= channelCount || sampleRate <= 0.0f)
-        return;
+    if (channel >= 0 && channel < channelCount && sampleRate > 0.0f)
+        highPass.use (designFrequency (frequency), [this] (float f) { return highPassDesign (f); });
+}
 
+float ExciterModule::designFrequency (float frequency) const noexcept
+{
     // The 1..20 kHz range is held below Nyquist too, so low sample rates stay stable.
-    const float f = std::min (juce::jlimit (1000.0f, 20000.0f, std::isfinite (frequency) ? frequency : 1000.0f),
-                              0.45f * sampleRate);
-    auto& c = filters[(size_t) channel];
-    if (f == c.designedFrequency)
-        return;
-    c.designedFrequency = f;
+    return std::min (juce::jlimit (1000.0f, 20000.0f, std::isfinite (frequency) ? frequency : 1000.0f),
+                     0.45f * sampleRate);
+}
 
-    // The channels of a frame ask for the same frequency: the first one's design serves all.
-    if (channel > 0 && filters[0].designedFrequency == f)
-        c.coefficients = filters[0].coefficients;
-    else
-        c.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass ((double) sampleRate, f, 0.7f);
+BiquadCoefficients ExciterModule::highPassDesign (float f) const noexcept
+{
+    // The framework's high-pass design at Q 0.7, operation for operation (its a0 is 1, so the
+    // coefficients need no normalising), but for the tangent: a Pade approximant in double,
+    // rounded to float, gives the correctly rounded tangent without a library call (the
+    // library's float tangent is one ulp off in about one design in 25).
+    const double theta = (double) (juce::MathConstants<float>::pi * f / sampleRate); // up to 0.45 pi
+    const bool folded = theta > 0.78539816339744831; // tan (theta) = 1 / tan (pi/2 - theta)
+    const double x = folded ? 1.5707963267948966 - theta : theta;
+    const double z = x * x;
+    const double p = x * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
+    const double q = 135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z));
+    const float n = (float) (folded ? q / p : p / q);
+    const float nSquared = n * n;
+    constexpr float invQ = 1.0f / 0.7f;
+    const float c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    BiquadCoefficients c;
+    c.b0 = c1;
+    c.b1 = c1 * -2.0f;
+    c.b2 = c1;
+    c.a1 = c1 * 2.0f * (nSquared - 1.0f);
+    c.a2 = c1 * (1.0f - invQ * n + nSquared);
+    return c;
 }
 
 float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept
@@ -87,7 +106,8 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
         return x;
 
     // A finer threshold than the other modules: every audible sweep of the frequency moves.
-    const Sweep sweep = frame.sweep (follow, 0.000001f);
+    constexpr float threshold = 0.000001f;
+    const Sweep sweep = frame.sweep (follow, threshold);
 
     const float inDb = sweep (input, inputRange);
     const float m = sweep (mix, mixRange);
@@ -99,8 +119,14 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
         return outputGain (outDb) * a;
 
     updateFilter (channel, f);
+    if (channel == channelCount - 1) // the frame's last channel: the next frame's design, while nothing waits on it
+    {
+        const Sweep next { DesignAhead::nextProgress (frame, follow), threshold };
+        highPass.prepareNext (designFrequency (next (freq, freqRange)),
+                              [this] (float f) { return highPassDesign (f); });
+    }
 
-    auto& filter = filters[(size_t) channel].highPass;
+    auto& filter = filters[(size_t) channel];
     float h = filter.processSample (a);
     if (std::isfinite (h))
     {
@@ -114,8 +140,8 @@ float ExciterModule::process (float x, int channel, const FramePosition& frame) 
     }
 
     // Drive of 2 x 10^0.8, about 12.62.
-    const float e = std::tanh (2.0f * std::pow (10.0f, 0.8f) * h);
-    return outputGain (outDb) * (a + 0.5f * e * m / 100.0f);
+    const float e = fastTanh (2.0f * std::pow (10.0f, 0.8f) * h);
+    return outputGain (outDb) * (a + e * (m * 0.005f));
 }
 
 } // namespace qv

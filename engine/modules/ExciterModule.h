@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "DesignAhead.h"
 #include "ModuleCommon.h"
 
 #include <vector>
@@ -25,7 +26,8 @@ public:
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
 
-    /** Designs a channel's high-pass for a frequency in hertz, in place. */
+    /** Designs the high-pass for a frequency in hertz, in place, for a channel below the channel
+        count (all channels share the design). */
     void updateFilter (int channel, float frequency) noexcept;
 
     float sampleRate = 44100.0f;
@@ -45,14 +47,11 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    struct ChannelFilter
-    {
-        BiquadCoefficients coefficients;
-        BiquadFilter highPass;
-        float designedFrequency = std::numeric_limits<float>::quiet_NaN();
-    };
+    float designFrequency (float frequency) const noexcept;
+    BiquadCoefficients highPassDesign (float frequency) const noexcept;
 
-    std::vector<ChannelFilter> filters;
+    std::vector<BiquadFilter> filters; // one per channel, all on the one design
+    DesignAhead highPass;               // keyed by the design frequency
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };

@@ -1,5 +1,6 @@
 #include "SaturationModule.h"
 
+#include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -30,9 +31,16 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
         return;
 
     for (auto& f : lowShelf)
-        f.coefficients = &shelfCoeffs;
+        f.coefficients = &shelf.coefficients();
 
-    designedWarmth = std::numeric_limits<float>::quiet_NaN();
+    // The shelf's corner (450 Hz, held below Nyquist at low rates) never moves: its cosine and
+    // sine serve every redesign. Same float operations as the framework's low-shelf maker.
+    const float corner = std::min (450.0f, 0.45f * sampleRate);
+    const float omega = (2.0f * juce::MathConstants<float>::pi * std::max (corner, 2.0f)) / sampleRate;
+    shelfCos = std::cos (omega);
+    shelfSin = std::sin (omega);
+
+    shelf.forget();
     reset();
 }
 
@@ -49,24 +57,37 @@ void SaturationModule::reset() noexcept
 
 void SaturationModule::updateShelfFilters (float warmthPercent) noexcept
 {
-    if (! prepared)
-        return;
-
-    const float w = juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
-    if (w == designedWarmth)
-        return;
-    designedWarmth = w;
-
-    // 10^0.45 = 2.818 dB of boost at full warmth.
-    const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
-    shelfCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
-        (double) sampleRate, std::min (450.0f, 0.45f * sampleRate), 0.707f, gain);
+    if (prepared)
+        shelf.use (warmthFraction (warmthPercent), [this] (float w) { return shelfDesign (w); });
 }
 
-namespace
+float SaturationModule::warmthFraction (float warmthPercent) noexcept
 {
-    float withSign (float magnitude, float signOf) noexcept { return signOf > 0.0f ? magnitude : -magnitude; }
-} // namespace
+    return juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
+}
+
+BiquadCoefficients SaturationModule::shelfDesign (float w) const noexcept
+{
+    // 10^0.45 = 2.818 dB of boost at full warmth.
+    const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
+
+    // The framework's low-shelf design (Q 0.707), operation for operation, on the corner's
+    // cosine and sine from prepare: the same coefficients without a cosine and sine per redesign.
+    // (The shelf's low-frequency gain hangs on the last bits of these coefficients.)
+    const float A = std::max (0.0f, std::sqrt (gain));
+    const float aMinus1 = A - 1.0f;
+    const float aPlus1 = A + 1.0f;
+    const float beta = shelfSin * std::sqrt (A) / 0.707f;
+    const float aMinus1TimesCos = aMinus1 * shelfCos;
+    BiquadCoefficients c;
+    c = std::array<float, 6> { A * (aPlus1 - aMinus1TimesCos + beta),
+                               A * 2.0f * (aMinus1 - aPlus1 * shelfCos),
+                               A * (aPlus1 - aMinus1TimesCos - beta),
+                               aPlus1 + aMinus1TimesCos + beta,
+                               -2.0f * (aMinus1 + aPlus1 * shelfCos),
+                               aPlus1 + aMinus1TimesCos - beta };
+    return c;
+}
 
 float SaturationModule::process (float x, int channel, const FramePosition& frame) noexcept
 {
@@ -86,6 +107,9 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     const float go = sweep (output, outputRange);
 
     updateShelfFilters (w);
+    if (channel == 1) // the frame's last channel: the next frame's shelf, while nothing waits on it
+        shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
+                           [this] (float next) { return shelfDesign (next); });
 
     const auto ch = (size_t) channel;
     float v = lowShelf[ch].processSample (x * inputGain (gi));
@@ -105,47 +129,46 @@ float SaturationModule::process (float x, int channel, const FramePosition& fram
     if (env < 1.0e-15f)
         env = 0.0f; // no denormals on long silence
 
-    const float D = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
-    const float W = juce::jlimit (0.0f, 100.0f, w) * 0.01f;
+    const float D = std::max (0.0f, std::min (d, 100.0f)) * 0.01f;
+    const float W = std::max (0.0f, std::min (w, 100.0f)) * 0.01f;
 
     // Stage 1: polynomial tanh whose strength eases off with the level.
-    const float k = D * juce::jlimit (0.1f, 1.0f, 1.0f - 0.3f * env);
+    const float k = D * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
     if (k >= 0.001f)
     {
-        // The tanh is fully saturated well before |B| = 10; the bound keeps B^5 from
-        // overflowing into inf - inf on huge inputs and changes no result.
-        const float B = juce::jlimit (-10.0f, 10.0f, (6.0f * k + 1.0f) * v);
-        const float B3 = B * B * B;
-        const float C = std::tanh (0.8f * (B - B3 / 3.0f + B3 * B * B / 5.0f));
-        v = v + (C / (1.5f * k + 1.0f) - v) * k;
+        // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
+        // overflowing into inf - inf on huge inputs and changes no result (and waits on no k).
+        const float B = (6.0f * k + 1.0f) * std::max (-10.0f, std::min (v, 10.0f));
+        const float B2 = B * B;
+        // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
+        const float C = fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
+        const float ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
+        v = v + (C * ease - v) * k;
     }
+
+    // Stages 2 to 4 keep the sign and shape the magnitude.
+    float a = std::abs (v);
 
     // Stage 2: soft knee.
     const float H = 0.5f * D;
-    if (H >= 0.001f)
-    {
-        const float knee = 0.7f - 0.2f * H;
-        if (std::abs (v) > knee)
-            v = withSign ((std::abs (v) - knee) / (3.0f * H + 1.0f) + knee, v);
-    }
+    const float knee = 0.7f - 0.2f * H;
+    if (H >= 0.001f && a > knee)
+        a = (a - knee) / (3.0f * H + 1.0f) + knee;
 
     // Stage 3: colour.
     if (W >= 0.01f)
-    {
-        const float s = v > 0.0f ? 1.0f : -1.0f;
-        const float v2 = v * v;
-        v = v + 0.08f * W * s * v2 + 0.04f * W * s * v2 * v2;
-    }
+        a = a + a * a * (0.08f * W + 0.04f * W * a * a);
 
     // Stage 4: limit.
     const float L = 0.8f - 0.2f * D;
-    if (std::abs (v) >= L)
-        v = withSign (std::tanh ((std::abs (v) - L) / (1.0f - L)) * (1.0f - L) + L, v);
+    if (a >= L)
+        a = fastTanh ((a - L) / (1.0f - L)) * (1.0f - L) + L;
+
+    v = std::copysign (a, v);
 
     // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
-    v = v * std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
-
-    return outputGain (go) * v * (m * 0.01f) + (1.0f - m * 0.01f) * x;
+    const float makeUp = std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
+    return (outputGain (go) * (m * 0.01f) * makeUp) * v + (1.0f - m * 0.01f) * x;
 }
 
 } // namespace qv

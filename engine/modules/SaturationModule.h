@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "DesignAhead.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -44,12 +45,14 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-
     bool prepared = false;
+    float shelfCos = 1.0f, shelfSin = 0.0f; // of the shelf's corner, set in prepare
     std::array<BiquadFilter, 2> lowShelf;
-    BiquadCoefficients shelfCoeffs; // shared by both channels, redesigned in place
-    float designedWarmth = std::numeric_limits<float>::quiet_NaN();
+    DesignAhead shelf; // shared by both channels, keyed by the warmth fraction
     std::array<float, 2> envelope {};
+
+    static float warmthFraction (float warmthPercent) noexcept;
+    BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
