@@ -26,6 +26,8 @@ TEST (FastTanh, StaysWithinFourTenMillionthsOfTanhAndKeepsItsShape)
 
     EXPECT_EQ (qv::fastTanh (0.0f), 0.0f);
     EXPECT_EQ (qv::fastTanh (std::numeric_limits<float>::infinity()), qv::fastTanh (100.0f));
+    EXPECT_NEAR (qv::fastTanh (1.0e30f), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (qv::fastTanh (-std::numeric_limits<float>::infinity()), -1.0f, 1.0e-6f);
     EXPECT_TRUE (std::isnan (qv::fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
 

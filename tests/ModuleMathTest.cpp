@@ -1,6 +1,5 @@
 // The modules' own building blocks that stand in for framework or library ones: they must give
 // the same numbers (the delay line) or stay within a stated error (tanh).
-#include "engine/modules/FastTanh.h"
 #include "engine/modules/GateModule.h"
 #include "engine/modules/LinearDelayLine.h"
 
@@ -69,20 +68,6 @@ TEST (LinearDelayLine, OutOfRangeDelaysAreClamped)
         EXPECT_EQ (split.whole, c.whole) << c.delay;
         EXPECT_EQ (split.fraction, c.fraction) << c.delay;
     }
-}
-
-TEST (FastTanh, WithinHalfAMillionthOfTanhAndSaturating)
-{
-    double worst = 0.0;
-    for (float x = -12.0f; x <= 12.0f; x += 1.0e-4f)
-        worst = std::max (worst, std::abs ((double) qv::fastTanh (x) - std::tanh ((double) x)));
-    EXPECT_LT (worst, 5.0e-7);
-
-    EXPECT_EQ (qv::fastTanh (0.0f), 0.0f);
-    EXPECT_EQ (qv::fastTanh (1.0e-5f), 1.0e-5f);
-    EXPECT_NEAR (qv::fastTanh (1.0e30f), 1.0f, 1.0e-6f);
-    EXPECT_NEAR (qv::fastTanh (-std::numeric_limits<float>::infinity()), -1.0f, 1.0e-6f);
-    EXPECT_EQ (qv::fastTanh (-0.5f), -qv::fastTanh (0.5f));
 }
 
 /** The gate's threshold decision against the logarithm it stands in for: at thresholds over the

@@ -1,6 +1,6 @@
 #include "ChorusModule.h"
 
-#include "RationalTanh.h"
+#include "FastTanh.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -211,7 +211,7 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
     const float out = outputGain (sw (output, outputRange));
     const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
     const float dry = out * h * (1.0f - wet);
-    return dry + out * wet * (1.0f / 1.15f) * rationalTanh (1.3f * e);
+    return dry + out * wet * (1.0f / 1.15f) * fastTanh (1.3f * e);
 }
 
 } // namespace qv
