@@ -1,5 +1,7 @@
 #include "PassFilterCascade.h"
 
+#include "FastTan.h"
+
 namespace qv
 {
 
@@ -50,52 +52,41 @@ float PassFilterCascade::softClip (float y) noexcept
     return sign * (1.5f * magnitude - 0.5f * magnitude * magnitude * magnitude);
 }
 
-struct PassFilterCascade::Designs
+// The designs of the framework's coefficient makers (makeAllPass, makeLowPass / makeHighPass,
+// makeFirstOrderLowPass / makeFirstOrderHighPass), operation for operation, with their
+// normalisation by a0; each takes the tangent (and its reciprocal) evaluated once per redesign.
+PassFilterCascade::Biquad PassFilterCascade::allPass (float cot) noexcept
 {
-    Biquad allPass, pass, butterworth, firstOrder;
-};
+    const float n = cot;
+    const float nSquared = n * n;
+    const float invQ = 1 / (1.0f / std::sqrt (2.0f));
+    const float c1 = 1 / (1 + invQ * n + nSquared);
+    const float b0 = c1 * (1 - n * invQ + nSquared);
+    const float b1 = c1 * 2 * (1 - nSquared);
+    return { b0, b1, 1, b1, b0 };
+}
 
-// The framework's makeAllPass, makeLowPass / makeHighPass (at the given Q and at the Butterworth
-// Q) and makeFirstOrderLowPass / makeFirstOrderHighPass, operation for operation, with their
-// normalisation by a0: every one starts from the same tangent, evaluated once here.
-PassFilterCascade::Designs PassFilterCascade::designsFor (float cutoff, float q) const noexcept
+PassFilterCascade::Biquad PassFilterCascade::secondOrder (float t, float cot, float quality) const noexcept
 {
-    const float t = std::tan (juce::MathConstants<float>::pi * cutoff / sampleRate);
-    const float cot = 1 / t;
+    const float n = kind == Kind::lowPass ? cot : t;
+    const float nSquared = n * n;
+    const float invQ = 1 / quality;
+    const float c1 = 1 / (1 + invQ * n + nSquared);
+    Biquad b;
+    b.b0 = c1;
+    b.b1 = kind == Kind::lowPass ? c1 * 2 : c1 * -2;
+    b.b2 = c1;
+    b.a1 = kind == Kind::lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1);
+    b.a2 = c1 * (1 - invQ * n + nSquared);
+    return b;
+}
 
-    const auto secondOrder = [this, t, cot] (float quality) {
-        const float n = kind == Kind::lowPass ? cot : t;
-        const float nSquared = n * n;
-        const float invQ = 1 / quality;
-        const float c1 = 1 / (1 + invQ * n + nSquared);
-        Biquad b;
-        b.b0 = c1;
-        b.b1 = kind == Kind::lowPass ? c1 * 2 : c1 * -2;
-        b.b2 = c1;
-        b.a1 = kind == Kind::lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1);
-        b.a2 = c1 * (1 - invQ * n + nSquared);
-        return b;
-    };
-
-    Designs d;
-    {
-        const float n = cot;
-        const float nSquared = n * n;
-        const float invQ = 1 / (1.0f / std::sqrt (2.0f));
-        const float c1 = 1 / (1 + invQ * n + nSquared);
-        const float b0 = c1 * (1 - n * invQ + nSquared);
-        const float b1 = c1 * 2 * (1 - nSquared);
-        d.allPass = { b0, b1, 1, b1, b0 };
-    }
-    d.pass = secondOrder (q);
-    d.butterworth = secondOrder (butterworthQ);
-    {
-        const float n = t;
-        const float a0Inv = 1.0f / (n + 1);
-        d.firstOrder = kind == Kind::lowPass ? Biquad { n * a0Inv, n * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f }
-                                             : Biquad { 1 * a0Inv, -1 * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f };
-    }
-    return d;
+PassFilterCascade::Biquad PassFilterCascade::firstOrder (float t) const noexcept
+{
+    const float n = t;
+    const float a0Inv = 1.0f / (n + 1);
+    return kind == Kind::lowPass ? Biquad { n * a0Inv, n * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f }
+                                 : Biquad { 1 * a0Inv, -1 * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f };
 }
 
 void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcept
@@ -107,27 +98,24 @@ void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcep
     q = q < 0.1f ? 0.1f : std::min (q, 18.0f);
     slope = juce::jlimit (0, 4, slope);
 
-    const Designs d = designsFor (cutoff, q);
-    stages = { d.allPass, d.allPass, d.allPass, d.pass };
+    // Redesigned at nearly every sample while the cutoff sweeps: one tangent serves every
+    // stage, and only the designs this slope uses are made.
+    const float t = fastTan (juce::MathConstants<float>::pi * cutoff / sampleRate);
+    const float cot = 1 / t;
 
-    switch (slope)
+    // The last stage filters at the set Q; the slope turns the all-passes ahead of it into
+    // Butterworth or first-order stages.
+    stages[3] = secondOrder (t, cot, q);
+    if (slope == 4)
     {
-        case 1:
-            stages[2] = d.firstOrder;
-            break;
-        case 2:
-            stages[2] = d.butterworth;
-            break;
-        case 3:
-            stages[1] = d.firstOrder;
-            stages[2] = d.butterworth;
-            break;
-        case 4:
-            stages[0] = stages[1] = stages[2] = d.butterworth;
-            break;
-        default:
-            break;
+        stages[0] = stages[1] = stages[2] = secondOrder (t, cot, butterworthQ);
+        return;
     }
+
+    const Biquad ap = allPass (cot);
+    stages[0] = ap;
+    stages[1] = slope == 3 ? firstOrder (t) : ap;
+    stages[2] = slope == 1 ? firstOrder (t) : (slope >= 2 ? secondOrder (t, cot, butterworthQ) : ap);
 }
 
 float PassFilterCascade::process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept

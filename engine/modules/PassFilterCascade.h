@@ -55,9 +55,9 @@ private:
         void reset() noexcept { state = {}; }
     };
 
-    /** The designs of the framework's coefficient makers, from one shared tangent. */
-    struct Designs;
-    Designs designsFor (float cutoff, float q) const noexcept;
+    static Biquad allPass (float cot) noexcept;
+    Biquad secondOrder (float t, float cot, float quality) const noexcept;
+    Biquad firstOrder (float t) const noexcept;
 
     Kind kind;
     float sampleRate = 44100.0f;
