@@ -25,6 +25,7 @@ PassFilterCascade::PassFilterCascade (Kind k) : kind (k)
 void PassFilterCascade::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
@@ -94,7 +95,7 @@ void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcep
     if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff) || ! std::isfinite (q))
         return;
 
-    cutoff = cutoff < 20.0f ? 20.0f : std::min ({ cutoff, 0.45f * sampleRate, 20000.0f });
+    cutoff = cutoff < 20.0f ? 20.0f : std::min (cutoff, maxCutoff);
     q = q < 0.1f ? 0.1f : std::min (q, 18.0f);
     slope = juce::jlimit (0, 4, slope);
 
@@ -127,7 +128,7 @@ float PassFilterCascade::process (float a, int channel, float cutoffTarget, floa
 
     if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
     {
-        updateFilters (cutoff, q, (int) std::roundf (slope));
+        updateFilters (cutoff, q, (int) slopeIndex.map (slope, [] (float s) { return (float) (int) std::roundf (s); }));
         lastCutoff = cutoff;
         lastQ = q;
     }

@@ -61,6 +61,7 @@ private:
 
     Kind kind;
     float sampleRate = 44100.0f;
+    float maxCutoff = std::min (0.45f * 44100.0f, 20000.0f); // 0.45 x sample rate, at most 20 kHz
     // Both channels always run the same design.
     std::array<Biquad, 4> stages;
     std::array<Cascade, 2> cascades;
@@ -68,6 +69,8 @@ private:
     Smoother qSmoother;
     float lastCutoff = 0.0f;
     float lastQ = 0.0f;
+    // The slope setting rounded to its stage count, for the last value seen.
+    CachedValue slopeIndex;
 };
 
 } // namespace qv
