@@ -69,9 +69,11 @@ inline float kernel (float x, float y, int iy) noexcept
 } // namespace fastTanDetail
 
 /** std::tan (x) for a prewarped filter frequency, 2^-13 <= x < 1.5, without the library
-    call: the same argument reduction (by pi/2 in double) and kernel as the system library's
-    float tangent, so that a design made with it has the same coefficients to the last bit.
-    Other angles take the library's tangent itself. */
+    call: the same argument reduction (by pi/2 in double) and kernel as the GNU C library's float
+    tangent, so that a design made with it has the same coefficients to the last bit as one
+    made with std::tan there (within one step of the true tangent everywhere). A resonant
+    low cutoff makes a float biquad so sensitive to its coefficients' last bits that a tangent
+    one step off changes the output by nearly -80 dB. Other angles take std::tan itself. */
 inline float fastTan (float x) noexcept
 {
     if (! (x >= 0x1p-13f && x < 1.5f))
