@@ -1,7 +1,5 @@
 #include "PassFilterCascade.h"
 
-#include "FastTan.h"
-
 namespace qv
 {
 
@@ -26,6 +24,7 @@ void PassFilterCascade::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
+    designedAhead = false;
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
@@ -53,70 +52,107 @@ float PassFilterCascade::softClip (float y) noexcept
     return sign * (1.5f * magnitude - 0.5f * magnitude * magnitude * magnitude);
 }
 
+namespace
+{
+/** One second-order section's coefficients, for one design (float) or one per lane. */
+template <typename T>
+struct Coefficients
+{
+    T b0, b1, b2, a1, a2;
+};
+
 // The designs of the framework's coefficient makers (makeAllPass, makeLowPass / makeHighPass,
 // makeFirstOrderLowPass / makeFirstOrderHighPass), operation for operation, with their
-// normalisation by a0; each takes the tangent (and its reciprocal) evaluated once per redesign.
-PassFilterCascade::Biquad PassFilterCascade::allPass (float cot) noexcept
+// normalisation by a0, from the tangent evaluated once per redesign. Written once for a float
+// and for lanes of floats, which round alike.
+template <typename T>
+Coefficients<T> allPass (T cot) noexcept
 {
-    const float n = cot;
-    const float nSquared = n * n;
+    const T n = cot;
+    const T nSquared = n * n;
     const float invQ = 1 / (1.0f / std::sqrt (2.0f));
-    const float c1 = 1 / (1 + invQ * n + nSquared);
-    const float b0 = c1 * (1 - n * invQ + nSquared);
-    const float b1 = c1 * 2 * (1 - nSquared);
-    return { b0, b1, 1, b1, b0 };
+    const T c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    const T b0 = c1 * (1.0f - n * invQ + nSquared);
+    const T b1 = c1 * 2.0f * (1.0f - nSquared);
+    return { b0, b1, T {} + 1.0f, b1, b0 };
 }
 
-PassFilterCascade::Biquad PassFilterCascade::secondOrder (float t, float cot, float quality) const noexcept
+template <typename T>
+Coefficients<T> secondOrder (bool lowPass, T t, T cot, T quality) noexcept
 {
-    const float n = kind == Kind::lowPass ? cot : t;
-    const float nSquared = n * n;
-    const float invQ = 1 / quality;
-    const float c1 = 1 / (1 + invQ * n + nSquared);
-    Biquad b;
-    b.b0 = c1;
-    b.b1 = kind == Kind::lowPass ? c1 * 2 : c1 * -2;
-    b.b2 = c1;
-    b.a1 = kind == Kind::lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1);
-    b.a2 = c1 * (1 - invQ * n + nSquared);
-    return b;
+    const T n = lowPass ? cot : t;
+    const T nSquared = n * n;
+    const T invQ = 1.0f / quality;
+    const T c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    return { c1,
+             lowPass ? c1 * 2.0f : c1 * -2.0f,
+             c1,
+             lowPass ? c1 * 2.0f * (1.0f - nSquared) : c1 * 2.0f * (nSquared - 1.0f),
+             c1 * (1.0f - invQ * n + nSquared) };
 }
 
-PassFilterCascade::Biquad PassFilterCascade::firstOrder (float t) const noexcept
+template <typename T>
+Coefficients<T> firstOrder (bool lowPass, T t) noexcept
 {
-    const float n = t;
-    const float a0Inv = 1.0f / (n + 1);
-    return kind == Kind::lowPass ? Biquad { n * a0Inv, n * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f }
-                                 : Biquad { 1 * a0Inv, -1 * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f };
+    const T n = t;
+    const T a0Inv = 1.0f / (n + 1.0f);
+    const T zero {};
+    return lowPass ? Coefficients<T> { n * a0Inv, n * a0Inv, zero, (n - 1.0f) * a0Inv, zero }
+                   : Coefficients<T> { a0Inv, -a0Inv, zero, (n - 1.0f) * a0Inv, zero };
 }
+
+} // namespace
 
 void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcept
 {
+    design (cutoff, q, cutoff, q, slope);
+    designedAhead = false;
+}
+
+bool PassFilterCascade::design (float cutoff, float q, float nextCutoff, float nextQ, int slope) noexcept
+{
     if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff) || ! std::isfinite (q))
-        return;
+        return false;
 
-    cutoff = cutoff < 20.0f ? 20.0f : std::min (cutoff, maxCutoff);
-    q = q < 0.1f ? 0.1f : std::min (q, 18.0f);
+    const auto clampCutoff = [this] (float f) { return f < 20.0f ? 20.0f : std::min (f, maxCutoff); };
+    const auto clampQ = [] (float v) { return v < 0.1f ? 0.1f : std::min (v, 18.0f); };
+    const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
+
+    // Lanes 0 and 2 take this call's design, 1 and 3 the next call's.
+    const float t = tangent (clampCutoff (cutoff));
+    const float nextT = nextCutoff == cutoff ? t : tangent (clampCutoff (nextCutoff));
+    const FloatLanes tangents { t, nextT, t, nextT };
+    const FloatLanes cotangents = 1.0f / tangents;
+    const FloatLanes qs { clampQ (q), clampQ (nextQ), clampQ (q), clampQ (nextQ) };
+    const bool lowPass = kind == Kind::lowPass;
     slope = juce::jlimit (0, 4, slope);
-
-    // Redesigned at nearly every sample while the cutoff sweeps: one tangent serves every
-    // stage, and only the designs this slope uses are made.
-    const float t = fastTan (juce::MathConstants<float>::pi * cutoff / sampleRate);
-    const float cot = 1 / t;
 
     // The last stage filters at the set Q; the slope turns the all-passes ahead of it into
     // Butterworth or first-order stages.
-    stages[3] = secondOrder (t, cot, q);
+    const auto put = [this] (size_t stage, const Coefficients<FloatLanes>& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
+    put (3, secondOrder (lowPass, tangents, cotangents, qs));
+    const FloatLanes butterworth = FloatLanes {} + butterworthQ;
     if (slope == 4)
     {
-        stages[0] = stages[1] = stages[2] = secondOrder (t, cot, butterworthQ);
-        return;
+        put (0, secondOrder (lowPass, tangents, cotangents, butterworth));
+        stages[1] = stages[2] = stages[0];
     }
-
-    const Biquad ap = allPass (cot);
-    stages[0] = ap;
-    stages[1] = slope == 3 ? firstOrder (t) : ap;
-    stages[2] = slope == 1 ? firstOrder (t) : (slope >= 2 ? secondOrder (t, cot, butterworthQ) : ap);
+    else
+    {
+        put (0, allPass (cotangents));
+        if (slope == 3)
+            put (1, firstOrder (lowPass, tangents));
+        else
+            stages[1] = stages[0];
+        if (slope == 1)
+            put (2, firstOrder (lowPass, tangents));
+        else if (slope >= 2)
+            put (2, secondOrder (lowPass, tangents, cotangents, butterworth));
+        else
+            stages[2] = stages[0];
+    }
+    lane = 0;
+    return true;
 }
 
 float PassFilterCascade::process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept
@@ -128,7 +164,32 @@ float PassFilterCascade::process (float a, int channel, float cutoffTarget, floa
 
     if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
     {
-        updateFilters (cutoff, q, (int) slopeIndex.map (slope, [] (float s) { return (float) (int) std::roundf (s); }));
+        const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
+        if (designedAhead && cutoff == aheadCutoff && q == aheadQ && s == aheadSlope)
+        {
+            // The call before made this design beside its own.
+            lane = 1;
+            designedAhead = false;
+        }
+        else
+        {
+            // The frame's other channel comes next with the same targets, so its smoothed values
+            // are the smoothers' next ones: when they move far enough to redesign, that design
+            // is made now, in the lanes beside this one, for little more than the cost of one.
+            float nextCutoff = cutoff, nextQ = q;
+            if (channel == 0)
+            {
+                auto cutoffAhead = cutoffSmoother;
+                auto qAhead = qSmoother;
+                const float c = cutoffAhead.getNextValue(), v = qAhead.getNextValue();
+                if (std::isfinite (c) && std::isfinite (v) && (std::abs (c - cutoff) > 0.1f || std::abs (v - q) > 0.001f))
+                    nextCutoff = c, nextQ = v;
+            }
+            designedAhead = design (cutoff, q, nextCutoff, nextQ, s) && (nextCutoff != cutoff || nextQ != q);
+            aheadCutoff = nextCutoff;
+            aheadQ = nextQ;
+            aheadSlope = s;
+        }
         lastCutoff = cutoff;
         lastQ = q;
     }
@@ -141,9 +202,9 @@ float PassFilterCascade::process (float a, int channel, float cutoffTarget, floa
         const auto& c = stages[i];
         auto& z = cascade.state[i];
         const float in = y;
-        y = (c.b0 * in) + z[0];
-        z[0] = (c.b1 * in) - (c.a1 * y) + z[1];
-        z[1] = (c.b2 * in) - (c.a2 * y);
+        y = (c.b0[lane] * in) + z[0];
+        z[0] = (c.b1[lane] * in) - (c.a1[lane] * y) + z[1];
+        z[1] = (c.b2[lane] * in) - (c.a2[lane] * y);
     }
 
     if (! (std::abs (y) < runawayLevel))
