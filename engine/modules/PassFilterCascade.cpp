@@ -54,36 +54,33 @@ float PassFilterCascade::softClip (float y) noexcept
 
 namespace
 {
-/** One second-order section's coefficients, for one design (float) or one per lane. */
-template <typename T>
+/** One second-order section's coefficients, one design per lane. */
 struct Coefficients
 {
-    T b0, b1, b2, a1, a2;
+    FloatLanes b0, b1, b2, a1, a2;
 };
 
 // The designs of the framework's coefficient makers (makeAllPass, makeLowPass / makeHighPass,
 // makeFirstOrderLowPass / makeFirstOrderHighPass), operation for operation, with their
-// normalisation by a0, from the tangent evaluated once per redesign. Written once for a float
-// and for lanes of floats, which round alike.
-template <typename T>
-Coefficients<T> allPass (T cot) noexcept
+// normalisation by a0, from the tangent evaluated once per redesign. Each lane rounds as the
+// framework's float design does.
+Coefficients allPass (FloatLanes cot) noexcept
 {
-    const T n = cot;
-    const T nSquared = n * n;
+    const FloatLanes n = cot;
+    const FloatLanes nSquared = n * n;
     const float invQ = 1 / (1.0f / std::sqrt (2.0f));
-    const T c1 = 1.0f / (1.0f + invQ * n + nSquared);
-    const T b0 = c1 * (1.0f - n * invQ + nSquared);
-    const T b1 = c1 * 2.0f * (1.0f - nSquared);
-    return { b0, b1, T {} + 1.0f, b1, b0 };
+    const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    const FloatLanes b0 = c1 * (1.0f - n * invQ + nSquared);
+    const FloatLanes b1 = c1 * 2.0f * (1.0f - nSquared);
+    return { b0, b1, FloatLanes {} + 1.0f, b1, b0 };
 }
 
-template <typename T>
-Coefficients<T> secondOrder (bool lowPass, T t, T cot, T quality) noexcept
+Coefficients secondOrder (bool lowPass, FloatLanes t, FloatLanes cot, FloatLanes quality) noexcept
 {
-    const T n = lowPass ? cot : t;
-    const T nSquared = n * n;
-    const T invQ = 1.0f / quality;
-    const T c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    const FloatLanes n = lowPass ? cot : t;
+    const FloatLanes nSquared = n * n;
+    const FloatLanes invQ = 1.0f / quality;
+    const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
     return { c1,
              lowPass ? c1 * 2.0f : c1 * -2.0f,
              c1,
@@ -91,14 +88,13 @@ Coefficients<T> secondOrder (bool lowPass, T t, T cot, T quality) noexcept
              c1 * (1.0f - invQ * n + nSquared) };
 }
 
-template <typename T>
-Coefficients<T> firstOrder (bool lowPass, T t) noexcept
+Coefficients firstOrder (bool lowPass, FloatLanes t) noexcept
 {
-    const T n = t;
-    const T a0Inv = 1.0f / (n + 1.0f);
-    const T zero {};
-    return lowPass ? Coefficients<T> { n * a0Inv, n * a0Inv, zero, (n - 1.0f) * a0Inv, zero }
-                   : Coefficients<T> { a0Inv, -a0Inv, zero, (n - 1.0f) * a0Inv, zero };
+    const FloatLanes n = t;
+    const FloatLanes a0Inv = 1.0f / (n + 1.0f);
+    const FloatLanes zero {};
+    return lowPass ? Coefficients { n * a0Inv, n * a0Inv, zero, (n - 1.0f) * a0Inv, zero }
+                   : Coefficients { a0Inv, -a0Inv, zero, (n - 1.0f) * a0Inv, zero };
 }
 
 } // namespace
@@ -129,7 +125,7 @@ bool PassFilterCascade::design (float cutoff, float q, float nextCutoff, float n
 
     // The last stage filters at the set Q; the slope turns the all-passes ahead of it into
     // Butterworth or first-order stages.
-    const auto put = [this] (size_t stage, const Coefficients<FloatLanes>& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
+    const auto put = [this] (size_t stage, const Coefficients& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
     put (3, secondOrder (lowPass, tangents, cotangents, qs));
     const FloatLanes butterworth = FloatLanes {} + butterworthQ;
     if (slope == 4)
