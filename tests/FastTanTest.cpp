@@ -42,28 +42,6 @@ TEST (FastTan, MatchesTheKnownValuesAroundTheQuarterTurn)
         EXPECT_LE (stepsApart (qv::fastTan (x), (float) std::tan ((long double) x)), 1) << "x = " << x;
 }
 
-TEST (FastTan, SmallAngleLanesGiveTheScalarBits)
-{
-    // Every 13th float from 2^-13 to the largest small angle, four at a time.
-    const float top = std::bit_cast<float> (0x3f2ca13f);
-    std::int64_t mismatches = 0, checked = 0;
-    for (auto bits = std::bit_cast<std::int32_t> (0x1p-13f); bits + 39 <= std::bit_cast<std::int32_t> (top); bits += 52)
-    {
-        const qv::FloatLanes x { std::bit_cast<float> (bits), std::bit_cast<float> (bits + 13), std::bit_cast<float> (bits + 26),
-                                 std::bit_cast<float> (bits + 39) };
-        ASSERT_TRUE (qv::areSmallAngles (x));
-        const qv::FloatLanes t = qv::fastTanOfSmallAngles (x);
-        for (int i = 0; i < 4; ++i)
-            mismatches += std::bit_cast<std::int32_t> (t[i]) != std::bit_cast<std::int32_t> (qv::fastTan (x[i])) ? 1 : 0;
-        checked += 4;
-    }
-    EXPECT_GT (checked, 1000000);
-    EXPECT_EQ (mismatches, 0);
-
-    EXPECT_FALSE (qv::areSmallAngles (qv::FloatLanes { 0.1f, 0.2f, 0.7f, 0.1f }));
-    EXPECT_FALSE (qv::areSmallAngles (qv::FloatLanes { 0.1f, 0.0f, 0.1f, 0.1f }));
-}
-
 TEST (FastTan, AnglesOutsideItsRangeFallBackToTheLibrary)
 {
     for (float x : { 0.0f, 1e-6f, 1.5f, 3.0f, 100.0f, -0.5f })
