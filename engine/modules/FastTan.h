@@ -7,33 +7,8 @@
 namespace qv
 {
 
-/** Four floats worked on lane by lane (the compiler's generic vector type: SSE on x86, NEON on
-    ARM); each lane rounds exactly as the same float operation on its own. */
-using FloatLanes = float __attribute__ ((vector_size (16)));
-
 namespace fastTanDetail
 {
-/** The series of the kernel below for |x| <= pi/4: returns x + rr, with rr (the part beyond x)
-    for the callers that need it. For one float or for lanes of them. */
-template <typename V>
-V series (V x, V y, V& rr) noexcept
-{
-    constexpr float t0 = 3.3333334327e-01f, t1 = 1.3333334029e-01f, t2 = 5.3968254477e-02f,
-                    t3 = 2.1869488060e-02f, t4 = 8.8632395491e-03f, t5 = 3.5920790397e-03f,
-                    t6 = 1.4562094584e-03f, t7 = 5.8804126456e-04f, t8 = 2.4646313977e-04f,
-                    t9 = 7.8179444245e-05f, t10 = 7.1407252108e-05f, t11 = -1.8558637748e-05f,
-                    t12 = 2.5907305826e-05f;
-    const V z = x * x;
-    const V w = z * z;
-    // Odd and even terms of the series as two polynomials in x^4.
-    const V r = t1 + w * (t3 + w * (t5 + w * (t7 + w * (t9 + w * t11))));
-    const V v = z * (t2 + w * (t4 + w * (t6 + w * (t8 + w * (t10 + w * t12)))));
-    const V s = z * x;
-    rr = y + z * (s * (r + v) + y);
-    rr += t0 * s;
-    return x + rr;
-}
-
 /** The classic fdlibm float tangent kernel (Sun Microsystems, 1993: "Permission to use, copy,
     modify, and distribute this software is freely granted, provided that this notice is
     preserved."), operation for operation as the system library runs it: tan (x + y) for iy = 1,
@@ -41,6 +16,11 @@ V series (V x, V y, V& rr) noexcept
 inline float kernel (float x, float y, int iy) noexcept
 {
     constexpr float pio4 = 7.8539812565e-01f, pio4lo = 3.7748947079e-08f;
+    constexpr float t0 = 3.3333334327e-01f, t1 = 1.3333334029e-01f, t2 = 5.3968254477e-02f,
+                    t3 = 2.1869488060e-02f, t4 = 8.8632395491e-03f, t5 = 3.5920790397e-03f,
+                    t6 = 1.4562094584e-03f, t7 = 5.8804126456e-04f, t8 = 2.4646313977e-04f,
+                    t9 = 7.8179444245e-05f, t10 = 7.1407252108e-05f, t11 = -1.8558637748e-05f,
+                    t12 = 2.5907305826e-05f;
 
     const auto hx = std::bit_cast<std::int32_t> (x);
     const float sign = (float) (1 - ((hx >> 30) & 2));
@@ -61,8 +41,15 @@ inline float kernel (float x, float y, int iy) noexcept
             return (float) ((int) sign * iy) * (1.0f - (float) (2 * iy) * x);
     }
 
-    float rr = 0.0f;
-    const float ww = series (x, y, rr);
+    const float z = x * x;
+    const float w = z * z;
+    // Odd and even terms of the series as two polynomials in x^4.
+    const float r = t1 + w * (t3 + w * (t5 + w * (t7 + w * (t9 + w * t11))));
+    const float v = z * (t2 + w * (t4 + w * (t6 + w * (t8 + w * (t10 + w * t12)))));
+    const float s = z * x;
+    float rr = y + z * (s * (r + v) + y);
+    rr += t0 * s;
+    const float ww = x + rr;
     if (nearQuarter)
     {
         const float fy = (float) iy;
@@ -102,21 +89,8 @@ inline float fastTan (float x) noexcept
     return fastTanDetail::kernel (head, tail, -1);
 }
 
-/** fastTan of each lane where every lane is a small angle, 2^-13 <= x <= 0.6744 (a filter
-    frequency up to a fifth of the rate): there the kernel is its series alone, worked on all
-    lanes at once, to the same bits. */
-inline bool areSmallAngles (FloatLanes x) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        if (! (x[i] >= 0x1p-13f && x[i] <= std::bit_cast<float> (0x3f2ca13f)))
-            return false;
-    return true;
-}
-
-inline FloatLanes fastTanOfSmallAngles (FloatLanes x) noexcept
-{
-    FloatLanes rr {};
-    return fastTanDetail::series (x, FloatLanes {}, rr);
-}
+/** Four floats worked on lane by lane (the compiler's generic vector type: SSE on x86, NEON on
+    ARM); each lane rounds exactly as the same float operation on its own. */
+using FloatLanes = float __attribute__ ((vector_size (16)));
 
 } // namespace qv

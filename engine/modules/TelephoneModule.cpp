@@ -79,45 +79,41 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
     const float invQ = 1 / q;
 
     // The framework's makeHighPass, makePeakFilter and makeLowPass, operation for operation, with
-    // their normalisation by a0 (which is 1 for the two pass designs). The two pass designs share
-    // one formula, so they are worked in lanes side by side (high-pass in lane 0, low-pass in
-    // lane 1, each rounding as on its own); the cut's sine and cosine, whose frequency never
-    // moves, come from prepare().
-    const FloatLanes frequencies { std::min (570.0f + 1140.0f * p, maxFrequency), std::min (4400.0f - 2200.0f * p, maxFrequency),
-                                   0.0f, 0.0f };
-    const FloatLanes angles = juce::MathConstants<float>::pi * frequencies / sampleRate;
-    const FloatLanes tangents = areSmallAngles (FloatLanes { angles[0], angles[1], angles[0], angles[1] })
-                                    ? fastTanOfSmallAngles (angles)
-                                    : FloatLanes { fastTan (angles[0]), fastTan (angles[1]), 0.0f, 0.0f };
-    // makeHighPass works from the tangent, makeLowPass from its reciprocal.
-    const FloatLanes n { tangents[0], 1 / tangents[1], 0.0f, 0.0f };
-    const FloatLanes nSquared = n * n;
-    const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
-    const FloatLanes a2 = c1 * (1.0f - invQ * n + nSquared);
-
-    highPassCoeffs.b0 = c1[0];
-    highPassCoeffs.b1 = c1[0] * -2;
-    highPassCoeffs.b2 = c1[0];
-    highPassCoeffs.a1 = c1[0] * 2 * (nSquared[0] - 1);
-    highPassCoeffs.a2 = a2[0];
-
-    lowPassCoeffs.b0 = c1[1];
-    lowPassCoeffs.b1 = c1[1] * 2;
-    lowPassCoeffs.b2 = c1[1];
-    lowPassCoeffs.a1 = c1[1] * 2 * (1 - nSquared[1]);
-    lowPassCoeffs.a2 = a2[1];
-
-    const float gainFactor = std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p));
-    const float a = std::max (0.0f, std::sqrt (gainFactor));
-    const float alpha = cutSine / ((1.8f + 3.6f * p) * 2);
-    const float alphaTimesA = alpha * a;
-    const float alphaOverA = alpha / a;
-    const float a0Inv = 1.0f / (1 + alphaOverA);
-    peakCutCoeffs.b0 = (1 + alphaTimesA) * a0Inv;
-    peakCutCoeffs.b1 = cutCosineTerm * a0Inv;
-    peakCutCoeffs.b2 = (1 - alphaTimesA) * a0Inv;
-    peakCutCoeffs.a1 = cutCosineTerm * a0Inv;
-    peakCutCoeffs.a2 = (1 - alphaOverA) * a0Inv;
+    // their normalisation by a0 (which is 1 for the two pass designs). The tangents are inlined
+    // and the cut's sine and cosine, whose frequency never moves, come from prepare().
+    {
+        const float n = fastTan (juce::MathConstants<float>::pi * std::min (570.0f + 1140.0f * p, maxFrequency) / sampleRate);
+        const float nSquared = n * n;
+        const float c1 = 1 / (1 + invQ * n + nSquared);
+        highPassCoeffs.b0 = c1;
+        highPassCoeffs.b1 = c1 * -2;
+        highPassCoeffs.b2 = c1;
+        highPassCoeffs.a1 = c1 * 2 * (nSquared - 1);
+        highPassCoeffs.a2 = c1 * (1 - invQ * n + nSquared);
+    }
+    {
+        const float gainFactor = std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p));
+        const float a = std::max (0.0f, std::sqrt (gainFactor));
+        const float alpha = cutSine / ((1.8f + 3.6f * p) * 2);
+        const float alphaTimesA = alpha * a;
+        const float alphaOverA = alpha / a;
+        const float a0Inv = 1.0f / (1 + alphaOverA);
+        peakCutCoeffs.b0 = (1 + alphaTimesA) * a0Inv;
+        peakCutCoeffs.b1 = cutCosineTerm * a0Inv;
+        peakCutCoeffs.b2 = (1 - alphaTimesA) * a0Inv;
+        peakCutCoeffs.a1 = cutCosineTerm * a0Inv;
+        peakCutCoeffs.a2 = (1 - alphaOverA) * a0Inv;
+    }
+    {
+        const float n = 1 / fastTan (juce::MathConstants<float>::pi * std::min (4400.0f - 2200.0f * p, maxFrequency) / sampleRate);
+        const float nSquared = n * n;
+        const float c1 = 1 / (1 + invQ * n + nSquared);
+        lowPassCoeffs.b0 = c1;
+        lowPassCoeffs.b1 = c1 * 2;
+        lowPassCoeffs.b2 = c1;
+        lowPassCoeffs.a1 = c1 * 2 * (1 - nSquared);
+        lowPassCoeffs.a2 = c1 * (1 - invQ * n + nSquared);
+    }
 }
 
 float TelephoneModule::process (float x, int channel, const FramePosition& frame) noexcept
