@@ -23,6 +23,8 @@ PassFilterCascade::PassFilterCascade (Kind k) : kind (k)
 void PassFilterCascade::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
+    designedAhead = false;
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
@@ -50,84 +52,103 @@ float PassFilterCascade::softClip (float y) noexcept
     return sign * (1.5f * magnitude - 0.5f * magnitude * magnitude * magnitude);
 }
 
-struct PassFilterCascade::Designs
+namespace
 {
-    Biquad allPass, pass, butterworth, firstOrder;
+/** One second-order section's coefficients, one design per lane. */
+struct Coefficients
+{
+    FloatLanes b0, b1, b2, a1, a2;
 };
 
-// The framework's makeAllPass, makeLowPass / makeHighPass (at the given Q and at the Butterworth
-// Q) and makeFirstOrderLowPass / makeFirstOrderHighPass, operation for operation, with their
-// normalisation by a0: every one starts from the same tangent, evaluated once here.
-PassFilterCascade::Designs PassFilterCascade::designsFor (float cutoff, float q) const noexcept
+// The designs of the framework's coefficient makers (makeAllPass, makeLowPass / makeHighPass,
+// makeFirstOrderLowPass / makeFirstOrderHighPass), operation for operation, with their
+// normalisation by a0, from the tangent evaluated once per redesign. Each lane rounds as the
+// framework's float design does.
+Coefficients allPass (FloatLanes cot) noexcept
 {
-    const float t = std::tan (juce::MathConstants<float>::pi * cutoff / sampleRate);
-    const float cot = 1 / t;
-
-    const auto secondOrder = [this, t, cot] (float quality) {
-        const float n = kind == Kind::lowPass ? cot : t;
-        const float nSquared = n * n;
-        const float invQ = 1 / quality;
-        const float c1 = 1 / (1 + invQ * n + nSquared);
-        Biquad b;
-        b.b0 = c1;
-        b.b1 = kind == Kind::lowPass ? c1 * 2 : c1 * -2;
-        b.b2 = c1;
-        b.a1 = kind == Kind::lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1);
-        b.a2 = c1 * (1 - invQ * n + nSquared);
-        return b;
-    };
-
-    Designs d;
-    {
-        const float n = cot;
-        const float nSquared = n * n;
-        const float invQ = 1 / (1.0f / std::sqrt (2.0f));
-        const float c1 = 1 / (1 + invQ * n + nSquared);
-        const float b0 = c1 * (1 - n * invQ + nSquared);
-        const float b1 = c1 * 2 * (1 - nSquared);
-        d.allPass = { b0, b1, 1, b1, b0 };
-    }
-    d.pass = secondOrder (q);
-    d.butterworth = secondOrder (butterworthQ);
-    {
-        const float n = t;
-        const float a0Inv = 1.0f / (n + 1);
-        d.firstOrder = kind == Kind::lowPass ? Biquad { n * a0Inv, n * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f }
-                                             : Biquad { 1 * a0Inv, -1 * a0Inv, 0.0f, (n - 1) * a0Inv, 0.0f };
-    }
-    return d;
+    const FloatLanes n = cot;
+    const FloatLanes nSquared = n * n;
+    const float invQ = 1 / (1.0f / std::sqrt (2.0f));
+    const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    const FloatLanes b0 = c1 * (1.0f - n * invQ + nSquared);
+    const FloatLanes b1 = c1 * 2.0f * (1.0f - nSquared);
+    return { b0, b1, FloatLanes {} + 1.0f, b1, b0 };
 }
+
+Coefficients secondOrder (bool lowPass, FloatLanes t, FloatLanes cot, FloatLanes quality) noexcept
+{
+    const FloatLanes n = lowPass ? cot : t;
+    const FloatLanes nSquared = n * n;
+    const FloatLanes invQ = 1.0f / quality;
+    const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    return { c1,
+             lowPass ? c1 * 2.0f : c1 * -2.0f,
+             c1,
+             lowPass ? c1 * 2.0f * (1.0f - nSquared) : c1 * 2.0f * (nSquared - 1.0f),
+             c1 * (1.0f - invQ * n + nSquared) };
+}
+
+Coefficients firstOrder (bool lowPass, FloatLanes t) noexcept
+{
+    const FloatLanes n = t;
+    const FloatLanes a0Inv = 1.0f / (n + 1.0f);
+    const FloatLanes zero {};
+    return lowPass ? Coefficients { n * a0Inv, n * a0Inv, zero, (n - 1.0f) * a0Inv, zero }
+                   : Coefficients { a0Inv, -a0Inv, zero, (n - 1.0f) * a0Inv, zero };
+}
+
+} // namespace
 
 void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcept
 {
-    if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff) || ! std::isfinite (q))
-        return;
+    design (cutoff, q, cutoff, q, slope);
+    designedAhead = false;
+}
 
-    cutoff = cutoff < 20.0f ? 20.0f : std::min ({ cutoff, 0.45f * sampleRate, 20000.0f });
-    q = q < 0.1f ? 0.1f : std::min (q, 18.0f);
+bool PassFilterCascade::design (float cutoff, float q, float nextCutoff, float nextQ, int slope) noexcept
+{
+    if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff) || ! std::isfinite (q))
+        return false;
+
+    const auto clampCutoff = [this] (float f) { return f < 20.0f ? 20.0f : std::min (f, maxCutoff); };
+    const auto clampQ = [] (float v) { return v < 0.1f ? 0.1f : std::min (v, 18.0f); };
+    const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
+
+    // Lanes 0 and 2 take this call's design, 1 and 3 the next call's.
+    const float t = tangent (clampCutoff (cutoff));
+    const float nextT = nextCutoff == cutoff ? t : tangent (clampCutoff (nextCutoff));
+    const FloatLanes tangents { t, nextT, t, nextT };
+    const FloatLanes cotangents = 1.0f / tangents;
+    const FloatLanes qs { clampQ (q), clampQ (nextQ), clampQ (q), clampQ (nextQ) };
+    const bool lowPass = kind == Kind::lowPass;
     slope = juce::jlimit (0, 4, slope);
 
-    const Designs d = designsFor (cutoff, q);
-    stages = { d.allPass, d.allPass, d.allPass, d.pass };
-
-    switch (slope)
+    // The last stage filters at the set Q; the slope turns the all-passes ahead of it into
+    // Butterworth or first-order stages.
+    const auto put = [this] (size_t stage, const Coefficients& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
+    put (3, secondOrder (lowPass, tangents, cotangents, qs));
+    const FloatLanes butterworth = FloatLanes {} + butterworthQ;
+    if (slope == 4)
     {
-        case 1:
-            stages[2] = d.firstOrder;
-            break;
-        case 2:
-            stages[2] = d.butterworth;
-            break;
-        case 3:
-            stages[1] = d.firstOrder;
-            stages[2] = d.butterworth;
-            break;
-        case 4:
-            stages[0] = stages[1] = stages[2] = d.butterworth;
-            break;
-        default:
-            break;
+        put (0, secondOrder (lowPass, tangents, cotangents, butterworth));
+        stages[1] = stages[2] = stages[0];
     }
+    else
+    {
+        put (0, allPass (cotangents));
+        if (slope == 3)
+            put (1, firstOrder (lowPass, tangents));
+        else
+            stages[1] = stages[0];
+        if (slope == 1)
+            put (2, firstOrder (lowPass, tangents));
+        else if (slope >= 2)
+            put (2, secondOrder (lowPass, tangents, cotangents, butterworth));
+        else
+            stages[2] = stages[0];
+    }
+    lane = 0;
+    return true;
 }
 
 float PassFilterCascade::process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept
@@ -139,7 +160,32 @@ float PassFilterCascade::process (float a, int channel, float cutoffTarget, floa
 
     if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
     {
-        updateFilters (cutoff, q, (int) std::roundf (slope));
+        const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
+        if (designedAhead && cutoff == aheadCutoff && q == aheadQ && s == aheadSlope)
+        {
+            // The call before made this design beside its own.
+            lane = 1;
+            designedAhead = false;
+        }
+        else
+        {
+            // The frame's other channel comes next with the same targets, so its smoothed values
+            // are the smoothers' next ones: when they move far enough to redesign, that design
+            // is made now, in the lanes beside this one, for little more than the cost of one.
+            float nextCutoff = cutoff, nextQ = q;
+            if (channel == 0)
+            {
+                auto cutoffAhead = cutoffSmoother;
+                auto qAhead = qSmoother;
+                const float c = cutoffAhead.getNextValue(), v = qAhead.getNextValue();
+                if (std::isfinite (c) && std::isfinite (v) && (std::abs (c - cutoff) > 0.1f || std::abs (v - q) > 0.001f))
+                    nextCutoff = c, nextQ = v;
+            }
+            designedAhead = design (cutoff, q, nextCutoff, nextQ, s) && (nextCutoff != cutoff || nextQ != q);
+            aheadCutoff = nextCutoff;
+            aheadQ = nextQ;
+            aheadSlope = s;
+        }
         lastCutoff = cutoff;
         lastQ = q;
     }
@@ -152,9 +198,9 @@ float PassFilterCascade::process (float a, int channel, float cutoffTarget, floa
         const auto& c = stages[i];
         auto& z = cascade.state[i];
         const float in = y;
-        y = (c.b0 * in) + z[0];
-        z[0] = (c.b1 * in) - (c.a1 * y) + z[1];
-        z[1] = (c.b2 * in) - (c.a2 * y);
+        y = (c.b0[lane] * in) + z[0];
+        z[0] = (c.b1[lane] * in) - (c.a1[lane] * y) + z[1];
+        z[1] = (c.b2[lane] * in) - (c.a2[lane] * y);
     }
 
     if (! (std::abs (y) < runawayLevel))

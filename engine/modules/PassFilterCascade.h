@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastTan.h"
 #include "ModuleCommon.h"
 
 #include <algorithm>
@@ -42,10 +43,11 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    /** A second-order section normalised by a0, as the framework's IIR filter holds it. */
-    struct Biquad
+    /** A second-order section normalised by a0, as the framework's IIR filter holds it, in
+        four lanes: lane 0 holds a call's own design, lane 1 the one made ahead (see process()). */
+    struct StageLanes
     {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        FloatLanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
     };
 
     /** One channel's four stages of transposed direct form II state. */
@@ -55,19 +57,26 @@ private:
         void reset() noexcept { state = {}; }
     };
 
-    /** The designs of the framework's coefficient makers, from one shared tangent. */
-    struct Designs;
-    Designs designsFor (float cutoff, float q) const noexcept;
+    /** Clamps and designs this call's cutoff and Q into lane 0 and the next call's into lane 1,
+        and runs lane 0; false (and nothing changed) for a non-finite cutoff or Q. */
+    bool design (float cutoff, float q, float nextCutoff, float nextQ, int slope) noexcept;
 
     Kind kind;
     float sampleRate = 44100.0f;
-    // Both channels always run the same design.
-    std::array<Biquad, 4> stages;
+    float maxCutoff = std::min (0.45f * 44100.0f, 20000.0f); // 0.45 x sample rate, at most 20 kHz
+    std::array<StageLanes, 4> stages;
+    int lane = 0; // the lane of the stages both cascades run
+    // What the design in lane 1 was made for, while it waits for the next call.
+    bool designedAhead = false;
+    float aheadCutoff = 0.0f, aheadQ = 0.0f;
+    int aheadSlope = 0;
     std::array<Cascade, 2> cascades;
     Smoother cutoffSmoother;
     Smoother qSmoother;
     float lastCutoff = 0.0f;
     float lastQ = 0.0f;
+    // The slope setting rounded to its stage count, for the last value seen.
+    CachedValue slopeIndex;
 };
 
 } // namespace qv

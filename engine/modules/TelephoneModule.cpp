@@ -1,5 +1,7 @@
 #include "TelephoneModule.h"
 
+#include "FastTan.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -34,6 +36,12 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
         lowPass[ch].coefficients = &lowPassCoeffs;
     }
 
+    // The cut sits at 1.2 kHz whatever the peak: its sine and cosine are the rate's alone.
+    const float omega = (2 * juce::MathConstants<float>::pi * std::max (std::min (1200.0f, 0.45f * sampleRate), 2.0f))
+                        / sampleRate;
+    cutSine = std::sin (omega);
+    cutCosineTerm = -2 * std::cos (omega);
+
     designedPeak = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
@@ -67,15 +75,45 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
 
     // Kept below Nyquist so that low sample rates still give stable designs.
     const float maxFrequency = 0.45f * sampleRate;
-    const double rate = (double) sampleRate;
     const float q = 1.1f + 2.2f * p;
+    const float invQ = 1 / q;
 
-    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
-        rate, std::min (570.0f + 1140.0f * p, maxFrequency), q);
-    peakCutCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        rate, std::min (1200.0f, maxFrequency), 1.8f + 3.6f * p, std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p)));
-    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        rate, std::min (4400.0f - 2200.0f * p, maxFrequency), q);
+    // The framework's makeHighPass, makePeakFilter and makeLowPass, operation for operation, with
+    // their normalisation by a0 (which is 1 for the two pass designs). The tangents are inlined
+    // and the cut's sine and cosine, whose frequency never moves, come from prepare().
+    {
+        const float n = fastTan (juce::MathConstants<float>::pi * std::min (570.0f + 1140.0f * p, maxFrequency) / sampleRate);
+        const float nSquared = n * n;
+        const float c1 = 1 / (1 + invQ * n + nSquared);
+        highPassCoeffs.b0 = c1;
+        highPassCoeffs.b1 = c1 * -2;
+        highPassCoeffs.b2 = c1;
+        highPassCoeffs.a1 = c1 * 2 * (nSquared - 1);
+        highPassCoeffs.a2 = c1 * (1 - invQ * n + nSquared);
+    }
+    {
+        const float gainFactor = std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p));
+        const float a = std::max (0.0f, std::sqrt (gainFactor));
+        const float alpha = cutSine / ((1.8f + 3.6f * p) * 2);
+        const float alphaTimesA = alpha * a;
+        const float alphaOverA = alpha / a;
+        const float a0Inv = 1.0f / (1 + alphaOverA);
+        peakCutCoeffs.b0 = (1 + alphaTimesA) * a0Inv;
+        peakCutCoeffs.b1 = cutCosineTerm * a0Inv;
+        peakCutCoeffs.b2 = (1 - alphaTimesA) * a0Inv;
+        peakCutCoeffs.a1 = cutCosineTerm * a0Inv;
+        peakCutCoeffs.a2 = (1 - alphaOverA) * a0Inv;
+    }
+    {
+        const float n = 1 / fastTan (juce::MathConstants<float>::pi * std::min (4400.0f - 2200.0f * p, maxFrequency) / sampleRate);
+        const float nSquared = n * n;
+        const float c1 = 1 / (1 + invQ * n + nSquared);
+        lowPassCoeffs.b0 = c1;
+        lowPassCoeffs.b1 = c1 * 2;
+        lowPassCoeffs.b2 = c1;
+        lowPassCoeffs.a1 = c1 * 2 * (1 - nSquared);
+        lowPassCoeffs.a2 = c1 * (1 - invQ * n + nSquared);
+    }
 }
 
 float TelephoneModule::process (float x, int channel, const FramePosition& frame) noexcept

@@ -55,6 +55,8 @@ private:
     // The peak fraction the stages were last designed for; a repeat design would give the
     // same numbers, so it is skipped.
     float designedPeak = std::numeric_limits<float>::quiet_NaN();
+    // The cut's sin (omega) and -2 cos (omega), fixed for a sample rate.
+    float cutSine = 0.0f, cutCosineTerm = 0.0f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
