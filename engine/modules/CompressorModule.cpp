@@ -41,10 +41,6 @@ float levelDb (float x) noexcept
 // The knee's top lies its width (2 dB) above the threshold: 10^(2 / 20).
 constexpr float kneeTopOverThreshold = 1.2589254f;
 
-// Decibels to powers of two and back.
-constexpr float dbToLog2 = 0.16609640f; // log2 (10) / 20
-constexpr float log2ToDb = 6.0205999f;  // 20 / log2 (10)
-
 // The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
 // (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
 

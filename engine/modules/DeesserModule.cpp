@@ -8,9 +8,6 @@ namespace qv
 namespace
 {
 constexpr float maxSignal = 1.0e30f;
-// 20 log10 (2) and its inverse: decibels are 20 log10 of a level, 6.02 dB to each doubling.
-constexpr float log2ToDb = 6.0205999f;
-constexpr float dbToLog2 = 0.16609640f;
 
 /** tan x for 0 <= x <= 0.45 pi, the crossover's range, as the [9/8] Pade approximant (Lambert's
     continued fraction cut after 17), numerator and denominator apart: within 2e-13 of the

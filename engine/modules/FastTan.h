@@ -89,8 +89,4 @@ inline float fastTan (float x) noexcept
     return fastTanDetail::kernel (head, tail, -1);
 }
 
-/** Four floats worked on lane by lane (the compiler's generic vector type: SSE on x86, NEON on
-    ARM); each lane rounds exactly as the same float operation on its own. */
-using FloatLanes = float __attribute__ ((vector_size (16)));
-
 } // namespace qv

@@ -42,8 +42,7 @@ float estimateLevelDb (float magnitude) noexcept
     log2Mantissa = log2Mantissa * u - 0.707253434f;
     log2Mantissa = log2Mantissa * u + 1.44159208f;
     log2Mantissa = log2Mantissa * u + 1.43909298e-05f;
-    constexpr float dbPerOctave = 6.02059991f;
-    return dbPerOctave * (exponent + log2Mantissa);
+    return log2ToDb * (exponent + log2Mantissa);
 }
 
 // Far wider than the estimate's error and the rounding of the exact level together.

@@ -133,6 +133,10 @@ struct FramePosition
     Sweep sweep (int followMode, float threshold = 0.001f) const noexcept { return { progress (followMode), threshold }; }
 };
 
+/** Decibels to powers of two and back: 20 log10 (2) = 6.02 dB to each doubling of a level. */
+constexpr float dbToLog2 = 0.16609640f; // log2 (10) / 20
+constexpr float log2ToDb = 6.0205999f;  // 20 / log2 (10)
+
 /** Decibels to linear gain; -100 dB and below is silence. */
 inline float dbToGain (float db) noexcept;
 

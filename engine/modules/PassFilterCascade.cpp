@@ -1,5 +1,7 @@
 #include "PassFilterCascade.h"
 
+#include "FastTan.h"
+
 namespace qv
 {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FastTan.h"
 #include "ModuleCommon.h"
 
 #include <algorithm>
@@ -8,6 +7,10 @@
 
 namespace qv
 {
+
+/** Four floats worked on lane by lane (the compiler's generic vector type: SSE on x86, NEON on
+    ARM); each lane rounds exactly as the same float operation on its own. */
+using FloatLanes = float __attribute__ ((vector_size (16)));
 
 /** The resonant filter shared by the low-pass and high-pass modules: per channel a cascade
     of four second-order stages whose slope (12 to 48 dB/oct) picks how many of them filter

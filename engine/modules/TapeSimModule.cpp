@@ -59,19 +59,6 @@ float flutterWave (float sine) noexcept
 }
 } // namespace
 
-void TapeSimModule::WobbleDelay::prepare (int maximumDelay)
-{
-    size = std::max (4, maximumDelay + 1);
-    ring.assign ((size_t) (2 * size), 0.0f);
-    position = 0;
-}
-
-void TapeSimModule::WobbleDelay::reset() noexcept
-{
-    std::fill (ring.begin(), ring.end(), 0.0f);
-    position = 0;
-}
-
 std::span<const SettingRow<TapeSimModule>> TapeSimModule::settingRows()
 {
     static const SettingRow<TapeSimModule> rows[] = {
@@ -193,7 +180,7 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
     d = d < 0.1f ? 0.1f : std::min (d, 0.01f * sampleRate);
-    const float D = delayLines[c].pop (d);
+    const float D = delayLines[c].pop (delayLines[c].delayOf (d));
 
     float E = 0.0f;
     if (noisy)

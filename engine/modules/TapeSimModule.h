@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Biquad.h"
+#include "LinearDelayLine.h"
 #include "ModuleCommon.h"
 
 #include <array>
-#include <vector>
 
 namespace qv
 {
@@ -45,34 +45,7 @@ public:
 private:
     void updateToneFilters();
 
-    /** The framework's linear-interpolating delay line, read for read, without its per-call
-        bookkeeping: the ring is stored twice over, so a read never wraps. */
-    struct WobbleDelay
-    {
-        std::vector<float> ring; // 2 x size samples, the second half mirroring the first
-        int size = 4;
-        int position = 0; // where the newest sample sits; the ring runs backwards
-
-        void prepare (int maximumDelay);
-        void reset() noexcept;
-        void push (float x) noexcept
-        {
-            ring[(size_t) position] = x;
-            ring[(size_t) (position + size)] = x;
-        }
-        /** The sample d behind the newest (0 <= d < size - 1), then one step on. */
-        float pop (float d) noexcept
-        {
-            const int whole = (int) std::floor (d);
-            const float fraction = d - (float) whole;
-            const float* p = ring.data() + position + whole;
-            const float out = p[0] + fraction * (p[1] - p[0]);
-            position = position == 0 ? size - 1 : position - 1;
-            return out;
-        }
-    };
-
-    std::array<WobbleDelay, 2> delayLines;
+    std::array<LinearDelayLine, 2> delayLines;
     BiquadCoefficients lowPassCoeffs, highPassCoeffs;
     std::array<BiquadFilter, 2> lowPass;
     std::array<BiquadFilter, 2> highPass;
