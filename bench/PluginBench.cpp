@@ -96,11 +96,17 @@ void BM_Module (benchmark::State& state)
         nextNoiseBlock (buffer, offset);
         if constexpr (qv::SampleModule<M>)
         {
+            // Frame by frame, as the engine hands them over.
             float* const* data = buffer.getArrayOfWritePointers();
             for (int i = 0; i < block; ++i, ++pos)
-                for (int c = 0; c < 2; ++c)
-                    data[c][i] = m->processSample (data[c][i], c, pos % sliceLength, sliceLength, pos % refreshPeriod,
-                                                   refreshPeriod);
+            {
+                float frameSamples[2] = { data[0][i], data[1][i] };
+                qv::processFrameThrough (*m, { frameSamples, 0, 2 },
+                                         qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod,
+                                                                refreshPeriod));
+                data[0][i] = frameSamples[0];
+                data[1][i] = frameSamples[1];
+            }
         }
         else
         {

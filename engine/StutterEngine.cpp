@@ -143,12 +143,18 @@ void StutterEngine::updateModuleFlags()
 void StutterEngine::rebuildChain() noexcept
 {
     chainLength = 0;
-    forEachModuleType ([this]<typename M> (std::type_identity<M>) {
+    int randomDrawers = 0;
+    forEachModuleType ([this, &randomDrawers]<typename M> (std::type_identity<M>) {
         static_assert (SampleModule<M> || BlockModule<M>, "every module takes the frame's position the same way");
         if constexpr (SampleModule<M>)
             if (inChain[(size_t) chainIndex<M>])
+            {
                 chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
+                if constexpr (DrawsSharedRandom<M>)
+                    ++randomDrawers;
+            }
     });
+    channelByChannel = randomDrawers > 1;
 }
 
 void StutterEngine::prepareAllModules()
@@ -347,6 +353,9 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
         const float rampIn = ramps ? declicker.inOutGain (pos, sliceLength) : 1.0f;
         const float rampOut = ramps && ! isRecording ? declicker.outGain (refreshPos, refreshPeriod) : 1.0f;
 
+        // The modules take the frame's channels together; they work on the first two.
+        float chainFrame[2] = { 0.0f, 0.0f };
+        const int chainChannels = std::min (channels, 2);
         for (int ch = 0; ch < channels; ++ch)
         {
             float y;
@@ -363,8 +372,15 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
             // A NaN or infinity in the input would stay in the modules' filters and delays.
             y = sanitise (y) * rampIn * rampOut;
 
-            data[ch][i] = processFxChain (y, ch, frame);
+            if (ch < chainChannels)
+                chainFrame[ch] = y;
+            else
+                data[ch][i] = y;
         }
+
+        processFxChain ({ chainFrame, 0, chainChannels }, frame);
+        for (int ch = 0; ch < chainChannels; ++ch)
+            data[ch][i] = chainFrame[ch];
 
         sliceProgress.store (frame.sliceProgress, std::memory_order_relaxed);
         refreshProgress.store (frame.refreshProgress, std::memory_order_relaxed);
@@ -382,16 +398,23 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 }
 
 template <typename M>
-float StutterEngine::runModule (StutterEngine& engine, float x, int channel, const FramePosition& frame) noexcept
+void StutterEngine::runModule (StutterEngine& engine, FrameSamples io, const FramePosition& frame) noexcept
 {
-    return engine.module<M>().process (x, channel, frame);
+    processFrameThrough (engine.module<M>(), io, frame);
 }
 
-float StutterEngine::processFxChain (float x, int channel, const FramePosition& frame) noexcept
+void StutterEngine::processFxChain (FrameSamples io, const FramePosition& frame) noexcept
 {
+    if (channelByChannel)
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            for (int k = 0; k < chainLength; ++k)
+                chainSteps[(size_t) k](*this, { io.x, ch, ch + 1 }, frame);
+        return;
+    }
+
     for (int k = 0; k < chainLength; ++k)
-        x = chainSteps[(size_t) k](*this, x, channel, frame);
-    return x;
+        chainSteps[(size_t) k](*this, io, frame);
 }
 
 } // namespace qv

@@ -92,7 +92,7 @@ private:
     template <typename M>
     static void applyFollow (StutterEngine&, const void* row, float value);
     template <typename M>
-    static float runModule (StutterEngine& engine, float x, int channel, const FramePosition& frame) noexcept;
+    static void runModule (StutterEngine& engine, FrameSamples io, const FramePosition& frame) noexcept;
     void rebuildChain() noexcept;
 
     void computeSliceLength() noexcept;
@@ -100,7 +100,7 @@ private:
     void restartCycle() noexcept;
     void joinNewlyActiveModules() noexcept;
     void prepareAllModules();
-    float processFxChain (float x, int channel, const FramePosition& frame) noexcept;
+    void processFxChain (FrameSamples io, const FramePosition& frame) noexcept;
 
     juce::AudioProcessorValueTreeState& apvts;
     ModuleChain modules;
@@ -115,9 +115,12 @@ private:
 
     // The per-sample calls of the modules in the chain, in chain order, rebuilt whenever one
     // joins or leaves: a module that is off costs nothing per sample.
-    using ChainStep = float (*) (StutterEngine&, float, int, const FramePosition&) noexcept;
+    using ChainStep = void (*) (StutterEngine&, FrameSamples, const FramePosition&) noexcept;
     std::array<ChainStep, numModules> chainSteps {};
     int chainLength = 0;
+    // Set while two modules that draw from the shared random sequence are in the chain: the
+    // frame then goes through channel by channel, so their draws come in their usual order.
+    bool channelByChannel = false;
     bool modulesPrepared = false;
 
     std::atomic<float>* stutterSync = nullptr;

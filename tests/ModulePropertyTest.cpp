@@ -3,8 +3,11 @@
 
 #include "params/ParameterIds.h"
 #include "engine/ModuleChain.h"
+#include "engine/modules/PlatformRandom.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace
 {
@@ -84,16 +87,30 @@ struct Driver
         }
     }
 
-    void process (juce::AudioBuffer<float>& buffer) noexcept
+    void process (juce::AudioBuffer<float>& buffer, bool wholeFrames = false) noexcept
     {
         const int n = buffer.getNumSamples();
         if constexpr (qv::SampleModule<M>)
         {
+            const int channels = std::min (2, buffer.getNumChannels());
             for (int i = 0; i < n; ++i)
             {
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    buffer.getWritePointer (ch)[i] = module->processSample (buffer.getSample (ch, i), ch, slicePos,
-                                                                            sliceLength, refreshPos, refreshPeriod);
+                if (wholeFrames)
+                {
+                    float frameSamples[2] = {};
+                    for (int ch = 0; ch < channels; ++ch)
+                        frameSamples[ch] = buffer.getSample (ch, i);
+                    qv::processFrameThrough (*module, { frameSamples, 0, channels },
+                                             qv::FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+                    for (int ch = 0; ch < channels; ++ch)
+                        buffer.setSample (ch, i, frameSamples[ch]);
+                }
+                else
+                {
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        buffer.getWritePointer (ch)[i] = module->processSample (buffer.getSample (ch, i), ch, slicePos,
+                                                                                sliceLength, refreshPos, refreshPeriod);
+                }
                 advance();
             }
         }
@@ -176,6 +193,45 @@ TYPED_TEST (ModuleProperties, FiniteAndBoundedOnFullScaleInput)
                 ASSERT_TRUE (allFinite (buffer));
                 ASSERT_LE (peak (buffer), outputBound);
             }
+}
+
+// The engine hands a module whole frames; tests and outside callers go channel by channel.
+// Both must give the same numbers, including around a burst of non-finite input.
+TYPED_TEST (ModuleProperties, WholeFramesMatchChannelByChannel)
+{
+    if constexpr (qv::SampleModule<TypeParam>)
+    {
+        for (const auto& config : configs)
+            for (const auto level : { Level::defaults, Level::maximum, Level::sweepUp, Level::sweepDown })
+                for (const int follow : { qv::followStutter, qv::followRefresh })
+                {
+                    SCOPED_TRACE (testing::Message() << config.rate << " Hz, " << config.channels << " ch, level "
+                                                     << (int) level << ", follow " << follow);
+                    Driver<TypeParam> byChannel, byFrame;
+                    for (auto* d : { &byChannel, &byFrame })
+                    {
+                        applyLevel (*d->module, level);
+                        d->module->followMode = follow;
+                        d->prepare (config.rate, config.channels);
+                        if constexpr (std::is_same_v<TypeParam, qv::VinylModule>)
+                            d->module->random.setSeed (5);
+                    }
+                    auto input = fullScaleNoise (config.channels, (int) (0.3 * config.rate), 11);
+                    for (int ch = 0; ch < config.channels; ++ch)
+                        input.setSample (ch, 1000 + ch, std::numeric_limits<float>::quiet_NaN());
+                    auto channelOut = input, frameOut = input;
+                    // The noise-making modules draw from the one shared sequence.
+                    qv::seedPlatformRand (1);
+                    byChannel.process (channelOut);
+                    qv::seedPlatformRand (1);
+                    byFrame.process (frameOut, true);
+                    for (int ch = 0; ch < config.channels; ++ch)
+                        for (int i = 0; i < input.getNumSamples(); ++i)
+                            ASSERT_EQ (std::bit_cast<uint32_t> (frameOut.getSample (ch, i)),
+                                       std::bit_cast<uint32_t> (channelOut.getSample (ch, i)))
+                                << "channel " << ch << ", frame " << i;
+                }
+    }
 }
 
 TYPED_TEST (ModuleProperties, InactivePassesInputBitForBit)

@@ -14,6 +14,7 @@ class BitcrusherModule
 {
 public:
     static constexpr const char* followId = "bitcrusherFollow";
+    static constexpr bool drawsSharedRandom = true; // its noise or dither
     static std::span<const SettingRow<BitcrusherModule>> settingRows();
 
     void prepare (const juce::dsp::ProcessSpec& spec);

@@ -16,6 +16,7 @@ class TapeSimModule
 {
 public:
     static constexpr const char* followId = "tapesimFollow";
+    static constexpr bool drawsSharedRandom = true; // its noise or dither
     static std::span<const SettingRow<TapeSimModule>> settingRows();
 
     void prepare (const juce::dsp::ProcessSpec& spec);

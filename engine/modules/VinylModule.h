@@ -32,6 +32,7 @@ class VinylModule
 {
 public:
     static constexpr const char* followId = "vinylFollow";
+    static constexpr bool drawsSharedRandom = true; // its noise or dither
     static std::span<const SettingRow<VinylModule>> settingRows();
 
     void prepare (const juce::dsp::ProcessSpec& spec);
