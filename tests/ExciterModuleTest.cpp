@@ -116,6 +116,26 @@ TEST (ExciterModule, UnpreparedModuleAndChannelsPassThrough)
     }
 }
 
+TEST (ExciterModule, EveryPreparedChannelIsExcitedTheSame)
+{
+    // Prepared for three channels, the third is filtered on its own state like the first: the
+    // same high tone through channels 0 and 2 comes out the same, and louder than it went in.
+    qv::ExciterModule m;
+    prepareModule (m, 44100.0, 3);
+    setExciter (m, 3000.0f, 100.0f);
+    float peakIn = 0.0f, peakOut = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = 0.1f * (float) std::sin (twoPi * 9000.0 * (double) i / 44100.0);
+        const float y = m.processSample (x, 0, 0, 0, 0, 0);
+        m.processSample (-x, 1, 0, 0, 0, 0);
+        ASSERT_EQ (m.processSample (x, 2, 0, 0, 0, 0), y) << "sample " << i;
+        peakIn = std::max (peakIn, std::abs (x));
+        peakOut = std::max (peakOut, std::abs (y));
+    }
+    EXPECT_GT (peakOut, 2.0f * peakIn);
+}
+
 TEST (ExciterModule, TopOfTheRangeStaysStableAt22kHz)
 {
     // 20 kHz lies above Nyquist at 22.05 kHz; the high-pass is designed at 0.45 x 22050 Hz

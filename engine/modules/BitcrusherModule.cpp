@@ -56,42 +56,53 @@ constexpr std::array<std::uint64_t, 6> takeMasks = [] {
 
 } // namespace
 
-float BitcrusherModule::process (float x, int channel, const FramePosition& frame) noexcept
+void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
 
-    const float a = x * inputGain (sw (input, inputRange));
+    const float gi = inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return a * outputGain (output);
-
-    const float b = sw (bit, bitRange);
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
-
-    static_assert (holdCounterWrap == 60, "the take masks cover the counts 0..59");
-    if (((takeMasks[(size_t) holdLength (b)] >> holdCounter[c]) & 1u) != 0)
     {
-        if (b >= 16.0f)
-        {
-            heldSample[c] = a;
-        }
-        else
-        {
-            // Both channels of a frame, and a depth that stands still, share one step.
-            const float step = quantiseStep.map (b, [] (float bits) { return 2.0f / std::pow (2.0f, bits); });
-            const float dither = ((float) platformRand() / (float) platformRandMax - 0.5f) * step * 0.5f;
-            heldSample[c] = juce::jlimit (-1.0f, 1.0f, std::round ((a + dither) / step) * step);
-        }
+        const float go = outputGain (output);
+        for (int c = io.first; c < io.end; ++c)
+            io.x[c] = (io.x[c] * gi) * go;
+        return;
     }
 
-    if (++holdCounter[c] >= holdCounterWrap)
-        holdCounter[c] = 0;
+    const float b = sw (bit, bitRange);
+    const float go = outputGain (sw (output, outputRange));
+    static_assert (holdCounterWrap == 60, "the take masks cover the counts 0..59");
+    const std::uint64_t takes = takeMasks[(size_t) holdLength (b)];
 
-    return outputGain (sw (output, outputRange)) * (a + m / 100.0f * (heldSample[c] - a));
+    for (int c = io.first; c < io.end; ++c)
+    {
+        const auto ch = (size_t) c;
+        const float a = io.x[c] * gi;
+        if (((takes >> holdCounter[ch]) & 1u) != 0)
+        {
+            if (b >= 16.0f)
+            {
+                heldSample[ch] = a;
+            }
+            else
+            {
+                // Both channels of a frame, and a depth that stands still, share one step.
+                const float step = quantiseStep.map (b, [] (float bits) { return 2.0f / std::pow (2.0f, bits); });
+                const float dither = ((float) platformRand() / (float) platformRandMax - 0.5f) * step * 0.5f;
+                heldSample[ch] = juce::jlimit (-1.0f, 1.0f, std::round ((a + dither) / step) * step);
+            }
+        }
+
+        if (++holdCounter[ch] >= holdCounterWrap)
+            holdCounter[ch] = 0;
+
+        io.x[c] = go * (a + m / 100.0f * (heldSample[ch] - a));
+    }
 }
 
 } // namespace qv

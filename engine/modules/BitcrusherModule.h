@@ -19,8 +19,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** One frame's channels, in place, at the frame's position (the engine's call). Channel 0
+        draws its dither before channel 1. */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One channel's sample; a channel past the second shares the second's hold. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {

@@ -99,49 +99,64 @@ BiquadCoefficients ExciterModule::highPassDesign (float f) const noexcept
     return c;
 }
 
-float ExciterModule::process (float x, int channel, const FramePosition& frame) noexcept
+void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
+    processChannels (io.x + io.first, io.first, io.end, frame);
+}
+
+void ExciterModule::processChannels (float* x, int first, int channelsEnd, const FramePosition& frame) noexcept
+{
+    // Channels beyond the prepared count pass through.
+    const int end = std::min (channelsEnd, channelCount);
     const int follow = followMode;
-    if (follow == followInactive || channel < 0 || channel >= channelCount)
-        return x;
+    if (follow == followInactive || first >= end)
+        return;
 
     // A finer threshold than the other modules: every audible sweep of the frequency moves.
     constexpr float threshold = 0.000001f;
     const Sweep sweep = frame.sweep (follow, threshold);
 
-    const float inDb = sweep (input, inputRange);
+    const float gi = inputGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);
-    const float outDb = sweep (output, outputRange);
+    const float go = outputGain (sweep (output, outputRange));
     const float f = sweep (freq, freqRange);
 
-    const float a = inputGain (inDb) * x;
     if (std::abs (m) < 0.001f)
-        return outputGain (outDb) * a;
+    {
+        for (int c = first; c < end; ++c)
+            x[c - first] = go * (gi * x[c - first]);
+        return;
+    }
 
-    updateFilter (channel, f);
-    if (channel == channelCount - 1) // the frame's last channel: the next frame's design, while nothing waits on it
+    updateFilter (first, f);
+    if (channelCount - 1 < end) // the last channel is in this frame: the next frame's design, while nothing waits on it
     {
         const Sweep next { DesignAhead::nextProgress (frame, follow), threshold };
         highPass.prepareNext (designFrequency (next (freq, freqRange)),
-                              [this] (float f) { return highPassDesign (f); });
+                              [this] (float nf) { return highPassDesign (nf); });
     }
 
-    auto& filter = filters[(size_t) channel];
-    float h = filter.processSample (a);
-    if (std::isfinite (h))
+    const float wet = m * 0.005f;
+    for (int c = first; c < end; ++c)
     {
-        filter.snapToZero();
-    }
-    else
-    {
-        // An overflowing input must not leave the filter stuck on infinity or NaN.
-        filter.reset();
-        h = 0.0f;
-    }
+        const float a = gi * x[c - first];
+        auto& filter = filters[(size_t) c];
+        float h = filter.processSample (a);
+        if (std::isfinite (h))
+        {
+            filter.snapToZero();
+        }
+        else
+        {
+            // An overflowing input must not leave the filter stuck on infinity or NaN.
+            filter.reset();
+            h = 0.0f;
+        }
 
-    // Drive of 2 x 10^0.8, about 12.62.
-    const float e = fastTanh (2.0f * std::pow (10.0f, 0.8f) * h);
-    return outputGain (outDb) * (a + e * (m * 0.005f));
+        // Drive of 2 x 10^0.8, about 12.62.
+        const float e = fastTanh (2.0f * std::pow (10.0f, 0.8f) * h);
+        x[c - first] = go * (a + e * wet);
+    }
 }
 
 } // namespace qv

@@ -18,8 +18,15 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** One frame's channels, in place, at the frame's position (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One channel's sample; every channel below the prepared count is filtered, not just two. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        if (channel >= 0)
+            processChannels (&x, channel, channel + 1, frame);
+        return x;
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -47,6 +54,8 @@ public:
     Setting outputRange { 0.0f };
 
 private:
+    /** Channels first .. end - 1 in place; x[0] is channel first's sample. */
+    void processChannels (float* x, int first, int end, const FramePosition& frame) noexcept;
     float designFrequency (float frequency) const noexcept;
     BiquadCoefficients highPassDesign (float frequency) const noexcept;
 

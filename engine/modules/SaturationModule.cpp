@@ -89,86 +89,92 @@ BiquadCoefficients SaturationModule::shelfDesign (float w) const noexcept
     return c;
 }
 
-float SaturationModule::process (float x, int channel, const FramePosition& frame) noexcept
+void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
-    if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
-        return x;
+    if (follow == followInactive || ! prepared)
+        return;
 
     const Sweep sweep = frame.sweep (follow);
 
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return x;
+        return;
 
     const float d = sweep (drive, driveRange);
     const float w = sweep (warmth, warmthRange);
-    const float gi = sweep (input, inputRange);
-    const float go = sweep (output, outputRange);
+    const float gi = inputGain (sweep (input, inputRange));
+    const float go = outputGain (sweep (output, outputRange));
 
     updateShelfFilters (w);
-    if (channel == 1) // the frame's last channel: the next frame's shelf, while nothing waits on it
+    if (io.end == 2) // channel 1 ends the frame: the next frame's shelf, while nothing waits on it
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
 
-    const auto ch = (size_t) channel;
-    float v = lowShelf[ch].processSample (x * inputGain (gi));
-    if (std::isfinite (v))
-    {
-        lowShelf[ch].snapToZero();
-    }
-    else
-    {
-        // An overflowing input must not leave the shelf stuck on infinity or NaN.
-        lowShelf[ch].reset();
-        v = 0.0f;
-    }
-
-    float& env = envelope[ch];
-    env = std::abs (v) * 0.001f + env * 0.999f;
-    if (env < 1.0e-15f)
-        env = 0.0f; // no denormals on long silence
-
     const float D = std::max (0.0f, std::min (d, 100.0f)) * 0.01f;
     const float W = std::max (0.0f, std::min (w, 100.0f)) * 0.01f;
-
-    // Stage 1: polynomial tanh whose strength eases off with the level.
-    const float k = D * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
-    if (k >= 0.001f)
-    {
-        // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
-        // overflowing into inf - inf on huge inputs and changes no result (and waits on no k).
-        const float B = (6.0f * k + 1.0f) * std::max (-10.0f, std::min (v, 10.0f));
-        const float B2 = B * B;
-        // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
-        const float C = fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
-        const float ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
-        v = v + (C * ease - v) * k;
-    }
-
-    // Stages 2 to 4 keep the sign and shape the magnitude.
-    float a = std::abs (v);
-
-    // Stage 2: soft knee.
     const float H = 0.5f * D;
     const float knee = 0.7f - 0.2f * H;
-    if (H >= 0.001f && a > knee)
-        a = (a - knee) / (3.0f * H + 1.0f) + knee;
-
-    // Stage 3: colour.
-    if (W >= 0.01f)
-        a = a + a * a * (0.08f * W + 0.04f * W * a * a);
-
-    // Stage 4: limit.
     const float L = 0.8f - 0.2f * D;
-    if (a >= L)
-        a = fastTanh ((a - L) / (1.0f - L)) * (1.0f - L) + L;
-
-    v = std::copysign (a, v);
 
     // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
     const float makeUp = std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
-    return (outputGain (go) * (m * 0.01f) * makeUp) * v + (1.0f - m * 0.01f) * x;
+    const float wetGain = go * (m * 0.01f) * makeUp;
+    const float dryGain = 1.0f - m * 0.01f;
+
+    for (int c = io.first; c < io.end; ++c)
+    {
+        const float x = io.x[c];
+        const auto ch = (size_t) c;
+        float v = lowShelf[ch].processSample (x * gi);
+        if (std::isfinite (v))
+        {
+            lowShelf[ch].snapToZero();
+        }
+        else
+        {
+            // An overflowing input must not leave the shelf stuck on infinity or NaN.
+            lowShelf[ch].reset();
+            v = 0.0f;
+        }
+
+        float& env = envelope[ch];
+        env = std::abs (v) * 0.001f + env * 0.999f;
+        if (env < 1.0e-15f)
+            env = 0.0f; // no denormals on long silence
+
+        // Stage 1: polynomial tanh whose strength eases off with the level.
+        const float k = D * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
+        if (k >= 0.001f)
+        {
+            // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
+            // overflowing into inf - inf on huge inputs and changes no result (and waits on no k).
+            const float B = (6.0f * k + 1.0f) * std::max (-10.0f, std::min (v, 10.0f));
+            const float B2 = B * B;
+            // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
+            const float C = fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
+            const float ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
+            v = v + (C * ease - v) * k;
+        }
+
+        // Stages 2 to 4 keep the sign and shape the magnitude.
+        float a = std::abs (v);
+
+        // Stage 2: soft knee.
+        if (H >= 0.001f && a > knee)
+            a = (a - knee) / (3.0f * H + 1.0f) + knee;
+
+        // Stage 3: colour.
+        if (W >= 0.01f)
+            a = a + a * a * (0.08f * W + 0.04f * W * a * a);
+
+        // Stage 4: limit.
+        if (a >= L)
+            a = fastTanh ((a - L) / (1.0f - L)) * (1.0f - L) + L;
+
+        v = std::copysign (a, v);
+        io.x[c] = wetGain * v + dryGain * x;
+    }
 }
 
 } // namespace qv
