@@ -396,10 +396,11 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
                     attackBase[ci] = std::log2 (0.25f / std::max (0.5f, p));
                 }
             }
-            // Both channels usually share the base; the attack rate changes only while it sweeps.
-            if (attackRate != attackStep.rate || attackBase[ci] != attackStep.base)
-                attackStep = { attackRate, attackBase[ci], 1.0f - std::exp2 (attackRate * attackBase[ci]) };
-            q = attackStep.step;
+            // The base changes only with a new peak, the attack rate only while it sweeps.
+            auto& step = attackStep[ci];
+            if (attackRate != step.rate || attackBase[ci] != step.base)
+                step = { attackRate, attackBase[ci], 1.0f - std::exp2 (attackRate * attackBase[ci]) };
+            q = step.step;
         }
 
         float s = gainState[ci];

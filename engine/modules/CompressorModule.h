@@ -105,11 +105,12 @@ private:
     // log2 of the attack's base 0.25 / max (0.5, peak).
     std::array<float, 2> peakLevel { 0.0f, 0.0f };
     std::array<float, 2> attackBase { -1.0f, -1.0f };
-    // The attack's step factor for the last rate and base asked.
+    // Per channel: the attack's step factor for the last rate and base asked.
     struct AttackStep
     {
         float rate = std::numeric_limits<float>::quiet_NaN(), base = 0.0f, step = 0.0f;
-    } attackStep;
+    };
+    std::array<AttackStep, 2> attackStep;
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.
