@@ -139,19 +139,36 @@ int searchKneeBracket (float T, float G, float inv) noexcept
 
 /** The bracket the full search would end in, found from the last one: a bracket whose lower
     end was not too high and whose upper end was is where the search ends (the slope falls as
-    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. Gives -1
-    when the answer lies more than a few brackets away. */
+    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. A step to a
+    neighbour keeps what it learnt of the edge the two brackets share. Gives -1 when the answer
+    lies more than a few brackets away. */
 int walkKneeBracket (int from, float T, float G, float inv) noexcept
 {
     constexpr int maxSteps = 4;
     const auto& tree = KneeSearchTree::get();
+    const auto tooHigh = [&] (int edge) { return inv > kneeSlopeAtTop (T, G, tree.edge (edge)); };
+    enum class Known
+    {
+        unknown,
+        no,
+        yes
+    };
+    auto lower = Known::unknown, upper = Known::unknown; // at edges k and k + 1
     int k = from;
     for (int step = 0; step <= maxSteps; ++step)
     {
-        if (k > 0 && inv > kneeSlopeAtTop (T, G, tree.edge (k)))
+        if (k > 0 && (lower == Known::unknown ? tooHigh (k) : lower == Known::yes))
+        {
             --k;
-        else if (k + 1 < KneeSearchTree::brackets && ! (inv > kneeSlopeAtTop (T, G, tree.edge (k + 1))))
+            lower = Known::unknown;
+            upper = Known::yes;
+        }
+        else if (k + 1 < KneeSearchTree::brackets && ! (upper == Known::unknown ? tooHigh (k + 1) : upper == Known::yes))
+        {
             ++k;
+            lower = Known::no;
+            upper = Known::unknown;
+        }
         else
             return k;
     }
