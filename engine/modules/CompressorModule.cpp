@@ -339,11 +339,12 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
 
     // The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve
     // within the knee, a power of the level above it.
-    std::array<bool, count> upper;
+    std::array<bool, count> under, upper;
     std::array<float, count> log2u;
     for (int i = 0; i < count; ++i)
     {
-        upper[i] = ! (u[i] < 0.0001f || u[i] < curveThreshold) && ! (u[i] < kneeTop);
+        under[i] = u[i] < 0.0001f || u[i] < curveThreshold;
+        upper[i] = ! under[i] && ! (u[i] < kneeTop);
         if (upper[i])
             log2u[i] = std::log2 (u[i]);
     }
@@ -355,7 +356,7 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
             v[i] = std::exp2 (log2v);
             db[i] = v[i] <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
         }
-        else if (u[i] < 0.0001f || u[i] < curveThreshold)
+        else if (under[i])
         {
             v[i] = 1.0f;
             db[i] = 0.0f;

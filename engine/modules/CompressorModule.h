@@ -88,12 +88,12 @@ private:
         channel alone reuses them while the sweep position stands still. */
     const FrameSettings& settingsFor (bool firstChannel, const FramePosition& frame) noexcept;
 
-    /** The compression of `count` neighbouring channels from `first` on, stage by stage, so the
-        channels' independent chains run side by side. */
     /** The input-gained sample: a non-finite one carries no level the detector could use, a
         near-overflow one would overflow the output gain. */
     static float inputSample (const FrameSettings& f, float x) noexcept;
 
+    /** The compression of `count` neighbouring channels from `first` on, stage by stage, so the
+        channels' independent chains run side by side. */
     template <int count>
     void compress (float* x, int first, const FrameSettings& f) noexcept;
 
