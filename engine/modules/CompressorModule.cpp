@@ -139,19 +139,36 @@ int searchKneeBracket (float T, float G, float inv) noexcept
 
 /** The bracket the full search would end in, found from the last one: a bracket whose lower
     end was not too high and whose upper end was is where the search ends (the slope falls as
-    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. Gives -1
-    when the answer lies more than a few brackets away. */
+    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. A step to a
+    neighbour keeps what it learnt of the edge the two brackets share. Gives -1 when the answer
+    lies more than a few brackets away. */
 int walkKneeBracket (int from, float T, float G, float inv) noexcept
 {
     constexpr int maxSteps = 4;
     const auto& tree = KneeSearchTree::get();
+    const auto tooHigh = [&] (int edge) { return inv > kneeSlopeAtTop (T, G, tree.edge (edge)); };
+    enum class Known
+    {
+        unknown,
+        no,
+        yes
+    };
+    auto lower = Known::unknown, upper = Known::unknown; // at edges k and k + 1
     int k = from;
     for (int step = 0; step <= maxSteps; ++step)
     {
-        if (k > 0 && inv > kneeSlopeAtTop (T, G, tree.edge (k)))
+        if (k > 0 && (lower == Known::unknown ? tooHigh (k) : lower == Known::yes))
+        {
             --k;
-        else if (k + 1 < KneeSearchTree::brackets && ! (inv > kneeSlopeAtTop (T, G, tree.edge (k + 1))))
+            lower = Known::unknown;
+            upper = Known::yes;
+        }
+        else if (k + 1 < KneeSearchTree::brackets && ! (upper == Known::unknown ? tooHigh (k + 1) : upper == Known::yes))
+        {
             ++k;
+            lower = Known::no;
+            upper = Known::unknown;
+        }
         else
             return k;
     }
@@ -263,24 +280,12 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
 }
 
-CompressorModule::StaticGain CompressorModule::staticGain (float u) const noexcept
+const CompressorModule::FrameSettings& CompressorModule::settingsFor (bool firstChannel, const FramePosition& frame) noexcept
 {
-    if (u < 0.0001f || u < curveThreshold)
-        return { 1.0f, 0.0f };
-    if (u < kneeTop)
-        return { computeGainReduction (u) / u, std::numeric_limits<float>::quiet_NaN() };
-    const float log2v = upperOffset + upperSlope * std::log2 (u);
-    const float v = std::exp2 (log2v);
-    return { v, v <= 1.0e-10f ? -100.0f : log2v * log2ToDb };
-}
-
-const CompressorModule::FrameSettings& CompressorModule::settingsFor (int channel, const FramePosition& frame) noexcept
-{
-    // The engine hands channel 0 first: the later channels of the same frame reuse its values.
     const int mode = followMode;
     const float progress = frame.progress (mode);
     auto& f = frameSettings;
-    if (channel == 0 || progress != f.progress || mode != f.mode)
+    if (firstChannel || progress != f.progress || mode != f.mode)
     {
         const Sweep sw { progress };
         f.progress = progress;
@@ -296,74 +301,136 @@ const CompressorModule::FrameSettings& CompressorModule::settingsFor (int channe
     return f;
 }
 
-float CompressorModule::process (float x, int channel, const FramePosition& frame) noexcept
+float CompressorModule::inputSample (const FrameSettings& f, float x) noexcept
 {
-    if (followMode == followInactive || ! prepared)
-        return x;
+    return juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * x));
+}
 
-    const auto& f = settingsFor (channel, frame);
+void CompressorModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
+    if (followMode == followInactive || ! prepared || io.first >= io.end)
+        return;
 
-    // A non-finite sample carries no level the detector could use; a near-overflow one would
-    // overflow the output gain.
-    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * x));
+    const auto& f = settingsFor (io.first == 0, frame);
     if (f.mix < 0.001f)
-        return g * f.outputGain;
-
-    const auto [v, knownDb] = staticGain (std::abs (g));
-
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
-
-    float d = detectorLevel[c];
-    float b = 1.0f;
-    if (v > d)
     {
-        const float vDb = std::isnan (knownDb) ? levelDb (v) : knownDb;
-        b = std::exp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = inputSample (f, io.x[ch]) * f.outputGain;
+        return;
     }
-    d = std::min (1.0f, d + (v - d) * b);
-    d = sanitize (d, 1.0f);
-    detectorLevel[c] = d;
 
-    const float target = arcsineFraction (d);
-    const float quotient = gainState[c] / target;
-
-    float q;
-    if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
-    {
-        attackPeak[c] = -1.0f;
-        // 5 dB of the gain state per release time.
-        q = releaseStep.map (f.release,
-                             [this] (float ms) { return std::exp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
-    }
+    if (io.end - io.first == 2)
+        compress<2> (io.x, io.first, f);
     else
+        compress<1> (io.x, io.first, f);
+}
+
+template <int count>
+void CompressorModule::compress (float* x, int first, const FrameSettings& f) noexcept
+{
+    std::array<float, count> g, u, v, db;
+    std::array<size_t, count> c;
+    for (int i = 0; i < count; ++i)
     {
-        // The overshoot in dB is needed only when it may pass the peak held so far.
-        if (attackPeak[c] == -1.0f || quotient > peakLevel[c])
+        g[i] = inputSample (f, x[first + i]);
+        u[i] = std::abs (g[i]);
+        c[i] = (size_t) juce::jlimit (0, 1, first + i);
+    }
+
+    // The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve
+    // within the knee, a power of the level above it.
+    std::array<bool, count> under, upper;
+    std::array<float, count> log2u;
+    for (int i = 0; i < count; ++i)
+    {
+        under[i] = u[i] < 0.0001f || u[i] < curveThreshold;
+        upper[i] = ! under[i] && ! (u[i] < kneeTop);
+        if (upper[i])
+            log2u[i] = std::log2 (u[i]);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (upper[i])
         {
-            const float p = sanitize (levelDb (quotient), 1.0f);
-            if (attackPeak[c] == -1.0f || p > attackPeak[c])
-            {
-                attackPeak[c] = p;
-                // Just under the peak's level (by far more than the rounding of a level in dB), so a
-                // quotient at or below it cannot make a higher peak.
-                peakLevel[c] = std::exp2 (p * dbToLog2) * 0.9999f;
-                attackBase[c] = std::log2 (0.25f / std::max (0.5f, p));
-            }
+            const float log2v = upperOffset + upperSlope * log2u[i];
+            v[i] = std::exp2 (log2v);
+            db[i] = v[i] <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
         }
-        // Both channels usually share the base; the attack rate changes only while it sweeps.
-        if (attackRate != attackStep.rate || attackBase[c] != attackStep.base)
-            attackStep = { attackRate, attackBase[c], 1.0f - std::exp2 (attackRate * attackBase[c]) };
-        q = attackStep.step;
+        else if (under[i])
+        {
+            v[i] = 1.0f;
+            db[i] = 0.0f;
+        }
+        else
+        {
+            v[i] = computeGainReduction (u[i]) / u[i];
+            db[i] = std::numeric_limits<float>::quiet_NaN();
+        }
     }
 
-    float s = gainState[c];
-    if (q < 1.0f)
-        s = s + (target - s) * q;
-    else
-        s = std::min (1.0f, s * q);
-    gainState[c] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
+    // The detector falls to the static gain at once and recovers at a rate that grows with the
+    // depth of the reduction.
+    std::array<float, count> target;
+    for (int i = 0; i < count; ++i)
+    {
+        float d = detectorLevel[c[i]];
+        float b = 1.0f;
+        if (v[i] > d)
+        {
+            const float vDb = std::isnan (db[i]) ? levelDb (v[i]) : db[i];
+            b = std::exp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
+        }
+        d = std::min (1.0f, d + (v[i] - d) * b);
+        d = sanitize (d, 1.0f);
+        detectorLevel[c[i]] = d;
+        target[i] = arcsineFraction (d);
+    }
 
-    return f.outputGain * g * ((1.0f - f.weight) + f.weight * makeup * quarterSine (gainState[c]));
+    for (int i = 0; i < count; ++i)
+    {
+        const auto ci = c[i];
+        const float quotient = gainState[ci] / target[i];
+
+        float q;
+        if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
+        {
+            attackPeak[ci] = -1.0f;
+            // 5 dB of the gain state per release time.
+            q = releaseStep.map (f.release,
+                                 [this] (float ms) { return std::exp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
+        }
+        else
+        {
+            // The overshoot in dB is needed only when it may pass the peak held so far.
+            if (attackPeak[ci] == -1.0f || quotient > peakLevel[ci])
+            {
+                const float p = sanitize (levelDb (quotient), 1.0f);
+                if (attackPeak[ci] == -1.0f || p > attackPeak[ci])
+                {
+                    attackPeak[ci] = p;
+                    // Just under the peak's level (by far more than the rounding of a level in dB), so a
+                    // quotient at or below it cannot make a higher peak.
+                    peakLevel[ci] = std::exp2 (p * dbToLog2) * 0.9999f;
+                    attackBase[ci] = std::log2 (0.25f / std::max (0.5f, p));
+                }
+            }
+            // The base changes only with a new peak, the attack rate only while it sweeps.
+            auto& step = attackStep[ci];
+            if (attackRate != step.rate || attackBase[ci] != step.base)
+                step = { attackRate, attackBase[ci], 1.0f - std::exp2 (attackRate * attackBase[ci]) };
+            q = step.step;
+        }
+
+        float s = gainState[ci];
+        if (q < 1.0f)
+            s = s + (target[i] - s) * q;
+        else
+            s = std::min (1.0f, s * q);
+        gainState[ci] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
+    }
+
+    for (int i = 0; i < count; ++i)
+        x[first + i] = f.outputGain * g[i] * ((1.0f - f.weight) + f.weight * makeup * quarterSine (gainState[c[i]]));
 }
 
 } // namespace qv

@@ -17,8 +17,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** Every channel of a frame at the frame's position, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+
+    /** One sample of a channel at the frame's position. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -71,14 +77,6 @@ public:
     std::array<float, 2> attackPeak { -1.0f, -1.0f };
 
 private:
-    struct StaticGain
-    {
-        float gain; // curve / level
-        float db;   // the gain in dB (-100 at or below 1e-10), or NaN where not worked out yet
-    };
-    /** The static gain for a linear level; levels under 0.0001 count as no reduction. */
-    StaticGain staticGain (float level) const noexcept;
-
     /** The swept settings of one frame and what follows from them alone. */
     struct FrameSettings
     {
@@ -86,7 +84,18 @@ private:
         int mode = -1;
         float inputGain = 1.0f, outputGain = 1.0f, mix = 0.0f, weight = 0.0f, release = 0.0f;
     };
-    const FrameSettings& settingsFor (int channel, const FramePosition& frame) noexcept;
+    /** The frame's settings; a frame that starts at channel 0 always reads them afresh, a later
+        channel alone reuses them while the sweep position stands still. */
+    const FrameSettings& settingsFor (bool firstChannel, const FramePosition& frame) noexcept;
+
+    /** The input-gained sample: a non-finite one carries no level the detector could use, a
+        near-overflow one would overflow the output gain. */
+    static float inputSample (const FrameSettings& f, float x) noexcept;
+
+    /** The compression of `count` neighbouring channels from `first` on, stage by stage, so the
+        channels' independent chains run side by side. */
+    template <int count>
+    void compress (float* x, int first, const FrameSettings& f) noexcept;
 
     bool prepared = false;
     FrameSettings frameSettings;
@@ -96,11 +105,12 @@ private:
     // log2 of the attack's base 0.25 / max (0.5, peak).
     std::array<float, 2> peakLevel { 0.0f, 0.0f };
     std::array<float, 2> attackBase { -1.0f, -1.0f };
-    // The attack's step factor for the last rate and base asked.
+    // Per channel: the attack's step factor for the last rate and base asked.
     struct AttackStep
     {
         float rate = std::numeric_limits<float>::quiet_NaN(), base = 0.0f, step = 0.0f;
-    } attackStep;
+    };
+    std::array<AttackStep, 2> attackStep;
     float curveThreshold = 0.25118864f;
     float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.

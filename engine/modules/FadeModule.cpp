@@ -37,11 +37,11 @@ float FadeModule::shapeProgress (float p, int curveIndex) noexcept
     return p;
 }
 
-float FadeModule::process (float x, int, const FramePosition& frame) noexcept
+void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (! prepared || mode == followInactive || frame.sliceLength < 1 || frame.refreshPeriod < 1)
-        return x;
+        return;
 
     // Every pair glides along the same curve, not the volume alone.
     const float p = shapeProgress (frame.progress (mode), (int) curve);
@@ -50,19 +50,32 @@ float FadeModule::process (float x, int, const FramePosition& frame) noexcept
         return std::abs (e - s) < 0.001f ? s : s + (e - s) * p;
     };
 
-    const float a = inputGain (sw (input, inputRange)) * x;
+    const float in = inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
+    const float out = outputGain (sw (output, outputRange));
     if (std::abs (m) < 0.001f)
-        return outputGain (sw (output, outputRange)) * a;
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = out * (in * io.x[ch]);
+        return;
+    }
 
-    float w = volumeGain.map (sw (vol, volRange), volumeDbToGain) * a;
-    if (mode == followRefresh)
-        w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
-    else
-        w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
+    const float volume = volumeGain.map (sw (vol, volRange), volumeDbToGain);
+    // The de-click factors are the same for every channel; a refresh cycle's end is ramped twice.
+    const bool refresh = mode == followRefresh;
+    const float ramp = refresh ? declicker.inOutGain (frame.refreshPos, frame.refreshPeriod)
+                               : declicker.inOutGain (frame.slicePos, frame.sliceLength);
+    const float endRamp = refresh ? declicker.outGain (frame.refreshPos, frame.refreshPeriod) : 1.0f;
 
-    // The dry share is the input-gained signal.
-    return outputGain (sw (output, outputRange)) * (a + (w - a) * m / 100.0f);
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        const float a = in * io.x[ch];
+        float w = volume * a * ramp;
+        if (refresh)
+            w *= endRamp;
+        // The dry share is the input-gained signal.
+        io.x[ch] = out * (a + (w - a) * m / 100.0f);
+    }
 }
 
 } // namespace qv

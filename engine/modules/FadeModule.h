@@ -20,9 +20,15 @@ public:
     /** Nothing to clear: the module holds no running state. */
     void reset() noexcept {}
 
-    /** The channel is ignored: every channel is treated alike. */
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** Every channel of a frame at the frame's position, in place (the engine's call); every
+        channel is treated alike. */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+
+    /** One sample of a channel at the frame's position. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
