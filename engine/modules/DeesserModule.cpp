@@ -145,26 +145,11 @@ inline float DeesserModule::highBandGain (float envelope, float t) noexcept
     return reductionDb < 0.0f ? std::exp2 (dbToLog2 * reductionDb) : 1.0f;
 }
 
-float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
+inline float DeesserModule::processBand (BandSplitFilter& band, float h, float m, float freqTarget,
+                                        float thresholdTarget, float outGain) noexcept
 {
-    if (followMode == followInactive || numChannels <= 0)
-        return x;
-
-    const int mode = followMode;
-    const Sweep sw = frame.sweep (mode);
-
-    const int c = juce::jlimit (0, numChannels - 1, channel);
-    // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
-    // the filter memories for good.
-    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
-
-    const float m = sw (mix, mixRange);
-    if (std::abs (m) < 0.001f)
-        return h * outputGain (sw (output, outputRange));
-
-    auto& band = bands[(size_t) c];
-    band.smoothedFrequency.setTargetValue (sw (freq, freqRange));
-    band.smoothedThreshold.setTargetValue (sw (threshold, thresholdRange));
+    band.smoothedFrequency.setTargetValue (freqTarget);
+    band.smoothedThreshold.setTargetValue (thresholdTarget);
     const float f = band.smoothedFrequency.getNextValue();
     const float t = band.smoothedThreshold.getNextValue();
 
@@ -180,7 +165,36 @@ float DeesserModule::process (float x, int channel, const FramePosition& frame) 
 
     const float gain = highBandGain (band.envelope, t);
 
-    return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
+    return outGain * (h + m * 0.01f * (lo + gain * hi - h));
+}
+
+void DeesserModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || numChannels <= 0)
+        return;
+
+    const Sweep sw = frame.sweep (mode);
+    const float inGain = inputGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    const float outGain = outputGain (sw (output, outputRange));
+
+    // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
+    // the filter memories for good.
+    auto inputGained = [inGain] (float x) { return juce::jlimit (-maxSignal, maxSignal, sanitise (x * inGain)); };
+
+    if (std::abs (m) < 0.001f)
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = inputGained (io.x[ch]) * outGain;
+        return;
+    }
+
+    const float freqTarget = sw (freq, freqRange), thresholdTarget = sw (threshold, thresholdRange);
+    // Channels beyond the prepared ones run through the last band.
+    for (int ch = io.first; ch < io.end; ++ch)
+        io.x[ch] = processBand (bands[(size_t) juce::jlimit (0, numChannels - 1, ch)], inputGained (io.x[ch]), m,
+                                freqTarget, thresholdTarget, outGain);
 }
 
 } // namespace qv

@@ -17,8 +17,15 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** Every channel of one frame, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+
+    /** One sample of a channel at the frame's position; channels beyond the prepared ones run
+        through the last band. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -63,6 +70,10 @@ private:
     float highBandGain (float envelope, float t) noexcept;
     /** The crossover's low and high outputs for one sample of a band. */
     void splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept;
+    /** One input-gained sample through a band, towards the frame's cutoff and threshold
+        targets, mixed (m in percent) and output-gained. */
+    float processBand (BandSplitFilter& band, float h, float m, float freqTarget, float thresholdTarget,
+                       float outGain) noexcept;
 
     // The crossover design for the last cutoff asked (both channels of a frame share it).
     double piOverRate = juce::MathConstants<double>::pi / 44100.0;

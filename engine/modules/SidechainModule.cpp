@@ -136,16 +136,11 @@ const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool i
     return g;
 }
 
-float SidechainModule::process (float x, int, const FramePosition& frame) noexcept
-{
-    return process (x, frame, true, frame.sliceLength, frame.refreshPeriod);
-}
-
-float SidechainModule::process (float x, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
-                                int cycleRefreshPeriod) noexcept
+void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame, bool isPlaying,
+                                    int cycleSliceLength, int cycleRefreshPeriod) noexcept
 {
     if (! prepared)
-        return x;
+        return;
 
     // A follow-mode change made elsewhere is carried out here, on the audio thread.
     if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false, std::memory_order_acquire))
@@ -153,38 +148,45 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
 
     const int mode = followMode;
     if (mode == followInactive)
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
-
-    smoothedMix.setTargetValue (sw (mix, mixRange));
-    smoothedVol.setTargetValue (sw (vol, volRange));
-    smoothedInput.setTargetValue (sw (input, inputRange));
-    smoothedOutput.setTargetValue (sw (output, outputRange));
-    const float mixNow = smoothedMix.getNextValue();
-    const float volNow = smoothedVol.getNextValue();
-    const float inputNow = smoothedInput.getNextValue();
-    const float outputNow = smoothedOutput.getNextValue();
-
-    if (mixNow <= 0.005f)
-        return x;
-
-    const float a = x * inputGain (inputNow);
+    const float mixTarget = sw (mix, mixRange), volTarget = sw (vol, volRange);
+    const float inputTarget = sw (input, inputRange), outputTarget = sw (output, outputRange);
 
     const float s = shape;
     const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
     const bool followsRefresh = mode == followRefresh;
-    const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
-                                 followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
-                                 followsRefresh ? frame.refreshPeriod : frame.sliceLength);
 
-    float w = a * fg.envelope * volumeGain.map (volNow, volumeDbToGain);
-    w = w * fg.fadeInOut;
-    if (followsRefresh)
-        w = w * fg.fadeOut;
+    // The smoothers step once per channel: every channel of the frame moves them on.
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        smoothedMix.setTargetValue (mixTarget);
+        smoothedVol.setTargetValue (volTarget);
+        smoothedInput.setTargetValue (inputTarget);
+        smoothedOutput.setTargetValue (outputTarget);
+        const float mixNow = smoothedMix.getNextValue();
+        const float volNow = smoothedVol.getNextValue();
+        const float inputNow = smoothedInput.getNextValue();
+        const float outputNow = smoothedOutput.getNextValue();
 
-    // The dry share is the input-gained signal; the output gain acts on both.
-    return outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));
+        if (mixNow <= 0.005f)
+            continue;
+
+        const float a = io.x[ch] * inputGain (inputNow);
+
+        const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
+                                     followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
+                                     followsRefresh ? frame.refreshPeriod : frame.sliceLength);
+
+        float w = a * fg.envelope * volumeGain.map (volNow, volumeDbToGain);
+        w = w * fg.fadeInOut;
+        if (followsRefresh)
+            w = w * fg.fadeOut;
+
+        // The dry share is the input-gained signal; the output gain acts on both.
+        io.x[ch] = outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));
+    }
 }
 
 } // namespace qv
