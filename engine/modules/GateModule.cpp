@@ -107,11 +107,9 @@ void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noex
 
     const float inGain = inputGain (sw (input, inputRange));
     const float thr = sw (threshold, thresholdRange);
-    // Swept times take effect at once; unchanged times give the same coefficients, so the
-    // exponentials are only re-evaluated when a time moved.
+    // Swept times take effect at once; unchanged times give the same coefficients, so an
+    // exponential is only re-evaluated when its time moved and a gain moves with it.
     const float atk = sw (attack, attackRange), rel = sw (release, releaseRange);
-    if (atk != coefficientAttackMs || rel != coefficientReleaseMs)
-        updateCoefficients (atk, rel);
     const float outGain = outputGain (sw (output, outputRange));
     const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
 
@@ -123,9 +121,31 @@ void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         // The detector looks at each sample's level, not at an envelope.
         const float target = isAboveThreshold (std::abs (a), thr) ? 1.0f : 0.0f;
 
+        // A gain at its target stays there, whatever the coefficient.
         float& g = gateGain[(size_t) ch];
-        const float coefficient = target > g ? attackCoefficient : releaseCoefficient;
-        g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
+        if (g != target)
+        {
+            float coefficient;
+            if (target > g)
+            {
+                if (atk != coefficientAttackMs)
+                {
+                    attackCoefficient = coefficientFor (atk);
+                    coefficientAttackMs = atk;
+                }
+                coefficient = attackCoefficient;
+            }
+            else
+            {
+                if (rel != coefficientReleaseMs)
+                {
+                    releaseCoefficient = coefficientFor (rel);
+                    coefficientReleaseMs = rel;
+                }
+                coefficient = releaseCoefficient;
+            }
+            g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
+        }
 
         io.x[ch] = (1.0f - m) * x + m * (a * g * outGain);
     }
