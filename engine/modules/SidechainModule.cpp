@@ -103,7 +103,7 @@ void SidechainModule::setFollowMode (int mode) noexcept
     resetRequested.store (true, std::memory_order_release);
 }
 
-float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
+inline float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
 {
     const auto& buffer = shapes[(size_t) shapeIndex];
     const int n = buffer.getNumSamples();
@@ -122,7 +122,7 @@ float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noe
     return (1.0f - f) * e[i] + f * e[j];
 }
 
-const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool isPlaying, int shapeIndex, int pos,
+inline const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool isPlaying, int shapeIndex, int pos,
                                                                 int cycle, int length) noexcept
 {
     auto& g = lastFrameGains;
@@ -154,38 +154,47 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
     const float mixTarget = sw (mix, mixRange), volTarget = sw (vol, volRange);
     const float inputTarget = sw (input, inputRange), outputTarget = sw (output, outputRange);
 
-    const float s = shape;
-    const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
-    const bool followsRefresh = mode == followRefresh;
-
     // The smoothers step once per channel: every channel of the frame moves them on.
+    std::array<float, 2> mixNow {}, volNow {}, inputNow {}, outputNow {};
+    bool anyWet = false;
     for (int ch = io.first; ch < io.end; ++ch)
     {
         smoothedMix.setTargetValue (mixTarget);
         smoothedVol.setTargetValue (volTarget);
         smoothedInput.setTargetValue (inputTarget);
         smoothedOutput.setTargetValue (outputTarget);
-        const float mixNow = smoothedMix.getNextValue();
-        const float volNow = smoothedVol.getNextValue();
-        const float inputNow = smoothedInput.getNextValue();
-        const float outputNow = smoothedOutput.getNextValue();
+        const auto c = (size_t) (ch - io.first);
+        mixNow[c] = smoothedMix.getNextValue();
+        volNow[c] = smoothedVol.getNextValue();
+        inputNow[c] = smoothedInput.getNextValue();
+        outputNow[c] = smoothedOutput.getNextValue();
+        anyWet = anyWet || mixNow[c] > 0.005f;
+    }
+    if (! anyWet)
+        return;
 
-        if (mixNow <= 0.005f)
+    const float s = shape;
+    const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+    const bool followsRefresh = mode == followRefresh;
+    const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
+                                 followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
+                                 followsRefresh ? frame.refreshPeriod : frame.sliceLength);
+    const float fade = fg.fadeInOut, fadeOut = fg.fadeOut, envelope = fg.envelope;
+
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        const auto c = (size_t) (ch - io.first);
+        if (mixNow[c] <= 0.005f)
             continue;
 
-        const float a = io.x[ch] * inputGain (inputNow);
-
-        const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
-                                     followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
-                                     followsRefresh ? frame.refreshPeriod : frame.sliceLength);
-
-        float w = a * fg.envelope * volumeGain.map (volNow, volumeDbToGain);
-        w = w * fg.fadeInOut;
+        const float a = io.x[ch] * inputGain (inputNow[c]);
+        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGain);
+        w = w * fade;
         if (followsRefresh)
-            w = w * fg.fadeOut;
+            w = w * fadeOut;
 
         // The dry share is the input-gained signal; the output gain acts on both.
-        io.x[ch] = outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));
+        io.x[ch] = outputGain (outputNow[c]) * (a + mixNow[c] * 0.01f * (w - a));
     }
 }
 
