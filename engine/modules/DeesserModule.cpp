@@ -140,12 +140,12 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
     Lanes g {}, h {}, t {};
     for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
     {
-        auto& frequency = smoothedFrequency[(size_t) c];
-        auto& threshold = smoothedThreshold[(size_t) c];
-        frequency.setTargetValue (freqTarget);
-        threshold.setTargetValue (thresholdTarget);
-        updateFilters (frequency.getNextValue());
-        t[c] = threshold.getNextValue();
+        auto& frequencyNow = smoothedFrequency[(size_t) c];
+        auto& thresholdNow = smoothedThreshold[(size_t) c];
+        frequencyNow.setTargetValue (freqTarget);
+        thresholdNow.setTargetValue (thresholdTarget);
+        updateFilters (frequencyNow.getNextValue());
+        t[c] = thresholdNow.getNextValue();
         g[c] = crossG;
         h[c] = crossH;
     }

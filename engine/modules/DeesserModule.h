@@ -64,7 +64,8 @@ public:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     BandSplitFilter bands;
-    std::array<Smoother, 2> smoothedFrequency, smoothedThreshold;
+    std::array<Smoother, 2> smoothedFrequency, smoothedThreshold; // per channel
+    // The detector's one-pole coefficients, the same for both channels.
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
     float reductionSlope = 0.75f;
@@ -78,7 +79,8 @@ private:
         cutoff and threshold targets, mixed (m in percent) and output-gained. Lanes 0 and 1 move
         on where allLanes, otherwise the given lane alone. */
     template <bool allLanes>
-    Lanes processLanes (Lanes h, int lane, float m, float freqTarget, float thresholdTarget, float outGain) noexcept;
+    Lanes processLanes (Lanes x, int lane, float m, float freqTarget, float thresholdTarget, float outGain) noexcept;
+
     // The crossover design for the last cutoff asked (both channels of a frame share it).
     double piOverRate = juce::MathConstants<double>::pi / 44100.0;
     float designedCutoff = std::numeric_limits<float>::quiet_NaN();
