@@ -202,3 +202,32 @@ TEST (Deesser, ReductionIsThreeQuartersOfTheOvershoot)
     // The envelope of a 0.5 sine sits just under -6 dB: about 24 dB over -30, cut by about 18.
     EXPECT_NEAR (at30, -0.75 * (-6.0 + 30.0), 1.0);
 }
+
+// Prepared for one channel, both channels of a frame run through the one state in turn: a
+// whole frame gives exactly what the two channels give one after the other.
+TEST (Deesser, MonoSpecFrameMatchesChannelByChannel)
+{
+    qv::DeesserModule byFrame, byChannel;
+    for (auto* m : { &byFrame, &byChannel })
+    {
+        m->prepare (stereoSpec (44100.0, 1));
+        m->mix = 100.0f;
+        m->mixRange = 60.0f;
+        m->freq = 3000.0f;
+        m->freqRange = 9000.0f;
+        m->threshold = -45.0f;
+        m->thresholdRange = -10.0f;
+        m->reset();
+    }
+    juce::Random r (7);
+    for (int i = 0; i < 4410; ++i)
+    {
+        const auto at = qv::FramePosition::at (i % 3000, 3000, i % 5000, 5000);
+        float s[2] = { r.nextFloat() - 0.5f, 0.8f * (r.nextFloat() - 0.5f) };
+        const float y0 = byChannel.process (s[0], 0, at);
+        const float y1 = byChannel.process (s[1], 1, at);
+        byFrame.processFrame ({ s, 0, 2 }, at);
+        ASSERT_EQ (s[0], y0) << "frame " << i;
+        ASSERT_EQ (s[1], y1) << "frame " << i;
+    }
+}

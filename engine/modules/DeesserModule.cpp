@@ -24,6 +24,18 @@ TangentParts tanBelowNyquist (double x) noexcept
     return { x * ((34459425.0 - 4729725.0 * q) + q2 * ((135135.0 - 990.0 * q) + q2)),
              (34459425.0 - 16216200.0 * q) + q2 * ((945945.0 - 13860.0 * q) + q2 * 45.0) };
 }
+
+/** The square root of each lane, correctly rounded as std::sqrt is. */
+DeesserModule::Lanes squareRoot (DeesserModule::Lanes v) noexcept
+{
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps (v);
+#else
+    for (int c = 0; c < 4; ++c)
+        v[c] = std::sqrt (v[c]);
+    return v;
+#endif
+}
 } // namespace
 
 std::span<const SettingRow<DeesserModule>> DeesserModule::settingRows()
@@ -62,14 +74,13 @@ void DeesserModule::prepare (const juce::dsp::ProcessSpec& spec)
     const auto frequencySteps = (int) std::floor (sampleRate * 0.05f);
     const auto thresholdSteps = (int) std::floor (sampleRate * 0.02f);
 
-    for (int c = 0; c < (int) bands.size(); ++c)
+    for (int c = 0; c < 2; ++c)
     {
-        auto& band = bands[(size_t) c];
-        band.smoothedFrequency.reset (frequencySteps);
-        band.smoothedThreshold.reset (thresholdSteps);
-        band.attackCoefficient = std::exp (-1.0f / (sampleRate * 0.0001f));
-        band.releaseCoefficient = std::exp (-1.0f / (sampleRate * 0.01f));
+        smoothedFrequency[(size_t) c].reset (frequencySteps);
+        smoothedThreshold[(size_t) c].reset (thresholdSteps);
     }
+    attackCoefficient = std::exp (-1.0f / (sampleRate * 0.0001f));
+    releaseCoefficient = std::exp (-1.0f / (sampleRate * 0.01f));
     updateFilters (freq);
 
     numChannels = (int) std::min<juce::uint32> (spec.numChannels, 2);
@@ -80,11 +91,10 @@ void DeesserModule::reset() noexcept
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        auto& band = bands[(size_t) c];
-        band.s1 = band.s2 = band.lowS3 = band.lowS4 = band.highS3 = band.highS4 = 0.0f;
-        band.envelope = 0.0f;
-        band.smoothedFrequency.setCurrentAndTargetValue (freq);
-        band.smoothedThreshold.setCurrentAndTargetValue (threshold);
+        for (auto* v : { &bands.s1, &bands.s2, &bands.lowS3, &bands.lowS4, &bands.highS3, &bands.highS4, &bands.envelope })
+            (*v)[c] = 0.0f;
+        smoothedFrequency[(size_t) c].setCurrentAndTargetValue (freq);
+        smoothedThreshold[(size_t) c].setCurrentAndTargetValue (threshold);
     }
 }
 
@@ -102,29 +112,6 @@ inline void DeesserModule::updateFilters (float frequency) noexcept
     const auto [n, d] = tanBelowNyquist (piOverRate * f);
     crossG = (float) (n / d);
     crossH = (float) (d * d / (d * d + (double) crossR2 * n * d + n * n));
-}
-
-inline void DeesserModule::splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept
-{
-    const float g = crossG, h = crossH, R2 = crossR2;
-
-    const float yH = (x - (R2 + g) * band.s1 - band.s2) * h;
-    const float yB = g * yH + band.s1;
-    band.s1 = g * yH + yB;
-    const float yL = g * yB + band.s2;
-    band.s2 = g * yB + yL;
-
-    auto secondStage = [g, h, R2] (float in, float& s3, float& s4)
-    {
-        const float yH2 = (in - (R2 + g) * s3 - s4) * h;
-        const float yB2 = g * yH2 + s3;
-        s3 = g * yH2 + yB2;
-        const float yL2 = g * yB2 + s4;
-        s4 = g * yB2 + yL2;
-        return std::pair { yL2, yH2 };
-    };
-    low = secondStage (yL, band.lowS3, band.lowS4).first;
-    high = secondStage (yH, band.highS3, band.highS4).second;
 }
 
 inline float DeesserModule::highBandGain (float envelope, float t) noexcept
@@ -145,42 +132,128 @@ inline float DeesserModule::highBandGain (float envelope, float t) noexcept
     return reductionDb < 0.0f ? std::exp2 (dbToLog2 * reductionDb) : 1.0f;
 }
 
-float DeesserModule::process (float x, int channel, const FramePosition& frame) noexcept
+template <bool allLanes>
+inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, float m, float freqTarget,
+                                                         float thresholdTarget, float outGain) noexcept
 {
-    if (followMode == followInactive || numChannels <= 0)
-        return x;
+    // The lanes' cutoffs and thresholds; the design is remembered, so lanes that agree share it.
+    Lanes g {}, h {}, t {};
+    for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
+    {
+        auto& frequencyNow = smoothedFrequency[(size_t) c];
+        auto& thresholdNow = smoothedThreshold[(size_t) c];
+        frequencyNow.setTargetValue (freqTarget);
+        thresholdNow.setTargetValue (thresholdTarget);
+        updateFilters (frequencyNow.getNextValue());
+        t[c] = thresholdNow.getNextValue();
+        g[c] = crossG;
+        h[c] = crossH;
+    }
 
+    auto& b = bands;
+    const Lanes gR2 = crossR2 + g;
+    const Lanes yH = (x - gR2 * b.s1 - b.s2) * h;
+    const Lanes yB = g * yH + b.s1;
+    const Lanes s1 = g * yH + yB;
+    const Lanes yL = g * yB + b.s2;
+    const Lanes s2 = g * yB + yL;
+
+    auto secondStage = [&] (Lanes in, Lanes s3, Lanes s4, Lanes& newS3, Lanes& newS4, Lanes& yH2)
+    {
+        yH2 = (in - gR2 * s3 - s4) * h;
+        const Lanes yB2 = g * yH2 + s3;
+        newS3 = g * yH2 + yB2;
+        const Lanes yL2 = g * yB2 + s4;
+        newS4 = g * yB2 + yL2;
+        return yL2;
+    };
+    Lanes lowS3, lowS4, highS3, highS4, hi, unusedHigh;
+    const Lanes lo = secondStage (yL, b.lowS3, b.lowS4, lowS3, lowS4, unusedHigh);
+    secondStage (yH, b.highS3, b.highS4, highS3, highS4, hi);
+
+    using Mask = int __attribute__ ((vector_size (16)));
+    const Lanes level = (Lanes) ((Mask) hi & 0x7fffffff); // |hi|
+    const Lanes e = b.envelope;
+    const Lanes envelope = (e - level) * (e < level ? attackCoefficient + Lanes {} : releaseCoefficient + Lanes {})
+                           + level;
+
+    Lanes gain {};
+    if (reductionSlope == 0.75f)
+    {
+        // 10^(0.05 x 0.75 x (t - L)) with L = 20 log10 (envelope) is 10^(0.0375 t) x envelope^-0.75:
+        // one power per threshold, shared by the channels, and two square roots. Capped at 1: no
+        // reduction below the threshold. The level's -100 dB floor lies below every threshold.
+        Lanes k {};
+        for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
+            k[c] = thresholdFactor.map (t[c], [] (float db) { return std::exp2 (0.75f * dbToLog2 * db); });
+        const Lanes r = squareRoot (envelope);
+        const Lanes v = k / (r * squareRoot (r));
+        gain = v < 1.0f ? v : 1.0f + Lanes {};
+    }
+    else
+        for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
+            gain[c] = highBandGain (envelope[c], t[c]);
+
+    const Lanes out = outGain * (x + m * 0.01f * (lo + gain * hi - x));
+
+    // Idle lanes keep their state.
+    const auto keep = [lane] (Lanes next, Lanes old)
+    {
+        if constexpr (allLanes)
+            return next;
+        const Mask at = Mask { 0, 1, 2, 3 } == lane;
+        return at ? next : old;
+    };
+    b.s1 = keep (s1, b.s1);
+    b.s2 = keep (s2, b.s2);
+    b.lowS3 = keep (lowS3, b.lowS3);
+    b.lowS4 = keep (lowS4, b.lowS4);
+    b.highS3 = keep (highS3, b.highS3);
+    b.highS4 = keep (highS4, b.highS4);
+    b.envelope = keep (envelope, b.envelope);
+    return out;
+}
+
+void DeesserModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
     const int mode = followMode;
-    const Sweep sw = frame.sweep (mode);
+    if (mode == followInactive || numChannels <= 0)
+        return;
 
-    const int c = juce::jlimit (0, numChannels - 1, channel);
+    const Sweep sw = frame.sweep (mode);
+    const float inGain = inputGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    const float outGain = outputGain (sw (output, outputRange));
+
     // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
     // the filter memories for good.
-    const float h = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
+    auto inputGained = [inGain] (float x) { return juce::jlimit (-maxSignal, maxSignal, sanitise (x * inGain)); };
 
-    const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return h * outputGain (sw (output, outputRange));
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = inputGained (io.x[ch]) * outGain;
+        return;
+    }
 
-    auto& band = bands[(size_t) c];
-    band.smoothedFrequency.setTargetValue (sw (freq, freqRange));
-    band.smoothedThreshold.setTargetValue (sw (threshold, thresholdRange));
-    const float f = band.smoothedFrequency.getNextValue();
-    const float t = band.smoothedThreshold.getNextValue();
+    const float freqTarget = sw (freq, freqRange), thresholdTarget = sw (threshold, thresholdRange);
+    if (numChannels == 2 && io.first == 0 && io.end == 2)
+    {
+        const Lanes y = processLanes<true> (Lanes { inputGained (io.x[0]), inputGained (io.x[1]), 0.0f, 0.0f }, 0, m,
+                                            freqTarget, thresholdTarget, outGain);
+        io.x[0] = y[0];
+        io.x[1] = y[1];
+        return;
+    }
 
-    updateFilters (f);
-
-    float lo, hi;
-    splitBands (band, h, lo, hi);
-
-    const float level = std::abs (hi);
-    const float e = band.envelope;
-    const float k = e < level ? band.attackCoefficient : band.releaseCoefficient;
-    band.envelope = (e - level) * k + level;
-
-    const float gain = highBandGain (band.envelope, t);
-
-    return outputGain (sw (output, outputRange)) * (h + m * 0.01f * (lo + gain * hi - h));
+    // One channel at a time; channels beyond the prepared ones run through the last lane.
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        const int lane = juce::jlimit (0, numChannels - 1, ch);
+        Lanes in {};
+        in[lane] = inputGained (io.x[ch]);
+        io.x[ch] = processLanes<false> (in, lane, m, freqTarget, thresholdTarget, outGain)[lane];
+    }
 }
 
 } // namespace qv

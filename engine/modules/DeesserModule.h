@@ -17,8 +17,15 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** Every channel of one frame, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+
+    /** One sample of a channel at the frame's position; channels beyond the prepared ones run
+        through the last band. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -40,29 +47,39 @@ public:
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
 
-    /** Per-channel crossover and detector. The crossover is the framework's Linkwitz-Riley pair
-        step for step; the low and high halves share their first stage, which sees the same input
-        with the same design in both. */
+    /** Four floats worked on lane by lane; lane c holds channel c (lanes 2 and 3 idle). Each lane
+        rounds exactly as the same float operation on its own. */
+    using Lanes = float __attribute__ ((vector_size (16)));
+
+    /** Both channels' crossover and detector, side by side. The crossover is the framework's
+        Linkwitz-Riley pair step for step; the low and high halves share their first stage, which
+        sees the same input with the same design in both. */
     struct BandSplitFilter
     {
-        float s1 = 0.0f, s2 = 0.0f; // shared first stage
-        float lowS3 = 0.0f, lowS4 = 0.0f, highS3 = 0.0f, highS4 = 0.0f;
-        float envelope = 0.0f;
-        float attackCoefficient = 0.0f;
-        float releaseCoefficient = 0.0f;
-        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedFrequency { 0.0f };
-        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedThreshold { 0.0f };
+        Lanes s1 {}, s2 {}; // shared first stage
+        Lanes lowS3 {}, lowS4 {}, highS3 {}, highS4 {};
+        Lanes envelope {};
     };
 
-    std::array<BandSplitFilter, 2> bands;
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    BandSplitFilter bands;
+    std::array<Smoother, 2> smoothedFrequency, smoothedThreshold; // per channel
+    // The detector's one-pole coefficients, the same for both channels.
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
     float reductionSlope = 0.75f;
 
 private:
+    /** The crossover design (g, h) for a cutoff, remembered for the last cutoff asked. */
     void updateFilters (float frequency) noexcept;
     /** The high band's gain for its envelope (linear) and the threshold (dB). */
     float highBandGain (float envelope, float t) noexcept;
-    /** The crossover's low and high outputs for one sample of a band. */
-    void splitBands (BandSplitFilter& band, float x, float& low, float& high) const noexcept;
+    /** One input-gained sample per lane through the crossover and detector, towards the
+        cutoff and threshold targets, mixed (m in percent) and output-gained. Lanes 0 and 1 move
+        on where allLanes, otherwise the given lane alone. */
+    template <bool allLanes>
+    Lanes processLanes (Lanes x, int lane, float m, float freqTarget, float thresholdTarget, float outGain) noexcept;
 
     // The crossover design for the last cutoff asked (both channels of a frame share it).
     double piOverRate = juce::MathConstants<double>::pi / 44100.0;

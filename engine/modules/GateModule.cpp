@@ -93,37 +93,62 @@ void GateModule::updateCoefficients (float attackMs, float releaseMs) noexcept
     coefficientReleaseMs = releaseMs;
 }
 
-float GateModule::process (float x, int channel, const FramePosition& frame) noexcept
+void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (! prepared || channel < 0 || channel > 1 || mode == followInactive)
-        return x;
+    if (! prepared || mode == followInactive)
+        return;
 
     const Sweep sw = frame.sweep (mode);
 
     const float mixPercent = sw (mix, mixRange);
     if (std::abs (mixPercent) < 0.001f)
-        return x;
+        return;
 
-    const float a = x * inputGain (sw (input, inputRange));
-
+    const float inGain = inputGain (sw (input, inputRange));
     const float thr = sw (threshold, thresholdRange);
-    // Swept times take effect at once; unchanged times give the same coefficients, so the
-    // exponentials are only re-evaluated when a time moved.
+    // Swept times take effect at once; unchanged times give the same coefficients, so an
+    // exponential is only re-evaluated when its time moved and a gain moves with it.
     const float atk = sw (attack, attackRange), rel = sw (release, releaseRange);
-    if (atk != coefficientAttackMs || rel != coefficientReleaseMs)
-        updateCoefficients (atk, rel);
-
-    // The detector looks at each sample's level, not at an envelope.
-    const float target = isAboveThreshold (std::abs (a), thr) ? 1.0f : 0.0f;
-
-    float& g = gateGain[(size_t) channel];
-    const float coefficient = target > g ? attackCoefficient : releaseCoefficient;
-    g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
-
     const float outGain = outputGain (sw (output, outputRange));
     const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
-    return (1.0f - m) * x + m * (a * g * outGain);
+
+    for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
+    {
+        const float x = io.x[ch];
+        const float a = x * inGain;
+
+        // The detector looks at each sample's level, not at an envelope.
+        const float target = isAboveThreshold (std::abs (a), thr) ? 1.0f : 0.0f;
+
+        // A gain at its target stays there, whatever the coefficient.
+        float& g = gateGain[(size_t) ch];
+        if (g != target)
+        {
+            float coefficient;
+            if (target > g)
+            {
+                if (atk != coefficientAttackMs)
+                {
+                    attackCoefficient = coefficientFor (atk);
+                    coefficientAttackMs = atk;
+                }
+                coefficient = attackCoefficient;
+            }
+            else
+            {
+                if (rel != coefficientReleaseMs)
+                {
+                    releaseCoefficient = coefficientFor (rel);
+                    coefficientReleaseMs = rel;
+                }
+                coefficient = releaseCoefficient;
+            }
+            g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
+        }
+
+        io.x[ch] = (1.0f - m) * x + m * (a * g * outGain);
+    }
 }
 
 } // namespace qv

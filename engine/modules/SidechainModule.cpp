@@ -103,7 +103,7 @@ void SidechainModule::setFollowMode (int mode) noexcept
     resetRequested.store (true, std::memory_order_release);
 }
 
-float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
+inline float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
 {
     const auto& buffer = shapes[(size_t) shapeIndex];
     const int n = buffer.getNumSamples();
@@ -122,7 +122,7 @@ float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noe
     return (1.0f - f) * e[i] + f * e[j];
 }
 
-const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool isPlaying, int shapeIndex, int pos,
+inline const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool isPlaying, int shapeIndex, int pos,
                                                                 int cycle, int length) noexcept
 {
     auto& g = lastFrameGains;
@@ -136,16 +136,11 @@ const SidechainModule::FrameGains& SidechainModule::frameGains (int mode, bool i
     return g;
 }
 
-float SidechainModule::process (float x, int, const FramePosition& frame) noexcept
-{
-    return process (x, frame, true, frame.sliceLength, frame.refreshPeriod);
-}
-
-float SidechainModule::process (float x, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
-                                int cycleRefreshPeriod) noexcept
+void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame, bool isPlaying,
+                                    int cycleSliceLength, int cycleRefreshPeriod) noexcept
 {
     if (! prepared)
-        return x;
+        return;
 
     // A follow-mode change made elsewhere is carried out here, on the audio thread.
     if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false, std::memory_order_acquire))
@@ -153,23 +148,30 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
 
     const int mode = followMode;
     if (mode == followInactive)
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
+    const float mixTarget = sw (mix, mixRange), volTarget = sw (vol, volRange);
+    const float inputTarget = sw (input, inputRange), outputTarget = sw (output, outputRange);
 
-    smoothedMix.setTargetValue (sw (mix, mixRange));
-    smoothedVol.setTargetValue (sw (vol, volRange));
-    smoothedInput.setTargetValue (sw (input, inputRange));
-    smoothedOutput.setTargetValue (sw (output, outputRange));
-    const float mixNow = smoothedMix.getNextValue();
-    const float volNow = smoothedVol.getNextValue();
-    const float inputNow = smoothedInput.getNextValue();
-    const float outputNow = smoothedOutput.getNextValue();
-
-    if (mixNow <= 0.005f)
-        return x;
-
-    const float a = x * inputGain (inputNow);
+    // The smoothers step once per channel: every channel of the frame moves them on.
+    std::array<float, 2> mixNow {}, volNow {}, inputNow {}, outputNow {};
+    bool anyWet = false;
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        smoothedMix.setTargetValue (mixTarget);
+        smoothedVol.setTargetValue (volTarget);
+        smoothedInput.setTargetValue (inputTarget);
+        smoothedOutput.setTargetValue (outputTarget);
+        const auto c = (size_t) (ch - io.first);
+        mixNow[c] = smoothedMix.getNextValue();
+        volNow[c] = smoothedVol.getNextValue();
+        inputNow[c] = smoothedInput.getNextValue();
+        outputNow[c] = smoothedOutput.getNextValue();
+        anyWet = anyWet || mixNow[c] > 0.005f;
+    }
+    if (! anyWet)
+        return;
 
     const float s = shape;
     const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
@@ -177,14 +179,23 @@ float SidechainModule::process (float x, const FramePosition& frame, bool isPlay
     const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
                                  followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
                                  followsRefresh ? frame.refreshPeriod : frame.sliceLength);
+    const float fade = fg.fadeInOut, fadeOut = fg.fadeOut, envelope = fg.envelope;
 
-    float w = a * fg.envelope * volumeGain.map (volNow, volumeDbToGain);
-    w = w * fg.fadeInOut;
-    if (followsRefresh)
-        w = w * fg.fadeOut;
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        const auto c = (size_t) (ch - io.first);
+        if (mixNow[c] <= 0.005f)
+            continue;
 
-    // The dry share is the input-gained signal; the output gain acts on both.
-    return outputGain (outputNow) * (a + mixNow * 0.01f * (w - a));
+        const float a = io.x[ch] * inputGain (inputNow[c]);
+        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGain);
+        w = w * fade;
+        if (followsRefresh)
+            w = w * fadeOut;
+
+        // The dry share is the input-gained signal; the output gain acts on both.
+        io.x[ch] = outputGain (outputNow[c]) * (a + mixNow[c] * 0.01f * (w - a));
+    }
 }
 
 } // namespace qv

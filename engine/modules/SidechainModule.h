@@ -33,9 +33,18 @@ public:
         smoothers before its next sample, so the caller's thread never touches them. */
     void setFollowMode (int mode) noexcept;
 
-    /** The chain's call: the channel is ignored (all channels are treated alike), the
+    /** The chain's call: every channel of one frame in place, all channels treated alike; the
         transport is playing and the cycle lengths are the slice length and refresh period. */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept
+    {
+        processFrame (io, frame, true, frame.sliceLength, frame.refreshPeriod);
+    }
+
+    /** One sample of a channel at the frame's position; every channel is treated alike. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -47,8 +56,9 @@ public:
     float processSample (float x, int slicePos, int sliceLength, int refreshPos, int refreshPeriod, bool isPlaying,
                          int cycleSliceLength, int cycleRefreshPeriod) noexcept
     {
-        return process (x, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod), isPlaying,
-                        cycleSliceLength, cycleRefreshPeriod);
+        processFrame ({ &x, 0, 1 }, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod), isPlaying,
+                      cycleSliceLength, cycleRefreshPeriod);
+        return x;
     }
 
     /** Envelope recording 0..6 as decoded (0 Classic, 1 Tight, 2 Punch, 3 Quick, 4 Tighter,
@@ -71,8 +81,8 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    float process (float x, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
-                   int cycleRefreshPeriod) noexcept;
+    void processFrame (FrameSamples io, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
+                       int cycleRefreshPeriod) noexcept;
     void loadShape (const char* data, int size, juce::AudioBuffer<float>& destination);
     float envelopeAt (int pos, int cycle, int shapeIndex) const noexcept;
 
