@@ -24,53 +24,19 @@ void PassFilterCascade::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
-    smoothers.reset (sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0);
+    const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
+    cutoffSmoother.reset (rampSteps);
+    qSmoother.reset (rampSteps);
 }
 
 void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
 {
     state = {};
-    smoothers.setCurrentAndTargetValue (FloatLanes { cutoff, q, 0.0f, 0.0f });
-    lastDesigned = FloatLanes { cutoff, q, 0.0f, 0.0f };
+    cutoffSmoother.setCurrentAndTargetValue (cutoff);
+    qSmoother.setCurrentAndTargetValue (q);
+    lastCutoff = cutoff;
+    lastQ = q;
     updateFilters (cutoff, q, slope);
-}
-
-void PassFilterCascade::Ramps::reset (int steps) noexcept
-{
-    stepsToTarget = steps;
-    setCurrentAndTargetValue (target);
-}
-
-void PassFilterCascade::Ramps::setCurrentAndTargetValue (FloatLanes v) noexcept
-{
-    target = current = v;
-    countdown = LaneMask {};
-}
-
-void PassFilterCascade::Ramps::setTargetValue (FloatLanes v) noexcept
-{
-    const LaneMask moved = v != target;
-    if (! (moved[0] | moved[1]))
-        return;
-    if (stepsToTarget <= 0)
-    {
-        current = lanes::select (moved, v, current);
-        target = lanes::select (moved, v, target);
-        countdown = moved ? 0 : countdown;
-        return;
-    }
-    target = lanes::select (moved, v, target);
-    countdown = moved ? stepsToTarget : countdown;
-    // A lane that did not move divides by its own countdown, maybe 0; the result is dropped.
-    step = lanes::select (moved, (target - current) / __builtin_convertvector (countdown, FloatLanes), step);
-}
-
-FloatLanes PassFilterCascade::Ramps::getNextValue() noexcept
-{
-    const LaneMask smoothing = countdown > 0;
-    countdown += smoothing; // -1 where smoothing
-    current = lanes::select (smoothing, lanes::select (countdown > 0, current + step, target), current);
-    return lanes::select (smoothing, current, target);
 }
 
 FloatLanes PassFilterCascade::softClip (FloatLanes y) noexcept
@@ -214,23 +180,33 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
     // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
     // them far enough runs the design of its own smoothed values; any other runs the design
     // before it: made in an earlier frame, or by channel 0 of this one.
-    const FloatLanes targets { cutoffTarget, qTarget, 0.0f, 0.0f };
-    const FloatLanes threshold { 0.1f, 0.001f, 1.0f, 1.0f };
-    std::array<FloatLanes, 2> smoothed {};
-    std::array<bool, 2> redesign { false, false };
-    for (int ch = io.first; ch < io.end; ++ch)
-    {
-        smoothers.setTargetValue (targets);
-        const FloatLanes v = smoothers.getNextValue();
-        const LaneMask moved = lanes::abs (v - lastDesigned) > threshold;
-        if (moved[0] | moved[1])
+    float cutoffs[2] {}, qs[2] {};
+    bool redesign[2] { false, false };
+    const auto step = [&] (int ch) {
+        cutoffSmoother.setTargetValue (cutoffTarget);
+        qSmoother.setTargetValue (qTarget);
+        const float cutoff = cutoffSmoother.getNextValue();
+        const float q = qSmoother.getNextValue();
+        if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
         {
             // A non-finite value is not designed: the channel keeps the design before it.
-            const LaneMask finite = lanes::isFinite (v);
-            redesign[(size_t) ch] = finite[0] & finite[1];
-            smoothed[(size_t) ch] = v;
-            lastDesigned = v;
+            redesign[ch] = std::isfinite (cutoff) && std::isfinite (q);
+            cutoffs[ch] = cutoff;
+            qs[ch] = q;
+            lastCutoff = cutoff;
+            lastQ = q;
         }
+    };
+    const bool wholeFrame = io.first == 0 && io.end == 2;
+    if (wholeFrame)
+    {
+        step (0);
+        step (1);
+    }
+    else
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            step (ch);
     }
 
     if (lanesSplit && ! redesign[0])
@@ -239,9 +215,8 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
     {
         // Both channels' designs are made side by side, in one pass.
         const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
-        const auto& zero = smoothed[redesign[0] ? 0 : 1];
-        const auto& one = smoothed[redesign[1] ? 1 : 0];
-        if (design (zero[0], zero[1], one[0], one[1], s, ! redesign[0]))
+        const int zero = redesign[0] ? 0 : 1, one = redesign[1] ? 1 : 0;
+        if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0]))
             lanesSplit = redesign[1];
     }
 
@@ -262,7 +237,7 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
     // frame keeps its state.
     const LaneMask inFrame = lanes::ofFrame (io);
     const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & inFrame;
-    if (io.first == 0 && io.end == 2 && ! runaway[0] && ! runaway[1])
+    if (wholeFrame && ! runaway[0] && ! runaway[1])
     {
         state = next;
         return softClip (y);

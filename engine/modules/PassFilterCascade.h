@@ -52,19 +52,7 @@ public:
     static float softClip (float y) noexcept { return softClip (FloatLanes { y })[0]; }
 
 private:
-    /** The cutoff and Q smoothers side by side, cutoff in lane 0 and Q in lane 1: the
-        framework's linear SmoothedValue, operation for operation, lane by lane. */
-    struct Ramps
-    {
-        FloatLanes current {}, target {}, step {};
-        LaneMask countdown {};
-        int stepsToTarget = 0;
-
-        void reset (int steps) noexcept;
-        void setCurrentAndTargetValue (FloatLanes v) noexcept;
-        void setTargetValue (FloatLanes v) noexcept;
-        FloatLanes getNextValue() noexcept;
-    };
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     /** A second-order section normalised by a0, as the framework's IIR filter holds it, in
         four lanes: lanes 0 and 2 hold the design channel 0 runs, lanes 1 and 3 channel 1's. */
@@ -98,9 +86,10 @@ private:
     // channel 1 redesigned after channel 0); otherwise every lane holds the latest.
     bool lanesSplit = false;
     std::array<StageState, 4> state {};
-    Ramps smoothers;
-    // The smoothed cutoff and Q (lanes 0 and 1) of the last redesign test that passed.
-    FloatLanes lastDesigned {};
+    Smoother cutoffSmoother;
+    Smoother qSmoother;
+    float lastCutoff = 0.0f;
+    float lastQ = 0.0f;
     // The slope setting rounded to its stage count, for the last value seen.
     CachedValue slopeIndex;
 };
