@@ -127,19 +127,24 @@ void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame)
     // input must not leave the filters stuck on infinity or NaN, so that channel's filters are
     // cleared. A channel outside the frame keeps its state.
     const LaneMask finite = lanes::isFinite (y);
-    const LaneMask inFrame = lanes::ofFrame (io);
-    for (size_t i = 0; i < state.size(); ++i)
-    {
-        auto& z = state[i];
-        for (auto [to, from] : { std::pair { &z.z0, next[i].z0 }, std::pair { &z.z1, next[i].z1 } })
-        {
+    const auto settle = [finite] (FloatLanes z) {
 #if JUCE_INTEL
-            const LaneMask keep = finite & ((from < -1.0e-8f) | (from > 1.0e-8f));
+        return lanes::select (finite & ((z < -1.0e-8f) | (z > 1.0e-8f)), z, FloatLanes {});
 #else
-            const LaneMask keep = finite;
+        return lanes::select (finite, z, FloatLanes {});
 #endif
-            *to = lanes::select (inFrame, lanes::select (keep, from, FloatLanes {}), *to);
-        }
+    };
+    if (io.first == 0 && io.end == 2)
+    {
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = { settle (next[i].z0), settle (next[i].z1) };
+    }
+    else
+    {
+        const LaneMask inFrame = lanes::ofFrame (io);
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = { lanes::select (inFrame, settle (next[i].z0), state[i].z0),
+                         lanes::select (inFrame, settle (next[i].z1), state[i].z1) };
     }
     y = lanes::select (finite, y, FloatLanes {});
 
