@@ -221,34 +221,43 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
     }
 
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
-    std::array<StageState, 4> next;
-    FloatLanes y = a;
-    for (size_t i = 0; i < stages.size(); ++i)
+    const auto run = [this] (FloatLanes y) {
+        for (size_t i = 0; i < stages.size(); ++i)
+        {
+            const auto& c = stages[i];
+            auto& z = state[i];
+            const FloatLanes in = y;
+            y = (c.b0 * in) + z.z0;
+            z.z0 = (c.b1 * in) - (c.a1 * y) + z.z1;
+            z.z1 = (c.b2 * in) - (c.a2 * y);
+        }
+        return y;
+    };
+    FloatLanes y;
+    if (wholeFrame)
     {
-        const auto& c = stages[i];
-        const auto& z = state[i];
-        const FloatLanes in = y;
-        y = (c.b0 * in) + z.z0;
-        next[i] = { (c.b1 * in) - (c.a1 * y) + z.z1, (c.b2 * in) - (c.a2 * y) };
+        y = run (a);
+    }
+    else
+    {
+        // A channel outside the frame keeps its state.
+        const auto before = state;
+        y = run (a);
+        const LaneMask inFrame = lanes::ofFrame (io);
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = { lanes::select (inFrame, state[i].z0, before[i].z0),
+                         lanes::select (inFrame, state[i].z1, before[i].z1) };
     }
 
-    // A lane whose output ran away (huge or non-finite input) has its cascade cleared, so that
-    // it cannot ring on for seconds after the input has calmed down; a channel outside the
-    // frame keeps its state.
-    const LaneMask inFrame = lanes::ofFrame (io);
-    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & inFrame;
-    if (wholeFrame && ! runaway[0] && ! runaway[1])
+    // A channel whose output ran away (huge or non-finite input) has its cascade cleared, so
+    // that it cannot ring on for seconds after the input has calmed down.
+    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & lanes::ofFrame (io);
+    if (runaway[0] | runaway[1])
     {
-        state = next;
-        return softClip (y);
+        for (auto& z : state)
+            z = { lanes::select (runaway, FloatLanes {}, z.z0), lanes::select (runaway, FloatLanes {}, z.z1) };
+        y = lanes::select (runaway, FloatLanes {}, y);
     }
-    for (size_t i = 0; i < state.size(); ++i)
-    {
-        auto& z = state[i];
-        z.z0 = lanes::select (runaway, FloatLanes {}, lanes::select (inFrame, next[i].z0, z.z0));
-        z.z1 = lanes::select (runaway, FloatLanes {}, lanes::select (inFrame, next[i].z1, z.z1));
-    }
-    y = lanes::select (runaway, FloatLanes {}, y);
     return softClip (y);
 }
 
