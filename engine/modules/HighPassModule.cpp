@@ -36,22 +36,16 @@ void HighPassModule::reset() noexcept
     filter.reset (freq, q, (int) slope.get());
 }
 
-float HighPassModule::process (float x, int channel, const FramePosition& frame) noexcept
+void HighPassModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
-        return x;
+        return;
 
-    const Sweep sweep = frame.sweep (mode);
-
-    const float a = sanitise (inputGain (sweep (input, inputRange)) * x);
-    const float m = sweep (mix, mixRange);
     // With no mix the filter stands still.
-    if (std::abs (m) < 0.001f)
-        return outputGain (sweep (output, outputRange)) * a;
-
-    const float y = filter.process (a, channel, sweep (freq, freqRange), sweep (q, qRange), slope);
-    return outputGain (sweep (output, outputRange)) * (a + (y - a) * m / 100.0f);
+    const Sweep sweep = frame.sweep (mode);
+    filter.processFrame (io, inputGain (sweep (input, inputRange)), sweep (mix, mixRange),
+                         outputGain (sweep (output, outputRange)), sweep (freq, freqRange), sweep (q, qRange), slope);
 }
 
 } // namespace qv

@@ -36,22 +36,18 @@ void LowPassModule::reset() noexcept
     filter.reset (freq, q, (int) slope.get());
 }
 
-float LowPassModule::process (float x, int channel, const FramePosition& frame) noexcept
+void LowPassModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
-        return x;
+        return;
 
     const Sweep sweep = frame.sweep (mode);
-
-    const float a = sanitise (inputGain (sweep (input, inputRange)) * x);
     const float m = sweep (mix, mixRange);
-    // With no mix the filter stands still; the output gain here is the unswept start value.
-    if (std::abs (m) < 0.001f)
-        return outputGain (output) * a;
-
-    const float y = filter.process (a, channel, sweep (freq, freqRange), sweep (q, qRange), slope);
-    return outputGain (sweep (output, outputRange)) * (a + (y - a) * m / 100.0f);
+    // With no mix the filter stands still; the output gain then is the unswept start value.
+    const float outputDb = std::abs (m) < 0.001f ? output.get() : sweep (output, outputRange);
+    filter.processFrame (io, inputGain (sweep (input, inputRange)), m, outputGain (outputDb), sweep (freq, freqRange),
+                         sweep (q, qRange), slope);
 }
 
 } // namespace qv

@@ -16,17 +16,14 @@ constexpr float butterworthQ = 0.707f;
 PassFilterCascade::PassFilterCascade (Kind k) : kind (k)
 {
     // Every stage holds a second-order design from here on (first-order designs are padded),
-    // so a filter's order never changes and its state is never reallocated while running.
+    // so a filter's order never changes while running.
     updateFilters (kind == Kind::lowPass ? 8000.0f : 80.0f, butterworthQ, 2);
-    for (auto& cascade : cascades)
-        cascade.reset();
 }
 
 void PassFilterCascade::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
-    designedAhead = false;
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
@@ -34,8 +31,7 @@ void PassFilterCascade::prepare (float newSampleRate) noexcept
 
 void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
 {
-    for (auto& cascade : cascades)
-        cascade.reset();
+    state = {};
     cutoffSmoother.setCurrentAndTargetValue (cutoff);
     qSmoother.setCurrentAndTargetValue (q);
     lastCutoff = cutoff;
@@ -43,15 +39,12 @@ void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
     updateFilters (cutoff, q, slope);
 }
 
-float PassFilterCascade::softClip (float y) noexcept
+FloatLanes PassFilterCascade::softClip (FloatLanes y) noexcept
 {
-    const float magnitude = std::abs (y);
-    if (magnitude <= 0.667f)
-        return y;
-    const float sign = y < 0.0f ? -1.0f : 1.0f;
-    if (magnitude >= 1.0f)
-        return sign;
-    return sign * (1.5f * magnitude - 0.5f * magnitude * magnitude * magnitude);
+    const FloatLanes magnitude = lanes::abs (y);
+    const FloatLanes sign = lanes::select (y < 0.0f, lanes::splat (-1.0f), lanes::splat (1.0f));
+    const FloatLanes cubic = sign * (1.5f * magnitude - 0.5f * magnitude * magnitude * magnitude);
+    return lanes::select (magnitude <= 0.667f, y, lanes::select (magnitude >= 1.0f, sign, cubic));
 }
 
 namespace
@@ -103,25 +96,46 @@ Coefficients firstOrder (bool lowPass, FloatLanes t) noexcept
 
 void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcept
 {
-    design (cutoff, q, cutoff, q, slope);
-    designedAhead = false;
+    if (design (cutoff, q, cutoff, q, slope, false))
+        lanesSplit = false;
 }
 
-bool PassFilterCascade::design (float cutoff, float q, float nextCutoff, float nextQ, int slope) noexcept
+bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly) noexcept
 {
-    if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff) || ! std::isfinite (q))
+    if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff0) || ! std::isfinite (q0))
         return false;
+    if (! channelOneOnly)
+    {
+        makeStages (cutoff0, q0, cutoff1, q1, slope);
+        return true;
+    }
 
+    // Channel 0 keeps the design it had.
+    const auto before = stages;
+    makeStages (cutoff0, q0, cutoff1, q1, slope);
+    const LaneMask channelOne { 0, -1, 0, -1 };
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        auto& s = stages[i];
+        const auto& b = before[i];
+        s = { lanes::select (channelOne, s.b0, b.b0), lanes::select (channelOne, s.b1, b.b1),
+              lanes::select (channelOne, s.b2, b.b2), lanes::select (channelOne, s.a1, b.a1),
+              lanes::select (channelOne, s.a2, b.a2) };
+    }
+    return true;
+}
+
+void PassFilterCascade::makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope) noexcept
+{
     const auto clampCutoff = [this] (float f) { return f < 20.0f ? 20.0f : std::min (f, maxCutoff); };
     const auto clampQ = [] (float v) { return v < 0.1f ? 0.1f : std::min (v, 18.0f); };
     const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
 
-    // Lanes 0 and 2 take this call's design, 1 and 3 the next call's.
-    const float t = tangent (clampCutoff (cutoff));
-    const float nextT = nextCutoff == cutoff ? t : tangent (clampCutoff (nextCutoff));
-    const FloatLanes tangents { t, nextT, t, nextT };
+    const float t0 = tangent (clampCutoff (cutoff0));
+    const float t1 = cutoff1 == cutoff0 ? t0 : tangent (clampCutoff (cutoff1));
+    const FloatLanes tangents { t0, t1, t0, t1 };
     const FloatLanes cotangents = 1.0f / tangents;
-    const FloatLanes qs { clampQ (q), clampQ (nextQ), clampQ (q), clampQ (nextQ) };
+    const FloatLanes qs { clampQ (q0), clampQ (q1), clampQ (q0), clampQ (q1) };
     const bool lowPass = kind == Kind::lowPass;
     slope = juce::jlimit (0, 4, slope);
 
@@ -129,7 +143,7 @@ bool PassFilterCascade::design (float cutoff, float q, float nextCutoff, float n
     // Butterworth or first-order stages.
     const auto put = [this] (size_t stage, const Coefficients& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
     put (3, secondOrder (lowPass, tangents, cotangents, qs));
-    const FloatLanes butterworth = FloatLanes {} + butterworthQ;
+    const FloatLanes butterworth = lanes::splat (butterworthQ);
     if (slope == 4)
     {
         put (0, secondOrder (lowPass, tangents, cotangents, butterworth));
@@ -149,68 +163,115 @@ bool PassFilterCascade::design (float cutoff, float q, float nextCutoff, float n
         else
             stages[2] = stages[0];
     }
-    lane = 0;
-    return true;
 }
 
-float PassFilterCascade::process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept
+void PassFilterCascade::joinLanes() noexcept
 {
-    cutoffSmoother.setTargetValue (cutoffTarget);
-    qSmoother.setTargetValue (qTarget);
-    const float cutoff = cutoffSmoother.getNextValue();
-    const float q = qSmoother.getNextValue();
+    const LaneMask fromChannelOne { 1, 1, 3, 3 };
+    for (auto& s : stages)
+        for (FloatLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
+            *c = __builtin_shuffle (*c, fromChannelOne);
+    lanesSplit = false;
+}
 
-    if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
+FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
+                                       float slope) noexcept
+{
+    // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
+    // them far enough runs the design of its own smoothed values; any other runs the design
+    // before it: made in an earlier frame, or by channel 0 of this one.
+    float cutoffs[2] {}, qs[2] {};
+    bool redesign[2] { false, false };
+    const auto step = [&] (int ch) {
+        cutoffSmoother.setTargetValue (cutoffTarget);
+        qSmoother.setTargetValue (qTarget);
+        const float cutoff = cutoffSmoother.getNextValue();
+        const float q = qSmoother.getNextValue();
+        if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
+        {
+            // A non-finite value is not designed: the channel keeps the design before it.
+            redesign[ch] = std::isfinite (cutoff) && std::isfinite (q);
+            cutoffs[ch] = cutoff;
+            qs[ch] = q;
+            lastCutoff = cutoff;
+            lastQ = q;
+        }
+    };
+    const bool wholeFrame = io.first == 0 && io.end == 2;
+    if (wholeFrame)
     {
+        step (0);
+        step (1);
+    }
+    else
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            step (ch);
+    }
+
+    if (lanesSplit && ! redesign[0])
+        joinLanes();
+    if (redesign[0] || redesign[1])
+    {
+        // Both channels' designs are made side by side, in one pass.
         const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
-        if (designedAhead && cutoff == aheadCutoff && q == aheadQ && s == aheadSlope)
-        {
-            // The call before made this design beside its own.
-            lane = 1;
-            designedAhead = false;
-        }
-        else
-        {
-            // The frame's other channel comes next with the same targets, so its smoothed values
-            // are the smoothers' next ones: when they move far enough to redesign, that design
-            // is made now, in the lanes beside this one, for little more than the cost of one.
-            float nextCutoff = cutoff, nextQ = q;
-            if (channel == 0)
-            {
-                auto cutoffAhead = cutoffSmoother;
-                auto qAhead = qSmoother;
-                const float c = cutoffAhead.getNextValue(), v = qAhead.getNextValue();
-                if (std::isfinite (c) && std::isfinite (v) && (std::abs (c - cutoff) > 0.1f || std::abs (v - q) > 0.001f))
-                    nextCutoff = c, nextQ = v;
-            }
-            designedAhead = design (cutoff, q, nextCutoff, nextQ, s) && (nextCutoff != cutoff || nextQ != q);
-            aheadCutoff = nextCutoff;
-            aheadQ = nextQ;
-            aheadSlope = s;
-        }
-        lastCutoff = cutoff;
-        lastQ = q;
+        const int zero = redesign[0] ? 0 : 1, one = redesign[1] ? 1 : 0;
+        if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0]))
+            lanesSplit = redesign[1];
     }
 
-    auto& cascade = cascades[(size_t) (channel & 1)];
-    float y = a;
-    for (size_t i = 0; i < stages.size(); ++i)
+    // Transposed direct form II, as the framework's filter runs it, both channels at once.
+    const auto run = [this] (FloatLanes y) {
+        for (size_t i = 0; i < stages.size(); ++i)
+        {
+            const auto& c = stages[i];
+            auto& z = state[i];
+            const FloatLanes in = y;
+            y = (c.b0 * in) + z.z0;
+            z.z0 = (c.b1 * in) - (c.a1 * y) + z.z1;
+            z.z1 = (c.b2 * in) - (c.a2 * y);
+        }
+        return y;
+    };
+    FloatLanes y;
+    if (wholeFrame)
     {
-        // Transposed direct form II, as the framework's filter runs it.
-        const auto& c = stages[i];
-        auto& z = cascade.state[i];
-        const float in = y;
-        y = (c.b0[lane] * in) + z[0];
-        z[0] = (c.b1[lane] * in) - (c.a1[lane] * y) + z[1];
-        z[1] = (c.b2[lane] * in) - (c.a2[lane] * y);
+        y = run (a);
+    }
+    else
+    {
+        // A channel outside the frame keeps its state.
+        const auto before = state;
+        y = run (a);
+        const LaneMask inFrame = lanes::ofFrame (io);
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = { lanes::select (inFrame, state[i].z0, before[i].z0),
+                         lanes::select (inFrame, state[i].z1, before[i].z1) };
     }
 
-    if (! (std::abs (y) < runawayLevel))
+    // A channel whose output ran away (huge or non-finite input) has its cascade cleared, so
+    // that it cannot ring on for seconds after the input has calmed down.
+    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & lanes::ofFrame (io);
+    if (runaway[0] | runaway[1])
     {
-        cascade.reset();
-        return 0.0f;
+        for (auto& z : state)
+            z = { lanes::select (runaway, FloatLanes {}, z.z0), lanes::select (runaway, FloatLanes {}, z.z1) };
+        y = lanes::select (runaway, FloatLanes {}, y);
     }
     return softClip (y);
+}
+
+void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,
+                                      float cutoffTarget, float qTarget, float slope) noexcept
+{
+    const FloatLanes a = lanes::sanitise (inputGain * lanes::load (io));
+    if (std::abs (mix) < 0.001f)
+    {
+        lanes::store (io, outputGain * a);
+        return;
+    }
+    const FloatLanes y = process (a, io, cutoffTarget, qTarget, slope);
+    lanes::store (io, outputGain * (a + (y - a) * mix / 100.0f));
 }
 
 } // namespace qv

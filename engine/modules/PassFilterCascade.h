@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 #include <algorithm>
@@ -8,13 +9,10 @@
 namespace qv
 {
 
-/** Four floats worked on lane by lane (the compiler's generic vector type: SSE on x86, NEON on
-    ARM); each lane rounds exactly as the same float operation on its own. */
-using FloatLanes = float __attribute__ ((vector_size (16)));
-
 /** The resonant filter shared by the low-pass and high-pass modules: per channel a cascade
     of four second-order stages whose slope (12 to 48 dB/oct) picks how many of them filter
-    and how many are all-passes, with smoothed cutoff and Q and a bounded cubic soft clip. */
+    and how many are all-passes, with smoothed cutoff and Q and a bounded cubic soft clip.
+    Both channels' cascades run side by side in lanes. */
 class PassFilterCascade
 {
 public:
@@ -32,48 +30,62 @@ public:
     /** Clears both cascades, snaps the smoothers to the given values and designs for them. */
     void reset (float cutoff, float q, int slope) noexcept;
 
-    /** Filters one input-gained sample of a channel towards the given cutoff and Q targets
-        and returns it soft-clipped. Redesigns (in place) when the smoothed values move. */
-    float process (float a, int channel, float cutoffTarget, float qTarget, float slope) noexcept;
+    /** One frame of a module: input gain on the frame's samples (non-finite ones become
+        silence), then with no mix (|mix| < 0.001) the output gain alone, the filter standing
+        still; else the soft-clipped filter output mixed with the input-gained dry signal at
+        mix percent and the output gain applied to both. */
+    void processFrame (FrameSamples io, float inputGain, float mix, float outputGain, float cutoffTarget,
+                       float qTarget, float slope) noexcept;
+
+    /** Filters the frame's input-gained samples (channel c in lane c) towards the given cutoff
+        and Q targets and returns them soft-clipped; other lanes are left undefined. The
+        smoothers and the redesign test step once per channel, in channel order, so a frame
+        gives what its channels handed over one at a time give. */
+    FloatLanes process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget, float slope) noexcept;
 
     /** Clamps cutoff (at most 0.45 x sample rate), Q and slope and designs both cascades. */
     void updateFilters (float cutoff, float q, int slope) noexcept;
 
     /** Cubic soft clip: unchanged up to 0.667, the cubic up to 1, and held at +-1 beyond,
         where the cubic would turn over and change sign. */
-    static float softClip (float y) noexcept;
+    static FloatLanes softClip (FloatLanes y) noexcept;
+    static float softClip (float y) noexcept { return softClip (FloatLanes { y })[0]; }
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     /** A second-order section normalised by a0, as the framework's IIR filter holds it, in
-        four lanes: lane 0 holds a call's own design, lane 1 the one made ahead (see process()). */
+        four lanes: lanes 0 and 2 hold the design channel 0 runs, lanes 1 and 3 channel 1's. */
     struct StageLanes
     {
         FloatLanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
     };
 
-    /** One channel's four stages of transposed direct form II state. */
-    struct Cascade
+    /** Transposed direct form II state of one stage, channel c in lane c. */
+    struct StageState
     {
-        std::array<std::array<float, 2>, 4> state {};
-        void reset() noexcept { state = {}; }
+        FloatLanes z0 {}, z1 {};
     };
 
-    /** Clamps and designs this call's cutoff and Q into lane 0 and the next call's into lane 1,
-        and runs lane 0; false (and nothing changed) for a non-finite cutoff or Q. */
-    bool design (float cutoff, float q, float nextCutoff, float nextQ, int slope) noexcept;
+    /** Clamps and designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's,
+        or only the latter into channel 1's; false (and nothing changed) for a non-finite cutoff0
+        or q0. */
+    bool design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly) noexcept;
+
+    /** Designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's. */
+    void makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope) noexcept;
+
+    /** Moves the design of the smoothed values that last moved into channel 0's lanes too. */
+    void joinLanes() noexcept;
 
     Kind kind;
     float sampleRate = 44100.0f;
     float maxCutoff = std::min (0.45f * 44100.0f, 20000.0f); // 0.45 x sample rate, at most 20 kHz
     std::array<StageLanes, 4> stages;
-    int lane = 0; // the lane of the stages both cascades run
-    // What the design in lane 1 was made for, while it waits for the next call.
-    bool designedAhead = false;
-    float aheadCutoff = 0.0f, aheadQ = 0.0f;
-    int aheadSlope = 0;
-    std::array<Cascade, 2> cascades;
+    // Channel 1's lanes hold the latest design and channel 0's the one before (a frame where
+    // channel 1 redesigned after channel 0); otherwise every lane holds the latest.
+    bool lanesSplit = false;
+    std::array<StageState, 4> state {};
     Smoother cutoffSmoother;
     Smoother qSmoother;
     float lastCutoff = 0.0f;

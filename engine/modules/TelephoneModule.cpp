@@ -29,13 +29,6 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        highPass[ch].coefficients = &highPassCoeffs;
-        peakCut[ch].coefficients = &peakCutCoeffs;
-        lowPass[ch].coefficients = &lowPassCoeffs;
-    }
-
     // The cut sits at 1.2 kHz whatever the peak: its sine and cosine are the rate's alone.
     const float omega = (2 * juce::MathConstants<float>::pi * std::max (std::min (1200.0f, 0.45f * sampleRate), 2.0f))
                         / sampleRate;
@@ -46,20 +39,12 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void TelephoneModule::resetChannel (size_t channel) noexcept
-{
-    highPass[channel].reset();
-    peakCut[channel].reset();
-    lowPass[channel].reset();
-}
-
 void TelephoneModule::reset() noexcept
 {
     if (! prepared)
         return;
 
-    resetChannel (0);
-    resetChannel (1);
+    state = {};
     updateFilters (peak);
 }
 
@@ -85,11 +70,8 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
         const float n = fastTan (juce::MathConstants<float>::pi * std::min (570.0f + 1140.0f * p, maxFrequency) / sampleRate);
         const float nSquared = n * n;
         const float c1 = 1 / (1 + invQ * n + nSquared);
-        highPassCoeffs.b0 = c1;
-        highPassCoeffs.b1 = c1 * -2;
-        highPassCoeffs.b2 = c1;
-        highPassCoeffs.a1 = c1 * 2 * (nSquared - 1);
-        highPassCoeffs.a2 = c1 * (1 - invQ * n + nSquared);
+        stages[0] = StageLanes { lanes::splat (c1), lanes::splat (c1 * -2), lanes::splat (c1),
+                                 lanes::splat (c1 * 2 * (nSquared - 1)), lanes::splat (c1 * (1 - invQ * n + nSquared)) };
     }
     {
         const float gainFactor = std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p));
@@ -98,56 +80,75 @@ void TelephoneModule::updateFilters (float peakPercent) noexcept
         const float alphaTimesA = alpha * a;
         const float alphaOverA = alpha / a;
         const float a0Inv = 1.0f / (1 + alphaOverA);
-        peakCutCoeffs.b0 = (1 + alphaTimesA) * a0Inv;
-        peakCutCoeffs.b1 = cutCosineTerm * a0Inv;
-        peakCutCoeffs.b2 = (1 - alphaTimesA) * a0Inv;
-        peakCutCoeffs.a1 = cutCosineTerm * a0Inv;
-        peakCutCoeffs.a2 = (1 - alphaOverA) * a0Inv;
+        stages[1] = StageLanes { lanes::splat ((1 + alphaTimesA) * a0Inv), lanes::splat (cutCosineTerm * a0Inv),
+                                 lanes::splat ((1 - alphaTimesA) * a0Inv), lanes::splat (cutCosineTerm * a0Inv),
+                                 lanes::splat ((1 - alphaOverA) * a0Inv) };
     }
     {
         const float n = 1 / fastTan (juce::MathConstants<float>::pi * std::min (4400.0f - 2200.0f * p, maxFrequency) / sampleRate);
         const float nSquared = n * n;
         const float c1 = 1 / (1 + invQ * n + nSquared);
-        lowPassCoeffs.b0 = c1;
-        lowPassCoeffs.b1 = c1 * 2;
-        lowPassCoeffs.b2 = c1;
-        lowPassCoeffs.a1 = c1 * 2 * (1 - nSquared);
-        lowPassCoeffs.a2 = c1 * (1 - invQ * n + nSquared);
+        stages[2] = StageLanes { lanes::splat (c1), lanes::splat (c1 * 2), lanes::splat (c1),
+                                 lanes::splat (c1 * 2 * (1 - nSquared)), lanes::splat (c1 * (1 - invQ * n + nSquared)) };
     }
 }
 
-float TelephoneModule::process (float x, int channel, const FramePosition& frame) noexcept
+void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
-    if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
-        return x;
+    if (follow == followInactive || ! prepared)
+        return;
 
     const Sweep sweep = frame.sweep (follow);
 
-    const float a = x * inputGain (sweep (input, inputRange));
+    const FloatLanes a = lanes::load (io) * inputGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return a * outputGain (sweep (output, outputRange));
+    {
+        lanes::store (io, a * outputGain (sweep (output, outputRange)));
+        return;
+    }
 
     updateFilters (sweep (peak, peakRange));
 
-    const auto ch = (size_t) channel;
-    float y = lowPass[ch].processSample (peakCut[ch].processSample (highPass[ch].processSample (a)));
-
-    if (std::isfinite (y))
+    // Transposed direct form II, as the framework's filter runs it, both channels at once.
+    std::array<StageState, 3> next;
+    FloatLanes y = a;
+    for (size_t i = 0; i < stages.size(); ++i)
     {
-        highPass[ch].snapToZero();
-        peakCut[ch].snapToZero();
-        lowPass[ch].snapToZero();
+        const auto& c = stages[i];
+        const auto& z = state[i];
+        const FloatLanes in = y;
+        y = (c.b0 * in) + z.z0;
+        next[i] = { (c.b1 * in) - (c.a1 * y) + z.z1, (c.b2 * in) - (c.a2 * y) };
+    }
+
+    // Tiny state values are snapped to zero as the framework's filters do on Intel; an overflowing
+    // input must not leave the filters stuck on infinity or NaN, so that channel's filters are
+    // cleared. A channel outside the frame keeps its state.
+    const LaneMask finite = lanes::isFinite (y);
+    const auto settle = [finite] (FloatLanes z) {
+#if JUCE_INTEL
+        return lanes::select (finite & ((z < -1.0e-8f) | (z > 1.0e-8f)), z, FloatLanes {});
+#else
+        return lanes::select (finite, z, FloatLanes {});
+#endif
+    };
+    if (io.first == 0 && io.end == 2)
+    {
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = { settle (next[i].z0), settle (next[i].z1) };
     }
     else
     {
-        // An overflowing input must not leave the filters stuck on infinity or NaN.
-        resetChannel (ch);
-        y = 0.0f;
+        const LaneMask inFrame = lanes::ofFrame (io);
+        for (size_t i = 0; i < state.size(); ++i)
+            state[i] = { lanes::select (inFrame, settle (next[i].z0), state[i].z0),
+                         lanes::select (inFrame, settle (next[i].z1), state[i].z1) };
     }
+    y = lanes::select (finite, y, FloatLanes {});
 
-    return outputGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
+    lanes::store (io, outputGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a);
 }
 
 } // namespace qv

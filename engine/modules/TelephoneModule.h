@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -18,8 +18,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels at its position, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+
+    /** One sample of a channel at the frame's position; a third channel passes through. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -42,15 +48,23 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = BiquadFilter;
+    /** A second-order section normalised by a0, as the framework's filter holds it, the same
+        design in every lane. */
+    struct StageLanes
+    {
+        FloatLanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
+    };
 
-    void resetChannel (size_t channel) noexcept;
+    /** Transposed direct form II state of one stage, channel c in lane c. */
+    struct StageState
+    {
+        FloatLanes z0 {}, z1 {};
+    };
 
     bool prepared = false;
-    std::array<Filter, 2> highPass, peakCut, lowPass;
-
-    // One coefficient object per stage, shared by both channels and redesigned in place.
-    BiquadCoefficients highPassCoeffs, peakCutCoeffs, lowPassCoeffs;
+    // High-pass, cut and low-pass, both channels of each run side by side.
+    std::array<StageLanes, 3> stages;
+    std::array<StageState, 3> state {};
 
     // The peak fraction the stages were last designed for; a repeat design would give the
     // same numbers, so it is skipped.
