@@ -20,8 +20,15 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels [io.first, io.end) in place. The network steps once per channel:
+        fed with that channel's sample, it answers with its left side for channel 0, its right
+        side for channel 1. */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One sample of a channel at the frame's position; channels above 1 take the right side. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel > 0 ? 1 : 0, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -46,31 +53,31 @@ public:
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    /** Four floats worked on lane by lane; each lane rounds as the same float operation alone. */
+    using Lanes = float __attribute__ ((vector_size (16)));
 
-    /** One damped feedback comb. */
-    struct Comb
-    {
-        std::array<float, 4096> buffer {};
-        float feedback = 0.0f;
-        float filterStore = 0.0f;
-        float damp1 = 0.0f;
-        float damp2 = 1.0f;
-        int length = 1;
-        int index = 0;
+    // The sixteen damped feedback combs (eight a side) and eight all-passes (four a side) of the
+    // network, held as lanes so that one vector operation steps four filters: comb lane 4k + j is
+    // comb 2k + j / 2 of side j % 2 (0 left, 1 right), all-pass lane 4k + j likewise stage 2k + j / 2.
+    // Each filter delays by its length through a ring written at one shared row per step, so a
+    // step writes whole rows and reads each lane from its own length back.
+    static constexpr int combRows = 4096;   // the longest comb
+    static constexpr int allpassRows = 2048; // the longest all-pass
+    static constexpr int combVectors = 4;
+    static constexpr int allpassVectors = 2;
 
-        float process (float v) noexcept;
-    };
+    /** Steps the network once with input v: left side in lane 0, right side in lane 1. */
+    Lanes stepNetwork (float v) noexcept;
 
-    /** One all-pass diffuser. */
-    struct Allpass
-    {
-        std::array<float, 2048> buffer {};
-        float feedback = 0.5f;
-        int length = 1;
-        int index = 0;
-
-        float process (float v) noexcept;
-    };
+    std::array<Lanes, combRows * combVectors> combRing {};
+    std::array<Lanes, combVectors> combStore {}; // each comb's damping filter memory
+    std::array<int, 4 * combVectors> combLength {};
+    int combRow = 0;
+    float combFeedback = 0.0f, damp1 = 0.0f, damp2 = 1.0f; // shared by all sixteen combs
+    std::array<Lanes, allpassRows * allpassVectors> allpassRing {};
+    std::array<int, 4 * allpassVectors> allpassLength {};
+    int allpassRow = 0;
+    float allpassFeedback = 0.5f;
 
     static constexpr int ringSize = 22050;
 
@@ -95,9 +102,6 @@ private:
     Setting wetGain { 1.0f / 3.0f }; // written by the mix setter
     float wet1 = 0.0f;               // the wet gain as last taken over by updateDamping
     Setting dryGain { 0.0f };        // written by the mix setter
-
-    std::array<Comb, 8> leftCombs, rightCombs;
-    std::array<Allpass, 4> leftAllpasses, rightAllpasses;
 
     std::array<float, ringSize> preDelayRing {};
     int ringLength = 0;
