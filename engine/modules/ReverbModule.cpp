@@ -118,11 +118,9 @@ void ReverbModule::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ReverbModule::clearNetwork() noexcept
 {
-    combRing.fill (Lanes {});
+    combs.clear();
     combStore.fill (Lanes {});
-    combRow = 0;
-    allpassRing.fill (Lanes {});
-    allpassRow = 0;
+    allpasses.clear();
 }
 
 void ReverbModule::reset() noexcept
@@ -141,11 +139,11 @@ void ReverbModule::updateTuning (float rate) noexcept
     const double ratio = (double) (rate / 44100.0f);
     const auto length = [ratio] (int tuning, int side, int longest)
     { return juce::jlimit (1, longest, (int) (ratio * (tuning + side * stereoSpread))); };
-    for (size_t lane = 0; lane < combLength.size(); ++lane)
-        combLength[lane] = length (leftCombTunings[lane / 2], (int) lane % 2, combRows);
-    for (size_t lane = 0; lane < allpassLength.size(); ++lane)
-        allpassLength[lane] = length (leftAllpassTunings[lane / 2], (int) lane % 2, allpassRows);
-    combRow = allpassRow = 0;
+    for (size_t lane = 0; lane < combs.length.size(); ++lane)
+        combs.length[lane] = length (leftCombTunings[lane / 2], (int) lane % 2, (int) combs.samples.size() / combs.width);
+    for (size_t lane = 0; lane < allpasses.length.size(); ++lane)
+        allpasses.length[lane] =
+            length (leftAllpassTunings[lane / 2], (int) lane % 2, (int) allpasses.samples.size() / allpasses.width);
 }
 
 void ReverbModule::updateParameters() noexcept
@@ -166,36 +164,24 @@ void ReverbModule::updateDamping() noexcept
 
 ReverbModule::Lanes ReverbModule::stepNetwork (float v) noexcept
 {
-    // Every lane reads its filter's oldest sample before the step writes the row: a filter as
-    // long as the ring reads the row about to be overwritten.
     std::array<Lanes, combVectors> out;
     for (size_t k = 0; k < combVectors; ++k)
-    {
-        const auto oldest = [&] (size_t j)
-        { return combRing[(size_t) ((combRow - combLength[4 * k + j]) & (combRows - 1)) * combVectors + k][j]; };
-        out[k] = flush (Lanes { oldest (0), oldest (1), oldest (2), oldest (3) });
-    }
+        out[k] = flush (combs.oldest (k));
+    const float feedback = combFeedback, keep = damp1, take = damp2;
     Lanes sum {};
     for (size_t k = 0; k < combVectors; ++k)
     {
-        combStore[k] = flush (out[k] * damp2 + combStore[k] * damp1);
-        combRing[(size_t) combRow * combVectors + k] = v + combStore[k] * combFeedback;
+        combStore[k] = flush (out[k] * take + combStore[k] * keep);
+        combs.write (k, v + combStore[k] * feedback);
         // Each side sums its combs in tuning order.
         sum += out[k];
         sum += __builtin_shufflevector (out[k], out[k], 2, 3, 2, 3);
     }
-    combRow = (combRow + 1) & (combRows - 1);
+    combs.advance();
 
     std::array<Lanes, allpassVectors> stored;
     for (size_t k = 0; k < allpassVectors; ++k)
-    {
-        const auto oldest = [&] (size_t j)
-        {
-            return allpassRing[(size_t) ((allpassRow - allpassLength[4 * k + j]) & (allpassRows - 1)) * allpassVectors
-                               + k][j];
-        };
-        stored[k] = flush (Lanes { oldest (0), oldest (1), oldest (2), oldest (3) });
-    }
+        stored[k] = flush (allpasses.oldest (k));
     // The four stages of a side in series, both sides at once in lanes 0 and 1.
     Lanes x = sum;
     std::array<Lanes, 2 * allpassVectors> written;
@@ -207,9 +193,8 @@ ReverbModule::Lanes ReverbModule::stepNetwork (float v) noexcept
         x = b - x;
     }
     for (size_t k = 0; k < allpassVectors; ++k)
-        allpassRing[(size_t) allpassRow * allpassVectors + k] =
-            __builtin_shufflevector (written[2 * k], written[2 * k + 1], 0, 1, 4, 5);
-    allpassRow = (allpassRow + 1) & (allpassRows - 1);
+        allpasses.write (k, __builtin_shufflevector (written[2 * k], written[2 * k + 1], 0, 1, 4, 5));
+    allpasses.advance();
     return x;
 }
 

@@ -3,6 +3,7 @@
 #include "ModuleCommon.h"
 
 #include <array>
+#include <cstring>
 
 namespace qv
 {
@@ -53,30 +54,63 @@ public:
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    /** Four floats worked on lane by lane; each lane rounds as the same float operation alone. */
+    /** Four floats (ints) worked on lane by lane; each lane rounds as the same float operation alone. */
     using Lanes = float __attribute__ ((vector_size (16)));
+    using IntLanes = int __attribute__ ((vector_size (16)));
+
+    /** The delay rings of 4 x vectors filters that step together, one lane each: every step
+        writes one row of all of them, and each lane reads its own length back. */
+    template <int rows, int vectors>
+    struct LaneRings
+    {
+        static constexpr int width = 4 * vectors; // floats a row
+        static constexpr int mask = rows * width - 1;
+
+        alignas (16) std::array<float, (size_t) (rows * width)> samples {};
+        std::array<int, (size_t) width> length {}; // 1..rows
+        std::array<IntLanes, (size_t) vectors> readAt {}; // each lane's oldest sample
+        int row = 0;
+
+        /** Empties the rings and restarts them at row 0. */
+        void clear() noexcept
+        {
+            samples.fill (0.0f);
+            row = 0;
+            for (int lane = 0; lane < width; ++lane)
+                readAt[(size_t) lane / 4][lane % 4] = ((row - length[(size_t) lane]) * width + lane) & mask;
+        }
+
+        /** The oldest samples of lanes 4k .. 4k + 3; read all before the step's first write,
+            since a filter as long as the ring reads the row about to be written. */
+        Lanes oldest (size_t k) const noexcept
+        {
+            const IntLanes& at = readAt[k];
+            return Lanes { samples[(size_t) at[0]], samples[(size_t) at[1]], samples[(size_t) at[2]], samples[(size_t) at[3]] };
+        }
+
+        void write (size_t k, Lanes v) noexcept { std::memcpy (&samples[(size_t) (row * width) + 4 * k], &v, sizeof (v)); }
+
+        void advance() noexcept
+        {
+            row = (row + 1) & (rows - 1);
+            for (auto& at : readAt)
+                at = (at + width) & mask;
+        }
+    };
 
     // The sixteen damped feedback combs (eight a side) and eight all-passes (four a side) of the
-    // network, held as lanes so that one vector operation steps four filters: comb lane 4k + j is
-    // comb 2k + j / 2 of side j % 2 (0 left, 1 right), all-pass lane 4k + j likewise stage 2k + j / 2.
-    // Each filter delays by its length through a ring written at one shared row per step, so a
-    // step writes whole rows and reads each lane from its own length back.
-    static constexpr int combRows = 4096;   // the longest comb
-    static constexpr int allpassRows = 2048; // the longest all-pass
+    // network in lanes: comb lane 4k + j is comb 2k + j / 2 of side j % 2 (0 left, 1 right),
+    // all-pass lane 4k + j likewise stage 2k + j / 2.
     static constexpr int combVectors = 4;
     static constexpr int allpassVectors = 2;
 
     /** Steps the network once with input v: left side in lane 0, right side in lane 1. */
     Lanes stepNetwork (float v) noexcept;
 
-    std::array<Lanes, combRows * combVectors> combRing {};
+    LaneRings<4096, combVectors> combs;
     std::array<Lanes, combVectors> combStore {}; // each comb's damping filter memory
-    std::array<int, 4 * combVectors> combLength {};
-    int combRow = 0;
     float combFeedback = 0.0f, damp1 = 0.0f, damp2 = 1.0f; // shared by all sixteen combs
-    std::array<Lanes, allpassRows * allpassVectors> allpassRing {};
-    std::array<int, 4 * allpassVectors> allpassLength {};
-    int allpassRow = 0;
+    LaneRings<2048, allpassVectors> allpasses;
     float allpassFeedback = 0.5f;
 
     static constexpr int ringSize = 22050;
