@@ -19,7 +19,10 @@ public:
     /** The frame's channels [io.first, io.end) in place: channel 0 before channel 1, as ping-pong needs. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
     /** One sample of a channel at the frame's position. */
-    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {

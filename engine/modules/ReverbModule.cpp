@@ -19,7 +19,7 @@ constexpr float runawayLevel = 1.0e10f;
 
 using Ints = int __attribute__ ((vector_size (16)));
 
-/** Each lane below the denormal floor set to zero. */
+/** Each lane below the denormal floor set to zero (not a number stays), as a plain compare would. */
 template <typename V>
 V flush (V v) noexcept
 {
@@ -140,10 +140,9 @@ void ReverbModule::updateTuning (float rate) noexcept
     const auto length = [ratio] (int tuning, int side, int longest)
     { return juce::jlimit (1, longest, (int) (ratio * (tuning + side * stereoSpread))); };
     for (size_t lane = 0; lane < combs.length.size(); ++lane)
-        combs.length[lane] = length (leftCombTunings[lane / 2], (int) lane % 2, (int) combs.samples.size() / combs.width);
+        combs.length[lane] = length (leftCombTunings[lane / 2], (int) lane % 2, combs.longest);
     for (size_t lane = 0; lane < allpasses.length.size(); ++lane)
-        allpasses.length[lane] =
-            length (leftAllpassTunings[lane / 2], (int) lane % 2, (int) allpasses.samples.size() / allpasses.width);
+        allpasses.length[lane] = length (leftAllpassTunings[lane / 2], (int) lane % 2, allpasses.longest);
 }
 
 void ReverbModule::updateParameters() noexcept

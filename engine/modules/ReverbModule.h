@@ -63,6 +63,8 @@ private:
     template <int rows, int vectors>
     struct LaneRings
     {
+        static_assert ((rows & (rows - 1)) == 0, "rows wrap with a mask");
+        static constexpr int longest = rows;      // the longest filter they hold
         static constexpr int width = 4 * vectors; // floats a row
         static constexpr int mask = rows * width - 1;
 
@@ -85,10 +87,15 @@ private:
         Lanes oldest (size_t k) const noexcept
         {
             const IntLanes& at = readAt[k];
-            return Lanes { samples[(size_t) at[0]], samples[(size_t) at[1]], samples[(size_t) at[2]], samples[(size_t) at[3]] };
+            return Lanes { samples[(size_t) at[0]], samples[(size_t) at[1]], samples[(size_t) at[2]],
+                           samples[(size_t) at[3]] };
         }
 
-        void write (size_t k, Lanes v) noexcept { std::memcpy (&samples[(size_t) (row * width) + 4 * k], &v, sizeof (v)); }
+        /** This step's new samples of lanes 4k .. 4k + 3. */
+        void write (size_t k, Lanes v) noexcept
+        {
+            std::memcpy (&samples[(size_t) (row * width) + 4 * k], &v, sizeof (v));
+        }
 
         void advance() noexcept
         {

@@ -23,7 +23,10 @@ public:
         once per channel: channel 0 feeds the line with its sample and channel 1's previous one. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
     /** One sample of a channel at the frame's position. */
-    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
