@@ -294,4 +294,27 @@ TEST (ReverbTuning, ResetContinuesWithoutAGlide)
     EXPECT_NE (afterPrepare, before);
 }
 
+// An absurd input would make the network ring far beyond full scale for minutes: it is cleared
+// the moment the first comb returns it, so none of it reaches the output, and from then on the
+// reverb sounds exactly as a freshly reset one.
+TEST (ReverbNetwork, RunawayIsClearedToAFreshNetwork)
+{
+    auto blown = makeReverb();
+    auto fresh = makeReverb();
+    for (auto* m : { blown.get(), fresh.get() })
+        for (int n = 0; n < settleSamples; ++n)
+            m->processSample (0.0f, 0, 0, 0, 0, 0);
+
+    float loudest = std::abs (blown->processSample (1.0e30f, 0, 0, 0, 0, 0));
+    for (int n = 0; n < 2 * shortestComb; ++n)
+        loudest = std::max (loudest, std::abs (blown->processSample (0.0f, 0, 0, 0, 0, 0)));
+    EXPECT_EQ (loudest, 0.0f);
+
+    fresh->reset();
+    const auto a = impulseResponse (*blown, 20000);
+    const auto b = impulseResponse (*fresh, 20000);
+    ASSERT_GT (firstNonSilent (a, 0), 0);
+    EXPECT_EQ (a, b);
+}
+
 } // namespace

@@ -58,19 +58,23 @@ void DelayModule::reset() noexcept
     delayTimeMs = std::numeric_limits<float>::quiet_NaN();
 }
 
-float DelayModule::process (float x, int channel, const FramePosition& frame) noexcept
+void DelayModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (mode == followInactive || channel < 0 || channel >= 2 || ! prepared.load (std::memory_order_relaxed))
-        return x;
+    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+        return;
 
     const Sweep sweep = frame.sweep (mode);
 
-    const float g = sanitise (inputGain (sweep (input, inputRange)) * x);
+    const float inGain = inputGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);
     const float outGain = outputGain (sweep (output, outputRange));
     if (std::abs (m) < 0.001f)
-        return outGain * g;
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = outGain * sanitise (inGain * io.x[ch]);
+        return;
+    }
 
     const float fb = sweep (feedback, feedbackRange);
     const float t = sweep (time, timeRange);
@@ -79,26 +83,30 @@ float DelayModule::process (float x, int channel, const FramePosition& frame) no
         delayTimeMs = t;
         delay = lines[0].delayOf (std::max (t / 1000.0f * sampleRate, 1.0f));
     }
+    const float wetShare = m / 100.0f;
 
     // The input is saturated together with the feedback, so even the first echo is tanh (0.7 g)
-    // and the lines never hold more than full scale.
-    auto& line = lines[(size_t) channel];
-    const float o = line.pop (delay);
-    if (pingPong.get() <= 0.5f)
+    // and the lines never hold more than full scale. In ping-pong each line is fed from the other
+    // channel's last read, so the repeats alternate sides; channel 0 runs first in a frame, so it
+    // feeds back what channel 1 read a frame earlier.
+    const bool pingPongOn = pingPong.get() > 0.5f;
+    const int inputChannel = pingPongDirection.get() > 0.5f ? 1 : 0;
+    for (int ch = io.first; ch < io.end; ++ch)
     {
-        line.push (fastTanh (0.7f * (o * fb + g)));
+        const float g = sanitise (inGain * io.x[ch]);
+        auto& line = lines[(size_t) ch];
+        const float o = line.pop (delay);
+        if (pingPongOn)
+        {
+            line.push (fastTanh (0.7f * (fb * lastRead[(size_t) (1 - ch)] + (ch == inputChannel ? g : 0.0f))));
+            lastRead[(size_t) ch] = o;
+        }
+        else
+        {
+            line.push (fastTanh (0.7f * (o * fb + g)));
+        }
+        io.x[ch] = outGain * (g + wetShare * o);
     }
-    else
-    {
-        // Each line is fed from the other channel's last read, so the repeats alternate sides.
-        // Channel 0 runs first in a frame: it feeds back what channel 1 read a frame earlier.
-        const bool entersRight = pingPongDirection.get() > 0.5f;
-        const bool takesInput = (channel == 1) == entersRight;
-        line.push (fastTanh (0.7f * (fb * lastRead[(size_t) (1 - channel)] + (takesInput ? g : 0.0f))));
-        lastRead[(size_t) channel] = o;
-    }
-
-    return outGain * (g + m / 100.0f * o);
 }
 
 } // namespace qv

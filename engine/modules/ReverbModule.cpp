@@ -17,9 +17,15 @@ constexpr float denormalFloor = 1.0e-37f;
 // than left to ring it out for minutes.
 constexpr float runawayLevel = 1.0e10f;
 
-float flush (float v) noexcept
+using Ints = int __attribute__ ((vector_size (16)));
+
+/** Each lane below the denormal floor set to zero (not a number stays), as a plain compare would. */
+template <typename V>
+V flush (V v) noexcept
 {
-    return std::abs (v) < denormalFloor ? 0.0f : v;
+    const Ints bits = (Ints) v;
+    const Ints tiny = (Ints) ((V) (bits & 0x7fffffff) < denormalFloor);
+    return (V) (bits & ~tiny);
 }
 
 /** (index + 1) % length without a division in the usual case. */
@@ -33,23 +39,6 @@ int nextIndex (int index, int length) noexcept
 ReverbModule::ReverbModule()
 {
     updateParameters();
-}
-
-float ReverbModule::Comb::process (float v) noexcept
-{
-    const float out = flush (buffer[(size_t) index]);
-    filterStore = flush (out * damp2 + filterStore * damp1);
-    buffer[(size_t) index] = v + filterStore * feedback;
-    index = nextIndex (index, length);
-    return out;
-}
-
-float ReverbModule::Allpass::process (float v) noexcept
-{
-    const float b = flush (buffer[(size_t) index]);
-    buffer[(size_t) index] = b * feedback + v;
-    index = nextIndex (index, length);
-    return b - v;
 }
 
 std::span<const SettingRow<ReverbModule>> ReverbModule::settingRows()
@@ -121,9 +110,7 @@ void ReverbModule::prepare (const juce::dsp::ProcessSpec& spec)
         wetGain = 1.0f / 3.0f;
         dryGain = 0.0f;
     }
-    for (auto* side : { &leftAllpasses, &rightAllpasses })
-        for (auto& allpass : *side)
-            allpass.feedback = 0.5f;
+    allpassFeedback = 0.5f;
     updateDamping();
     prepared = sampleRate > 0.0f;
     reset();
@@ -131,19 +118,9 @@ void ReverbModule::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ReverbModule::clearNetwork() noexcept
 {
-    for (auto* side : { &leftCombs, &rightCombs })
-        for (auto& comb : *side)
-        {
-            comb.buffer.fill (0.0f);
-            comb.filterStore = 0.0f;
-            comb.index = 0;
-        }
-    for (auto* side : { &leftAllpasses, &rightAllpasses })
-        for (auto& allpass : *side)
-        {
-            allpass.buffer.fill (0.0f);
-            allpass.index = 0;
-        }
+    combs.clear();
+    combStore.fill (Lanes {});
+    allpasses.clear();
 }
 
 void ReverbModule::reset() noexcept
@@ -160,18 +137,12 @@ void ReverbModule::reset() noexcept
 void ReverbModule::updateTuning (float rate) noexcept
 {
     const double ratio = (double) (rate / 44100.0f);
-    for (size_t i = 0; i < leftCombs.size(); ++i)
-    {
-        leftCombs[i].length = juce::jlimit (1, 4096, (int) (ratio * leftCombTunings[i]));
-        rightCombs[i].length = juce::jlimit (1, 4096, (int) (ratio * (leftCombTunings[i] + stereoSpread)));
-        leftCombs[i].index = rightCombs[i].index = 0;
-    }
-    for (size_t i = 0; i < leftAllpasses.size(); ++i)
-    {
-        leftAllpasses[i].length = juce::jlimit (1, 2048, (int) (ratio * leftAllpassTunings[i]));
-        rightAllpasses[i].length = juce::jlimit (1, 2048, (int) (ratio * (leftAllpassTunings[i] + stereoSpread)));
-        leftAllpasses[i].index = rightAllpasses[i].index = 0;
-    }
+    const auto length = [ratio] (int tuning, int side, int longest)
+    { return juce::jlimit (1, longest, (int) (ratio * (tuning + side * stereoSpread))); };
+    for (size_t lane = 0; lane < combs.length.size(); ++lane)
+        combs.length[lane] = length (leftCombTunings[lane / 2], (int) lane % 2, combs.longest);
+    for (size_t lane = 0; lane < allpasses.length.size(); ++lane)
+        allpasses.length[lane] = length (leftAllpassTunings[lane / 2], (int) lane % 2, allpasses.longest);
 }
 
 void ReverbModule::updateParameters() noexcept
@@ -185,89 +156,119 @@ void ReverbModule::updateDamping() noexcept
 {
     inputScale = 0.015f;
     wet1 = wetGain;
-    for (auto* side : { &leftCombs, &rightCombs })
-        for (auto& comb : *side)
-        {
-            comb.feedback = roomSize * 0.28f + 0.7f;
-            comb.damp1 = damping * 0.4f;
-            comb.damp2 = 1.0f - comb.damp1;
-        }
+    combFeedback = roomSize * 0.28f + 0.7f;
+    damp1 = damping * 0.4f;
+    damp2 = 1.0f - damp1;
 }
 
-float ReverbModule::process (float x, int channel, const FramePosition& frame) noexcept
+ReverbModule::Lanes ReverbModule::stepNetwork (float v) noexcept
+{
+    std::array<Lanes, combVectors> out;
+    for (size_t k = 0; k < combVectors; ++k)
+        out[k] = flush (combs.oldest (k));
+    const float feedback = combFeedback, keep = damp1, take = damp2;
+    Lanes sum {};
+    for (size_t k = 0; k < combVectors; ++k)
+    {
+        combStore[k] = flush (out[k] * take + combStore[k] * keep);
+        combs.write (k, v + combStore[k] * feedback);
+        // Each side sums its combs in tuning order.
+        sum += out[k];
+        sum += __builtin_shufflevector (out[k], out[k], 2, 3, 2, 3);
+    }
+    combs.advance();
+
+    std::array<Lanes, allpassVectors> stored;
+    for (size_t k = 0; k < allpassVectors; ++k)
+        stored[k] = flush (allpasses.oldest (k));
+    // The four stages of a side in series, both sides at once in lanes 0 and 1.
+    Lanes x = sum;
+    std::array<Lanes, 2 * allpassVectors> written;
+    for (size_t stage = 0; stage < written.size(); ++stage)
+    {
+        const Lanes& pair = stored[stage / 2];
+        const Lanes b = stage % 2 == 0 ? pair : __builtin_shufflevector (pair, pair, 2, 3, 2, 3);
+        written[stage] = b * allpassFeedback + x;
+        x = b - x;
+    }
+    for (size_t k = 0; k < allpassVectors; ++k)
+        allpasses.write (k, __builtin_shufflevector (written[2 * k], written[2 * k + 1], 0, 1, 4, 5));
+    allpasses.advance();
+    return x;
+}
+
+void ReverbModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
-        return x;
+        return;
 
     const Sweep sweep = frame.sweep (mode);
 
-    const float h = sanitise (inputGain (sweep (input, inputRange)) * x);
+    const float inGain = inputGain (sweep (input, inputRange));
     const float m = sweep (mix, mixRange);
     const float outGain = outputGain (sweep (output, outputRange));
     if (std::abs (m) < 0.001f)
-        return outGain * h;
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = outGain * sanitise (inGain * io.x[ch]);
+        return;
+    }
 
     // Taken with an exchange: a request raised while the previous one is applied stays raised.
-    // The plain load first spares the locked exchange at every sample with nothing asked.
+    // The plain load first spares the locked exchange at every frame with nothing asked.
     if (retune.load (std::memory_order_relaxed) && retune.exchange (false, std::memory_order_acq_rel))
         updateParameters();
 
     roomSmoother.setTargetValue (roomTarget);
     dampingSmoother.setTargetValue (dampingTarget);
     preDelaySmoother.setTargetValue (preDelayTarget);
-    const float r = roomSmoother.getNextValue();
-    const float d = dampingSmoother.getNextValue();
-    const float p = preDelaySmoother.getNextValue();
-
-    if (std::abs (roomSize - r) > 0.001f || std::abs (damping - d) > 0.001f)
-    {
-        roomSize = r;
-        damping = d;
-        updateDamping();
-    }
-
-    const int requested = (int) (p * sampleRate / 1000.0f);
-    if (requested != lastPreDelayRequest)
-    {
-        lastPreDelayRequest = requested;
-        ringLength = requested < 1 ? 1 : std::min (requested, ringSize - 1);
-        writeIndex %= ringLength;
-    }
-
-    float b = h;
-    if (ringLength > 1)
-    {
-        // writeIndex < ringSize and 1 <= ringLength < ringSize: one wrap at most.
-        const int readIndex = writeIndex - ringLength;
-        b = preDelayRing[(size_t) (readIndex < 0 ? readIndex + ringSize : readIndex)];
-        preDelayRing[(size_t) writeIndex] = h;
-        writeIndex = nextIndex (writeIndex, ringSize);
-    }
-
-    const float v = b * inputScale;
-    float left = 0.0f, right = 0.0f;
-    for (size_t i = 0; i < leftCombs.size(); ++i)
-    {
-        left += leftCombs[i].process (v);
-        right += rightCombs[i].process (v);
-    }
-    for (size_t i = 0; i < leftAllpasses.size(); ++i)
-    {
-        left = leftAllpasses[i].process (left);
-        right = rightAllpasses[i].process (right);
-    }
-
-    if (! (std::abs (left) < runawayLevel && std::abs (right) < runawayLevel))
-    {
-        clearNetwork();
-        left = right = 0.0f;
-    }
-
-    const float wet = wet1 * (channel > 0 ? right : left);
     const float wetShare = m / 100.0f;
-    const float y = wetShare * (wet + dryGain * h) + (1.0f - wetShare) * h;
-    return outGain * y;
+    const float dry = dryGain;
+
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        const float h = sanitise (inGain * io.x[ch]);
+        const float r = roomSmoother.getNextValue();
+        const float d = dampingSmoother.getNextValue();
+        const float p = preDelaySmoother.getNextValue();
+
+        if (std::abs (roomSize - r) > 0.001f || std::abs (damping - d) > 0.001f)
+        {
+            roomSize = r;
+            damping = d;
+            updateDamping();
+        }
+
+        const int requested = (int) (p * sampleRate / 1000.0f);
+        if (requested != lastPreDelayRequest)
+        {
+            lastPreDelayRequest = requested;
+            ringLength = requested < 1 ? 1 : std::min (requested, ringSize - 1);
+            writeIndex %= ringLength;
+        }
+
+        float b = h;
+        if (ringLength > 1)
+        {
+            // writeIndex < ringSize and 1 <= ringLength < ringSize: one wrap at most.
+            const int readIndex = writeIndex - ringLength;
+            b = preDelayRing[(size_t) (readIndex < 0 ? readIndex + ringSize : readIndex)];
+            preDelayRing[(size_t) writeIndex] = h;
+            writeIndex = nextIndex (writeIndex, ringSize);
+        }
+
+        const Lanes sides = stepNetwork (b * inputScale);
+        float side = sides[ch];
+        if (! (std::abs (sides[0]) < runawayLevel && std::abs (sides[1]) < runawayLevel))
+        {
+            clearNetwork();
+            side = 0.0f;
+        }
+
+        const float wet = wet1 * side;
+        io.x[ch] = outGain * (wetShare * (wet + dry * h) + (1.0f - wetShare) * h);
+    }
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "ModuleCommon.h"
 
 #include <array>
+#include <cstring>
 
 namespace qv
 {
@@ -20,8 +21,15 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels [io.first, io.end) in place. The network steps once per channel:
+        fed with that channel's sample, it answers with its left side for channel 0, its right
+        side for channel 1. */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One sample of a channel at the frame's position; channels above 1 take the right side. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, channel > 0 ? 1 : 0, frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -46,31 +54,71 @@ public:
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    /** Four floats (ints) worked on lane by lane; each lane rounds as the same float operation alone. */
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using IntLanes = int __attribute__ ((vector_size (16)));
 
-    /** One damped feedback comb. */
-    struct Comb
+    /** The delay rings of 4 x vectors filters that step together, one lane each: every step
+        writes one row of all of them, and each lane reads its own length back. */
+    template <int rows, int vectors>
+    struct LaneRings
     {
-        std::array<float, 4096> buffer {};
-        float feedback = 0.0f;
-        float filterStore = 0.0f;
-        float damp1 = 0.0f;
-        float damp2 = 1.0f;
-        int length = 1;
-        int index = 0;
+        static_assert ((rows & (rows - 1)) == 0, "rows wrap with a mask");
+        static constexpr int longest = rows;      // the longest filter they hold
+        static constexpr int width = 4 * vectors; // floats a row
+        static constexpr int mask = rows * width - 1;
 
-        float process (float v) noexcept;
+        alignas (16) std::array<float, (size_t) (rows * width)> samples {};
+        std::array<int, (size_t) width> length {}; // 1..rows
+        std::array<IntLanes, (size_t) vectors> readAt {}; // each lane's oldest sample
+        int row = 0;
+
+        /** Empties the rings and restarts them at row 0. */
+        void clear() noexcept
+        {
+            samples.fill (0.0f);
+            row = 0;
+            for (int lane = 0; lane < width; ++lane)
+                readAt[(size_t) lane / 4][lane % 4] = ((row - length[(size_t) lane]) * width + lane) & mask;
+        }
+
+        /** The oldest samples of lanes 4k .. 4k + 3; read all before the step's first write,
+            since a filter as long as the ring reads the row about to be written. */
+        Lanes oldest (size_t k) const noexcept
+        {
+            const IntLanes& at = readAt[k];
+            return Lanes { samples[(size_t) at[0]], samples[(size_t) at[1]], samples[(size_t) at[2]],
+                           samples[(size_t) at[3]] };
+        }
+
+        /** This step's new samples of lanes 4k .. 4k + 3. */
+        void write (size_t k, Lanes v) noexcept
+        {
+            std::memcpy (&samples[(size_t) (row * width) + 4 * k], &v, sizeof (v));
+        }
+
+        void advance() noexcept
+        {
+            row = (row + 1) & (rows - 1);
+            for (auto& at : readAt)
+                at = (at + width) & mask;
+        }
     };
 
-    /** One all-pass diffuser. */
-    struct Allpass
-    {
-        std::array<float, 2048> buffer {};
-        float feedback = 0.5f;
-        int length = 1;
-        int index = 0;
+    // The sixteen damped feedback combs (eight a side) and eight all-passes (four a side) of the
+    // network in lanes: comb lane 4k + j is comb 2k + j / 2 of side j % 2 (0 left, 1 right),
+    // all-pass lane 4k + j likewise stage 2k + j / 2.
+    static constexpr int combVectors = 4;
+    static constexpr int allpassVectors = 2;
 
-        float process (float v) noexcept;
-    };
+    /** Steps the network once with input v: left side in lane 0, right side in lane 1. */
+    Lanes stepNetwork (float v) noexcept;
+
+    LaneRings<4096, combVectors> combs;
+    std::array<Lanes, combVectors> combStore {}; // each comb's damping filter memory
+    float combFeedback = 0.0f, damp1 = 0.0f, damp2 = 1.0f; // shared by all sixteen combs
+    LaneRings<2048, allpassVectors> allpasses;
+    float allpassFeedback = 0.5f;
 
     static constexpr int ringSize = 22050;
 
@@ -95,9 +143,6 @@ private:
     Setting wetGain { 1.0f / 3.0f }; // written by the mix setter
     float wet1 = 0.0f;               // the wet gain as last taken over by updateDamping
     Setting dryGain { 0.0f };        // written by the mix setter
-
-    std::array<Comb, 8> leftCombs, rightCombs;
-    std::array<Allpass, 4> leftAllpasses, rightAllpasses;
 
     std::array<float, ringSize> preDelayRing {};
     int ringLength = 0;

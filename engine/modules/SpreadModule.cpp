@@ -82,41 +82,42 @@ FractionalDelay SpreadModule::delayForWidth (float w) const noexcept
     return delayLine.delayOf (seconds * sampleRate);
 }
 
-float SpreadModule::process (float x, int channel, const FramePosition& frame) noexcept
+void SpreadModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    if (followMode == followInactive || ! prepared)
-        return x;
-
     const int mode = followMode;
+    if (mode == followInactive || ! prepared)
+        return;
+
     const Sweep sw = frame.sweep (mode);
-
-    // A non-finite sample, or one so large that the filter arithmetic overflows, would stay in
-    // the filter and the line.
-    const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (x * inputGain (sw (input, inputRange))));
-
+    const float inGain = inputGain (sw (input, inputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     smoothedWidth.setTargetValue (sw (width, widthRange));
     smoothedMix.setTargetValue (sw (mix, mixRange));
 
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
-    lastInput[c] = g;
-    channelSeen[c] = 1;
-
-    // The mean of the channels seen so far: halving is exact, so a product stands in for the division.
-    const float sum = (lastInput[0] + lastInput[1]) * (channelSeen[0] + channelSeen[1] == 2 ? 0.5f : 1.0f);
-    const float h = highPass.processSample (sum);
-
-    const float w = smoothedWidth.getNextValue();
-    if (w != delayWidth)
+    for (int ch = io.first; ch < io.end; ++ch)
     {
-        delayWidth = w;
-        delay = delayForWidth (w);
-    }
-    delayLine.push (h);
-    const float d = delayLine.pop (delay);
+        // A non-finite sample, or one so large that the filter arithmetic overflows, would stay
+        // in the filter and the line.
+        const float g = juce::jlimit (-maxSignal, maxSignal, sanitise (io.x[ch] * inGain));
+        lastInput[(size_t) ch] = g;
+        channelSeen[(size_t) ch] = 1;
 
-    const float m = smoothedMix.getNextValue() / 100.0f;
-    const float y = (channel & 1) == 0 ? g + m * d : g - m * d;
-    return outputGain (sw (output, outputRange)) * y;
+        // The mean of the channels seen so far: halving is exact, so a product stands in for the division.
+        const float sum = (lastInput[0] + lastInput[1]) * (channelSeen[0] + channelSeen[1] == 2 ? 0.5f : 1.0f);
+        const float h = highPass.processSample (sum);
+
+        const float w = smoothedWidth.getNextValue();
+        if (w != delayWidth)
+        {
+            delayWidth = w;
+            delay = delayForWidth (w);
+        }
+        delayLine.push (h);
+        const float d = delayLine.pop (delay);
+
+        const float m = smoothedMix.getNextValue() / 100.0f;
+        io.x[ch] = outGain * (ch == 0 ? g + m * d : g - m * d);
+    }
 }
 
 } // namespace qv
