@@ -124,34 +124,55 @@ void TapeSimModule::updateToneFilters()
     }
 }
 
-float TapeSimModule::process (float x, int channel, const FramePosition& frame) noexcept
+const std::array<float, 3>& TapeSimModule::sinesAt (float noise) noexcept
+{
+    // Both channels' noise phases run in step, so the second channel of a frame costs compares.
+    const std::array<float, 3> phases { wowPhase, flutterPhase, noise };
+    if (phases[0] != sinePhases[0] || phases[1] != sinePhases[1] || phases[2] != sinePhases[2])
+    {
+        sinePhases = phases;
+        sines = sinesOfPhases (phases);
+    }
+    return sines;
+}
+
+void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (mode == followInactive || channel < 0 || channel > 1 || ! prepared)
-        return x;
+    const int first = std::max (io.first, 0), end = std::min (io.end, 2);
+    if (mode == followInactive || first >= end || ! prepared)
+        return;
 
     const Sweep sw = frame.sweep (mode);
-
-    const float h = inputGain (sw (input, inputRange)) * x;
+    const float inGain = inputGain (sw (input, inputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return outputGain (sw (output, outputRange)) * h;
+    {
+        for (int c = first; c < end; ++c)
+            io.x[c] = outGain * (inGain * io.x[c]);
+        return;
+    }
 
     const float W = sw (wow, wowRange);
     const float F = sw (flutter, flutterRange);
-    const auto c = (size_t) channel;
 
-    // A stray NaN or infinity would stay in the filters for good.
-    float t = lowPass[c].processSample (highPass[c].processSample (sanitise (h)));
-
+    // Band limit and saturation, each channel into its own delay line.
+    std::array<float, 2> h {};
     const float s = (W + F) * 0.005f;
-    if (s >= 0.001f)
-        t = tanhOver ((3.0f * s + 1.0f) * t, 0.5f * s + 1.0f);
+    for (int c = first; c < end; ++c)
+    {
+        const auto k = (size_t) c;
+        h[k] = inGain * io.x[c];
+        // A stray NaN or infinity would stay in the filters for good.
+        float t = lowPass[k].processSample (highPass[k].processSample (sanitise (h[k])));
+        if (s >= 0.001f)
+            t = tanhOver ((3.0f * s + 1.0f) * t, 0.5f * s + 1.0f);
+        delayLines[k].push (t);
+    }
 
-    delayLines[c].push (t);
-
-    // Both oscillators advance once per frame; each channel its own noise phase.
-    if (channel == 0)
+    // Both oscillators advance once per frame, on channel 0; each channel has its own noise phase.
+    if (first == 0)
     {
         wowPhase = wrapPhase (wowPhase + wowStep);
         flutterPhase = wrapPhase (flutterPhase + flutterStep);
@@ -159,37 +180,38 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
     const float n = W * 0.005f;
     const bool noisy = n >= 0.001f;
     if (noisy)
-        noisePhase[c] = wrapPhase (noisePhase[c] + 0.1f * n);
+        for (int c = first; c < end; ++c)
+            noisePhase[(size_t) c] = wrapPhase (noisePhase[(size_t) c] + 0.1f * n);
 
-    // The three sines in one go, when a phase moved: the second channel of a frame, whose noise
-    // phase runs in step with the first's, costs compares.
-    const std::array<float, 3> phases { wowPhase, flutterPhase, noisePhase[c] };
-    if (phases[0] != sinePhases[0] || phases[1] != sinePhases[1] || phases[2] != sinePhases[2])
-    {
-        sinePhases = phases;
-        sines = sinesOfPhases (phases);
-    }
-
+    // One delay for the frame: wow and flutter are shared.
+    const auto& shared = sinesAt (noisePhase[(size_t) first]);
     const float wowDepth = W / 100.0f;
-    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * sines[0];
+    const float w = wowDepth < 0.001f ? 0.0f : wowDepth * shared[0];
 
     const float flutterDepth = F / 100.0f;
     float f = 0.0f;
     if (flutterDepth >= 0.001f)
-        f = flutterDepth * 0.5f * flutterShape.map (sines[1], flutterWave);
+        f = flutterDepth * 0.5f * flutterShape.map (shared[1], flutterWave);
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
     d = d < 0.1f ? 0.1f : std::min (d, 0.01f * sampleRate);
-    const float D = delayLines[c].pop (delayLines[c].delayOf (d));
+    const FractionalDelay delay = delayLines[0].delayOf (d);
 
-    float E = 0.0f;
+    // The frame's draws in one go, channel 0's first.
+    std::array<int, 2> draws {};
     if (noisy)
-    {
-        const int r = platformRand();
-        E = sines[2] * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
-    }
+        platformRand (std::span<int> (draws.data(), (size_t) (end - first)));
 
-    return h + m * 0.01f * (outputGain (sw (output, outputRange)) * (D + E) - h);
+    for (int c = first; c < end; ++c)
+    {
+        const auto k = (size_t) c;
+        const float D = delayLines[k].pop (delay);
+        float E = 0.0f;
+        if (noisy)
+            E = sinesAt (noisePhase[k])[2] * (2.0f * (float) draws[(size_t) (c - first)] / (float) platformRandMax - 1.0f)
+                * 0.1f * n;
+        io.x[c] = h[k] + m * 0.01f * (outGain * (D + E) - h[k]);
+    }
 }
 
 } // namespace qv

@@ -21,8 +21,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -45,6 +46,8 @@ public:
 
 private:
     void updateToneFilters();
+    /** The wow, flutter and noise sines at the current wow and flutter phases and the given noise phase. */
+    const std::array<float, 3>& sinesAt (float noise) noexcept;
 
     std::array<LinearDelayLine, 2> delayLines;
     BiquadCoefficients lowPassCoeffs, highPassCoeffs;
