@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "ChannelLanes.h"
 #include "LinearDelayLine.h"
 #include "ModuleCommon.h"
 
@@ -46,13 +46,10 @@ public:
 
 private:
     void updateToneFilters();
-    /** The wow, flutter and noise sines at the current wow and flutter phases and the given noise phase. */
-    const std::array<float, 3>& sinesAt (float noise) noexcept;
 
     std::array<LinearDelayLine, 2> delayLines;
     BiquadCoefficients lowPassCoeffs, highPassCoeffs;
-    std::array<BiquadFilter, 2> lowPass;
-    std::array<BiquadFilter, 2> highPass;
+    BiquadLanes lowPass, highPass;
     float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
     float wowPhase = 0.0f;
     float flutterPhase = 0.0f;
@@ -60,8 +57,6 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    // The wow, flutter and noise sines for the phases they were taken at.
-    std::array<float, 3> sinePhases { std::numeric_limits<float>::quiet_NaN() }, sines {};
     CachedValue flutterShape;
 };
 

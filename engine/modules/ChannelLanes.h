@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Biquad.h"
+
+namespace qv
+{
+
+/** A frame's two channels side by side (lane 0 channel 0, lane 1 channel 1; lanes 2 and 3 are
+    spare or hold other values of the same frame), in the compiler's generic four-float vector:
+    each lane rounds exactly as the same float operation on its own. */
+using ChannelLanes = float __attribute__ ((vector_size (16)));
+/** Per-lane truth of a comparison of ChannelLanes: all bits set or none. */
+using ChannelLaneMask = int __attribute__ ((vector_size (16)));
+
+/** The lanes of channels first .. end - 1. */
+inline ChannelLaneMask channelLanes (int first, int end) noexcept
+{
+    const ChannelLaneMask lane { 0, 1, 2, 3 };
+    return (lane >= first) & (lane < end);
+}
+
+/** Non-finite lanes count as silence, as sanitise() does for one sample. */
+inline ChannelLanes sanitiseLanes (ChannelLanes x) noexcept
+{
+    return (x - x) == 0.0f ? x : ChannelLanes {};
+}
+
+/** Both channels of a second-order section on the coefficients they share: BiquadFilter's
+    arithmetic lane by lane. Only the active lanes' state moves. */
+struct BiquadLanes
+{
+    ChannelLanes z0 {}, z1 {};
+
+    ChannelLanes process (const BiquadCoefficients& c, ChannelLanes in, ChannelLaneMask active) noexcept
+    {
+        const ChannelLanes out = (c.b0 * in) + z0;
+        z0 = active ? (c.b1 * in) - (c.a1 * out) + z1 : z0;
+        z1 = active ? (c.b2 * in) - (c.a2 * out) : z1;
+        return out;
+    }
+
+    void reset() noexcept { z0 = z1 = ChannelLanes {}; }
+};
+
+} // namespace qv
