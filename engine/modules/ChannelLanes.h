@@ -12,6 +12,12 @@ using ChannelLanes = float __attribute__ ((vector_size (16)));
 /** Per-lane truth of a comparison of ChannelLanes: all bits set or none. */
 using ChannelLaneMask = int __attribute__ ((vector_size (16)));
 
+/** v in every lane: a constant operand costs a load instead of a broadcast per use. */
+constexpr ChannelLanes allLanes (float v) noexcept
+{
+    return ChannelLanes { v, v, v, v };
+}
+
 /** The lanes of channels first .. end - 1. */
 inline ChannelLaneMask channelLanes (int first, int end) noexcept
 {
@@ -25,13 +31,37 @@ inline ChannelLanes sanitiseLanes (ChannelLanes x) noexcept
     return (x - x) == 0.0f ? x : ChannelLanes {};
 }
 
+/** A design in every lane, for both channels' sections. */
+struct BiquadLaneCoefficients
+{
+    ChannelLanes b0 = allLanes (1.0f), b1 {}, b2 {}, a1 {}, a2 {};
+
+    BiquadLaneCoefficients& operator= (const BiquadCoefficients& c) noexcept
+    {
+        b0 = allLanes (c.b0);
+        b1 = allLanes (c.b1);
+        b2 = allLanes (c.b2);
+        a1 = allLanes (c.a1);
+        a2 = allLanes (c.a2);
+        return *this;
+    }
+
+    /** Takes a design of the framework's coefficient makers, normalised as BiquadCoefficients does. */
+    BiquadLaneCoefficients& operator= (const std::array<float, 6>& v) noexcept
+    {
+        BiquadCoefficients c;
+        c = v;
+        return *this = c;
+    }
+};
+
 /** Both channels of a second-order section on the coefficients they share: BiquadFilter's
     arithmetic lane by lane. Only the active lanes' state moves. */
 struct BiquadLanes
 {
     ChannelLanes z0 {}, z1 {};
 
-    ChannelLanes process (const BiquadCoefficients& c, ChannelLanes in, ChannelLaneMask active) noexcept
+    ChannelLanes process (const BiquadLaneCoefficients& c, ChannelLanes in, ChannelLaneMask active) noexcept
     {
         const ChannelLanes out = (c.b0 * in) + z0;
         z0 = active ? (c.b1 * in) - (c.a1 * out) + z1 : z0;

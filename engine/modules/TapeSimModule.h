@@ -48,7 +48,7 @@ private:
     void updateToneFilters();
 
     std::array<LinearDelayLine, 2> delayLines;
-    BiquadCoefficients lowPassCoeffs, highPassCoeffs;
+    BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
     BiquadLanes lowPass, highPass;
     float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
     float wowPhase = 0.0f;
