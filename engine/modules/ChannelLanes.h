@@ -18,6 +18,14 @@ constexpr ChannelLanes allLanes (float v) noexcept
     return ChannelLanes { v, v, v, v };
 }
 
+/** A left and a right value in lanes 0 and 1, repeated in the spare lanes 2 and 3: state that
+    feeds back stays a copy of the real lanes' there, and never drifts into subnormal numbers
+    (which slow every operation) on its own. */
+inline ChannelLanes leftRight (float left, float right) noexcept
+{
+    return ChannelLanes { left, right, left, right };
+}
+
 /** The lanes of channels first .. end - 1. */
 inline ChannelLaneMask channelLanes (int first, int end) noexcept
 {
