@@ -12,7 +12,7 @@ using ChannelLanes = float __attribute__ ((vector_size (16)));
 /** Per-lane truth of a comparison of ChannelLanes: all bits set or none. */
 using ChannelLaneMask = int __attribute__ ((vector_size (16)));
 
-/** v in every lane: a constant operand costs a load instead of a broadcast per use. */
+/** v in every lane. */
 constexpr ChannelLanes allLanes (float v) noexcept
 {
     return ChannelLanes { v, v, v, v };
@@ -27,7 +27,7 @@ inline ChannelLanes leftRight (float left, float right) noexcept
 }
 
 /** The lanes of channels first .. end - 1. */
-inline ChannelLaneMask channelLanes (int first, int end) noexcept
+inline ChannelLaneMask activeLanes (int first, int end) noexcept
 {
     const ChannelLaneMask lane { 0, 1, 2, 3 };
     return (lane >= first) & (lane < end);
@@ -39,7 +39,7 @@ inline ChannelLanes sanitiseLanes (ChannelLanes x) noexcept
     return (x - x) == 0.0f ? x : ChannelLanes {};
 }
 
-/** A design in every lane, for both channels' sections. */
+/** A design in every lane, for both channels' sections: no broadcast of a coefficient per sample. */
 struct BiquadLaneCoefficients
 {
     ChannelLanes b0 = allLanes (1.0f), b1 {}, b2 {}, a1 {}, a2 {};

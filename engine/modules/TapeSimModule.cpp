@@ -22,15 +22,14 @@ float wrapPhase (float p) noexcept
     checks. Within a unit or two in the last place of the library's sinf. */
 ChannelLanes sinesOfPhases (ChannelLanes phases) noexcept
 {
-    const ChannelLanes angle = allLanes (twoPi) * phases;
+    const ChannelLanes angle = twoPi * phases;
     // Nearest quarter turn, by the round-to-nearest of adding and taking away 1.5 x 2^23.
-    const ChannelLanes quarters = (angle * allLanes (0.63661977f) + allLanes (12582912.0f)) - allLanes (12582912.0f);
-    const ChannelLanes r = ((angle - quarters * allLanes (1.5703125f)) - quarters * allLanes (4.8375129699707031e-4f))
-                           - quarters * allLanes (7.5497899548918822e-8f);
+    const ChannelLanes quarters = (angle * 0.63661977f + 12582912.0f) - 12582912.0f;
+    const ChannelLanes r = ((angle - quarters * 1.5703125f) - quarters * 4.8375129699707031e-4f)
+                           - quarters * 7.5497899548918822e-8f;
     const ChannelLanes r2 = r * r;
-    const ChannelLanes sinR = r + r * r2 * (allLanes (-1.6666654611e-1f) + r2 * (allLanes (8.3321608736e-3f) + r2 * allLanes (-1.9515295891e-4f)));
-    const ChannelLanes cosR = allLanes (1.0f) - allLanes (0.5f) * r2
-                              + r2 * r2 * (allLanes (4.166664568298827e-2f) + r2 * (allLanes (-1.388731625493765e-3f) + r2 * allLanes (2.443315711809948e-5f)));
+    const ChannelLanes sinR = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const ChannelLanes cosR = 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
     const ChannelLaneMask quadrant = __builtin_convertvector (quarters, ChannelLaneMask);
     const ChannelLanes v = (quadrant & 1) != 0 ? cosR : sinR;
     return (quadrant & 2) != 0 ? -v : v;
@@ -125,7 +124,7 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
     const float W = sw (wow, wowRange);
     const float F = sw (flutter, flutterRange);
 
-    const ChannelLaneMask active = channelLanes (first, end);
+    const ChannelLaneMask active = activeLanes (first, end);
     const bool left = first == 0, right = end == 2;
     const ChannelLanes h = inGain * ChannelLanes { left ? io.x[0] : 0.0f, right ? io.x[1] : 0.0f };
 

@@ -128,7 +128,7 @@ ChannelLanes VinylModule::generateNoise (float ageFraction) noexcept
     const ChannelLanes c = leftRight (unitRand (draws[2]), unitRand (draws[3]));
     const ChannelLanes click = p > c ? c / p : ChannelLanes {};
 
-    const ChannelLanes hiss = hissFilter.process (hissCoeffs, 0.08f * a * (2.0f * leftRight (hissLeft, hissRight) - 1.0f), channelLanes (0, 4));
+    const ChannelLanes hiss = hissFilter.process (hissCoeffs, 0.08f * a * (2.0f * leftRight (hissLeft, hissRight) - 1.0f), activeLanes (0, 4));
 
     // Added to silence, as a sum into zeroed outputs (a negative zero comes out positive).
     return ChannelLanes {} + (0.25f * a * click + 0.15f * a * rumbleEnvelope * f + hiss);
