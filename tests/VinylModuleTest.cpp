@@ -150,6 +150,18 @@ TEST (VinylModule, NoiseKeepsMovingWithOneSampleBlocks)
     EXPECT_GT (changes, 4096 * 8 / 10);
 }
 
+TEST (VinylModule, InlineGeneratorStepsAsTheFrameworkRandomDoes)
+{
+    for (const juce::int64 start : { (juce::int64) 0, (juce::int64) 5, (juce::int64) 0x7fffffffffffLL, (juce::int64) -123456789 })
+    {
+        juce::Random reference (start);
+        juce::int64 seed = start;
+        for (int i = 0; i < 10000; ++i)
+            ASSERT_EQ (qv::nextRandomFloat (seed), reference.nextFloat()) << "seed " << start << ", draw " << i;
+        EXPECT_EQ (seed, reference.getSeed());
+    }
+}
+
 TEST (VinylModule, UnpreparedPassesThrough)
 {
     qv::VinylModule m;

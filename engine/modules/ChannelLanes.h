@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "ModuleCommon.h"
 
 #include <limits>
@@ -19,7 +20,13 @@ using LaneMask = int __attribute__ ((vector_size (16)));
 namespace lanes
 {
 
-inline FloatLanes splat (float v) noexcept { return FloatLanes {} + v; }
+/** v in every lane. */
+constexpr FloatLanes splat (float v) noexcept { return FloatLanes { v, v, v, v }; }
+
+/** A left and a right value in lanes 0 and 1, repeated in the spare lanes 2 and 3: state that
+    feeds back stays a copy of the real lanes' there, and never drifts into subnormal numbers
+    (which slow every operation) on its own. */
+constexpr FloatLanes leftRight (float left, float right) noexcept { return FloatLanes { left, right, left, right }; }
 
 inline FloatLanes select (LaneMask m, FloatLanes ifTrue, FloatLanes ifFalse) noexcept
 {
@@ -38,12 +45,15 @@ inline LaneMask isFinite (FloatLanes v) noexcept { return (v - v) == 0.0f; }
 /** The lanes of sanitise(): non-finite values become 0. */
 inline FloatLanes sanitise (FloatLanes v) noexcept { return select (isFinite (v), v, FloatLanes {}); }
 
-/** The lanes of the frame's channels. */
-inline LaneMask ofFrame (FrameSamples io) noexcept
+/** The lanes of channels first .. end - 1. */
+inline LaneMask ofChannels (int first, int end) noexcept
 {
     const LaneMask index { 0, 1, 2, 3 };
-    return (index >= io.first) & (index < io.end);
+    return (index >= first) & (index < end);
 }
+
+/** The lanes of the frame's channels. */
+inline LaneMask ofFrame (FrameSamples io) noexcept { return ofChannels (io.first, io.end); }
 
 /** The frame's samples in their channels' lanes; the other lanes 0. */
 inline FloatLanes load (FrameSamples io) noexcept
@@ -70,4 +80,46 @@ inline void store (FrameSamples io, FloatLanes v) noexcept
 }
 
 } // namespace lanes
+
+/** A design in every lane, for both channels' sections: no broadcast of a coefficient per sample. */
+struct BiquadLaneCoefficients
+{
+    FloatLanes b0 = lanes::splat (1.0f), b1 {}, b2 {}, a1 {}, a2 {};
+
+    BiquadLaneCoefficients& operator= (const BiquadCoefficients& c) noexcept
+    {
+        b0 = lanes::splat (c.b0);
+        b1 = lanes::splat (c.b1);
+        b2 = lanes::splat (c.b2);
+        a1 = lanes::splat (c.a1);
+        a2 = lanes::splat (c.a2);
+        return *this;
+    }
+
+    /** Takes a design of the framework's coefficient makers, normalised as BiquadCoefficients does. */
+    BiquadLaneCoefficients& operator= (const std::array<float, 6>& v) noexcept
+    {
+        BiquadCoefficients c;
+        c = v;
+        return *this = c;
+    }
+};
+
+/** Both channels of a second-order section on the coefficients they share: BiquadFilter's
+    arithmetic lane by lane. Only the active lanes' state moves. */
+struct BiquadLanes
+{
+    FloatLanes z0 {}, z1 {};
+
+    FloatLanes process (const BiquadLaneCoefficients& c, FloatLanes in, LaneMask active) noexcept
+    {
+        const FloatLanes out = (c.b0 * in) + z0;
+        z0 = active ? (c.b1 * in) - (c.a1 * out) + z1 : z0;
+        z1 = active ? (c.b2 * in) - (c.a2 * out) : z1;
+        return out;
+    }
+
+    void reset() noexcept { z0 = z1 = FloatLanes {}; }
+};
+
 } // namespace qv

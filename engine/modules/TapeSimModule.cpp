@@ -16,37 +16,23 @@ float wrapPhase (float p) noexcept
     return p >= 1.0f ? p - 1.0f : p;
 }
 
-/** tanh (y) / divisor from one exponential and one division: the library's tanhf goes through
-    expm1f and costs several times as much. Off by a few units in the last place (absolute), far
-    below what can be heard. Beyond |y| = 9 tanh is 1 in float; the limit keeps e finite. */
-float tanhOver (float y, float divisor) noexcept
-{
-    const float e = std::exp (2.0f * std::clamp (y, -9.0f, 9.0f));
-    return (e - 1.0f) / ((e + 1.0f) * divisor);
-}
-
-/** sin (twoPi x phase) for three phases, the angle rounded to float as a library call would
+/** sin (twoPi x phase) for four phases, the angle rounded to float as a library call would
     take it: a quarter-turn reduction in three exact parts and the short polynomials of the
     classic single-precision sine and cosine, inline and without the library's call and range
     checks. Within a unit or two in the last place of the library's sinf. */
-std::array<float, 3> sinesOfPhases (const std::array<float, 3>& phases) noexcept
+FloatLanes sinesOfPhases (FloatLanes phases) noexcept
 {
-    std::array<float, 3> out;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        const float angle = twoPi * phases[i];
-        // Nearest quarter turn, by the round-to-nearest of adding and taking away 1.5 x 2^23.
-        const float quarters = (angle * 0.63661977f + 12582912.0f) - 12582912.0f;
-        const float r = ((angle - quarters * 1.5703125f) - quarters * 4.8375129699707031e-4f)
-                        - quarters * 7.5497899548918822e-8f;
-        const float r2 = r * r;
-        const float sinR = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
-        const float cosR = 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
-        const int quadrant = (int) quarters;
-        const float v = (quadrant & 1) != 0 ? cosR : sinR;
-        out[i] = (quadrant & 2) != 0 ? -v : v;
-    }
-    return out;
+    const FloatLanes angle = twoPi * phases;
+    // Nearest quarter turn, by the round-to-nearest of adding and taking away 1.5 x 2^23.
+    const FloatLanes quarters = (angle * 0.63661977f + 12582912.0f) - 12582912.0f;
+    const FloatLanes r = ((angle - quarters * 1.5703125f) - quarters * 4.8375129699707031e-4f)
+                           - quarters * 7.5497899548918822e-8f;
+    const FloatLanes r2 = r * r;
+    const FloatLanes sinR = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const FloatLanes cosR = 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    const LaneMask quadrant = __builtin_convertvector (quarters, LaneMask);
+    const FloatLanes v = (quadrant & 1) != 0 ? cosR : sinR;
+    return (quadrant & 2) != 0 ? -v : v;
 }
 
 /** The flutter waveform sin th + 0.3 sin 3th + 0.1 sin 7th from s = sin th: sin 3th = 3s - 4s^3
@@ -97,13 +83,11 @@ void TapeSimModule::prepare (const juce::dsp::ProcessSpec& spec)
 
 void TapeSimModule::reset() noexcept
 {
-    for (size_t c = 0; c < 2; ++c)
-    {
-        delayLines[c].reset();
-        lowPass[c].reset();
-        highPass[c].reset();
-        noisePhase[c] = 0.0f;
-    }
+    for (auto& d : delayLines)
+        d.reset();
+    lowPass.reset();
+    highPass.reset();
+    noisePhase = {};
     wowPhase = 0.0f;
     flutterPhase = 0.0f;
 }
@@ -117,41 +101,55 @@ void TapeSimModule::updateToneFilters()
         rate, (float) std::min (0.45 * rate, 35.0), (float) 0.707);
     lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         rate, (float) std::min (0.45 * rate, 15000.0), (float) 0.707);
-    for (size_t c = 0; c < 2; ++c)
-    {
-        highPass[c].coefficients = &highPassCoeffs;
-        lowPass[c].coefficients = &lowPassCoeffs;
-    }
 }
 
-float TapeSimModule::process (float x, int channel, const FramePosition& frame) noexcept
+void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (mode == followInactive || channel < 0 || channel > 1 || ! prepared)
-        return x;
+    const int first = std::max (io.first, 0), end = std::min (io.end, 2);
+    if (mode == followInactive || first >= end || ! prepared)
+        return;
 
     const Sweep sw = frame.sweep (mode);
-
-    const float h = inputGain (sw (input, inputRange)) * x;
+    const float inGain = inputGain (sw (input, inputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return outputGain (sw (output, outputRange)) * h;
+    {
+        for (int c = first; c < end; ++c)
+            io.x[c] = outGain * (inGain * io.x[c]);
+        return;
+    }
 
     const float W = sw (wow, wowRange);
     const float F = sw (flutter, flutterRange);
-    const auto c = (size_t) channel;
 
-    // A stray NaN or infinity would stay in the filters for good.
-    float t = lowPass[c].processSample (highPass[c].processSample (sanitise (h)));
+    const LaneMask active = lanes::ofChannels (first, end);
+    const bool left = first == 0, right = end == 2;
+    const FloatLanes h = inGain * FloatLanes { left ? io.x[0] : 0.0f, right ? io.x[1] : 0.0f };
 
+    // The fixed band (a stray NaN or infinity would stay in the filters for good), then the
+    // saturation.
+    FloatLanes t = lowPass.process (lowPassCoeffs, highPass.process (highPassCoeffs, lanes::sanitise (h), active), active);
     const float s = (W + F) * 0.005f;
     if (s >= 0.001f)
-        t = tanhOver ((3.0f * s + 1.0f) * t, 0.5f * s + 1.0f);
+    {
+        // tanh (y) / divisor from one exponential and one division: the library's tanhf goes
+        // through expm1f and costs several times as much. Off by a few units in the last place
+        // (absolute), far below what can be heard. Beyond |y| = 9 tanh is 1 in float; the limit
+        // keeps e finite.
+        FloatLanes y = (3.0f * s + 1.0f) * t;
+        y = 2.0f * (y < -9.0f ? -9.0f : (9.0f < y ? 9.0f : y));
+        const FloatLanes e { left ? std::exp (y[0]) : 0.0f, right ? std::exp (y[1]) : 0.0f };
+        t = (e - 1.0f) / ((e + 1.0f) * (0.5f * s + 1.0f));
+    }
+    if (left)
+        delayLines[0].push (t[0]);
+    if (right)
+        delayLines[1].push (t[1]);
 
-    delayLines[c].push (t);
-
-    // Both oscillators advance once per frame; each channel its own noise phase.
-    if (channel == 0)
+    // Both oscillators advance once per frame, on channel 0; each channel has its own noise phase.
+    if (first == 0)
     {
         wowPhase = wrapPhase (wowPhase + wowStep);
         flutterPhase = wrapPhase (flutterPhase + flutterStep);
@@ -159,17 +157,11 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
     const float n = W * 0.005f;
     const bool noisy = n >= 0.001f;
     if (noisy)
-        noisePhase[c] = wrapPhase (noisePhase[c] + 0.1f * n);
+        for (int c = first; c < end; ++c)
+            noisePhase[(size_t) c] = wrapPhase (noisePhase[(size_t) c] + 0.1f * n);
 
-    // The three sines in one go, when a phase moved: the second channel of a frame, whose noise
-    // phase runs in step with the first's, costs compares.
-    const std::array<float, 3> phases { wowPhase, flutterPhase, noisePhase[c] };
-    if (phases[0] != sinePhases[0] || phases[1] != sinePhases[1] || phases[2] != sinePhases[2])
-    {
-        sinePhases = phases;
-        sines = sinesOfPhases (phases);
-    }
-
+    // Wow and flutter, and so the delay, are the same for both channels.
+    const FloatLanes sines = sinesOfPhases (FloatLanes { wowPhase, flutterPhase, noisePhase[0], noisePhase[1] });
     const float wowDepth = W / 100.0f;
     const float w = wowDepth < 0.001f ? 0.0f : wowDepth * sines[0];
 
@@ -180,16 +172,26 @@ float TapeSimModule::process (float x, int channel, const FramePosition& frame) 
 
     float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
     d = d < 0.1f ? 0.1f : std::min (d, 0.01f * sampleRate);
-    const float D = delayLines[c].pop (delayLines[c].delayOf (d));
+    const FractionalDelay delay = delayLines[0].delayOf (d);
 
-    float E = 0.0f;
+    const FloatLanes D { left ? delayLines[0].pop (delay) : 0.0f, right ? delayLines[1].pop (delay) : 0.0f };
+
+    FloatLanes E {};
     if (noisy)
     {
-        const int r = platformRand();
-        E = sines[2] * (2.0f * (float) r / (float) platformRandMax - 1.0f) * 0.1f * n;
+        // The frame's draws in one go, channel 0's first.
+        std::array<int, 2> draws {};
+        platformRand (std::span<int> (draws.data() + first, (size_t) (end - first)));
+        const FloatLanes r { (float) draws[0], (float) draws[1] };
+        const FloatLanes noiseSines { sines[2], sines[3] };
+        E = noiseSines * (2.0f * r / (float) platformRandMax - 1.0f) * 0.1f * n;
     }
 
-    return h + m * 0.01f * (outputGain (sw (output, outputRange)) * (D + E) - h);
+    const FloatLanes y = h + m * 0.01f * (outGain * (D + E) - h);
+    if (left)
+        io.x[0] = y[0];
+    if (right)
+        io.x[1] = y[1];
 }
 
 } // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "ChannelLanes.h"
 #include "LinearDelayLine.h"
 #include "ModuleCommon.h"
 
@@ -21,8 +21,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -47,9 +48,8 @@ private:
     void updateToneFilters();
 
     std::array<LinearDelayLine, 2> delayLines;
-    BiquadCoefficients lowPassCoeffs, highPassCoeffs;
-    std::array<BiquadFilter, 2> lowPass;
-    std::array<BiquadFilter, 2> highPass;
+    BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
+    BiquadLanes lowPass, highPass;
     float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
     float wowPhase = 0.0f;
     float flutterPhase = 0.0f;
@@ -57,8 +57,6 @@ private:
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    // The wow, flutter and noise sines for the phases they were taken at.
-    std::array<float, 3> sinePhases { std::numeric_limits<float>::quiet_NaN() }, sines {};
     CachedValue flutterShape;
 };
 

@@ -50,48 +50,61 @@ void VibratoModule::reset() noexcept
     lfoPhase = 0.0f;
 }
 
-float VibratoModule::process (float x, int channel, const FramePosition& frame) noexcept
+void VibratoModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (mode == followInactive || bufferLength < 2)
-        return x;
+    const int first = std::max (io.first, 0), end = std::min (io.end, ringChannels);
+    if (mode == followInactive || bufferLength < 2 || first >= end)
+        return;
 
     const Sweep sw = frame.sweep (mode);
-
-    const float g = x * inputGain (sw (input, inputRange));
+    const float inGain = inputGain (sw (input, inputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return g * outputGain (sw (output, outputRange));
-
-    float d = (lfoSine.map (lfoPhase, [] (float phase) { return std::sin (phase); }) + 1.0f) * 0.5f * (sw (depth, depthRange) * 0.01f * 50.0f) / 1000.0f * sampleRate;
-    d = d > 0.0f ? juce::jmin (d, (float) (bufferLength - 2)) : 0.0f; // also maps NaN to 0
-
-    float* ring = delayBuffer.getWritePointer (juce::jlimit (0, ringChannels - 1, channel));
-    ring[writeIndex] = sanitise (g);
-
-    float p = (float) writeIndex - d;
-    if (p < 0.0f)
-        p += (float) bufferLength;
-    // The fraction is taken from the unwrapped position: a tiny delay at write index 0 rounds p
-    // up to exactly bufferLength, and that must still read the sample just written, not the
-    // one a whole ring ago.
-    const int base = (int) p;
-    const int i0 = wrap (base, bufferLength);
-    const int i1 = wrap (i0 + 1, bufferLength);
-    const float f = juce::jlimit (0.0f, 1.0f, p - (float) base);
-    const float y = (1.0f - f) * ring[i0] + f * ring[i1];
-
-    if (channel == 0)
     {
-        constexpr float twoPi = juce::MathConstants<float>::twoPi;
-        const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
-        lfoPhase += twoPi * r / sampleRate;
-        if (lfoPhase > twoPi)
-            lfoPhase -= twoPi;
-        writeIndex = wrap (writeIndex + 1, bufferLength);
+        for (int c = first; c < end; ++c)
+            io.x[c] = io.x[c] * inGain * outGain;
+        return;
     }
 
-    return g + m * 0.01f * (outputGain (sw (output, outputRange)) * y - g);
+    const float swing = sw (depth, depthRange) * 0.01f * 50.0f;
+    float* const* rings = delayBuffer.getArrayOfWritePointers();
+    for (int c = first; c < end; ++c)
+    {
+        const float g = io.x[c] * inGain;
+
+        float d = (lfoSine.map (lfoPhase, [] (float phase) { return std::sin (phase); }) + 1.0f) * 0.5f * swing / 1000.0f * sampleRate;
+        d = d > 0.0f ? juce::jmin (d, (float) (bufferLength - 2)) : 0.0f; // also maps NaN to 0
+
+        float* ring = rings[c];
+        ring[writeIndex] = sanitise (g);
+
+        float p = (float) writeIndex - d;
+        if (p < 0.0f)
+            p += (float) bufferLength;
+        // The fraction is taken from the unwrapped position: a tiny delay at write index 0 rounds p
+        // up to exactly bufferLength, and that must still read the sample just written, not the
+        // one a whole ring ago.
+        const int base = (int) p;
+        const int i0 = wrap (base, bufferLength);
+        const int i1 = wrap (i0 + 1, bufferLength);
+        const float f = juce::jlimit (0.0f, 1.0f, p - (float) base);
+        const float y = (1.0f - f) * ring[i0] + f * ring[i1];
+
+        // The LFO and the ring move on after channel 0: channel 1 reads and writes one position on.
+        if (c == 0)
+        {
+            constexpr float twoPi = juce::MathConstants<float>::twoPi;
+            const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+            lfoPhase += twoPi * r / sampleRate;
+            if (lfoPhase > twoPi)
+                lfoPhase -= twoPi;
+            writeIndex = wrap (writeIndex + 1, bufferLength);
+        }
+
+        io.x[c] = g + m * 0.01f * (outGain * y - g);
+    }
 }
 
 } // namespace qv

@@ -17,8 +17,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A third channel shares the second one's ring, as channel 1 it reads and writes. */
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, std::min (channel, 1), frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {

@@ -14,32 +14,45 @@ float unitRand (int draw) noexcept
 {
     return (float) draw / (float) platformRandMax;
 }
+
+
+/** clamp (v, 0, 1) lane by lane, as jlimit (0.0f, 1.0f, v) takes it. */
+FloatLanes clampUnit (FloatLanes v) noexcept
+{
+    return v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
+}
 } // namespace
 
-void RandomStepGenerator::setRate (float hertz) noexcept
+void RandomStepGenerator::setRate (FloatLanes hertz) noexcept
 {
-    increment = juce::jlimit (0.0f, 1.0f, hertz / sampleRate);
+    increment = clampUnit (hertz / sampleRate);
 }
 
-float RandomStepGenerator::nextSmoothedRandom (float r) noexcept
+FloatLanes RandomStepGenerator::nextSmoothedRandom (FloatLanes r) noexcept
 {
     phase += increment;
-    const float blend = juce::jlimit (0.0f, 1.0f, (increment - 0.25f) * 4.0f);
-    const float n = 2.0f * r - 1.0f;
+    const FloatLanes blend = clampUnit ((increment - 0.25f) * 4.0f);
+    const FloatLanes n = 2.0f * r - 1.0f;
 
-    float out = value;
-    float correction = 0.0f;
-    if (phase >= 1.0f)
-    {
-        phase -= 1.0f;
-        const float t = phase / increment;
-        const float d = n - heldValue;
-        out += 0.5f * t * t * d;
-        correction = -0.5f * (1.0f - t) * (1.0f - t) * d;
-        heldValue = n;
-    }
+    // A source whose phase passed 1 takes its new value, the step smoothed across this sample
+    // and the next.
+    const LaneMask step = phase >= 1.0f;
+    phase = step ? phase - 1.0f : phase;
+    const FloatLanes t = phase / increment;
+    const FloatLanes d = n - heldValue;
+    const FloatLanes out = step ? value + 0.5f * t * t * d : value;
+    const FloatLanes correction = step ? -0.5f * (1.0f - t) * (1.0f - t) * d : FloatLanes {};
+    heldValue = step ? n : heldValue;
     value = heldValue + correction;
     return out + (n - out) * blend;
+}
+
+float nextRandomFloat (juce::int64& seed) noexcept
+{
+    seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+    const auto result = static_cast<float> (static_cast<juce::uint32> (seed >> 16))
+                        / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+    return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
 }
 
 std::span<const SettingRow<VinylModule>> VinylModule::settingRows()
@@ -66,21 +79,13 @@ void VinylModule::prepare (const juce::dsp::ProcessSpec& spec)
     numChannels = (int) spec.numChannels;
     declicker.prepare (spec.sampleRate, 0.01);
 
-    for (auto* g : { &rumbleLeft, &rumbleRight })
-    {
-        g->phase = 0.0f;
-        g->heldValue = 0.0f;
-        g->value = 0.0f;
-        g->increment = 0.001f;
-        g->sampleRate = sampleRate;
-    }
+    rumble = {};
+    rumble.sampleRate = sampleRate;
 
     decayFactor = std::exp (-1.0f / (sampleRate * 0.008f));
 
     hissCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         spec.sampleRate, (float) std::min (8000.0, 0.45 * spec.sampleRate), (float) 0.707);
-    for (auto& f : hissFilter)
-        f.coefficients = &hissCoeffs;
 
     prepared = true;
     reset();
@@ -89,105 +94,117 @@ void VinylModule::prepare (const juce::dsp::ProcessSpec& spec)
 void VinylModule::reset() noexcept
 {
     frameNeedsNoise = true;
-    rumbleEnvelope = {};
-    noise = {};
-    for (auto& f : hissFilter)
-        f.reset();
+    rumbleEnvelope = FloatLanes {};
+    noise = FloatLanes {};
+    hissFilter.reset();
 }
 
-void VinylModule::generateNoise (float ageFraction, float& left, float& right) noexcept
+FloatLanes VinylModule::generateNoise (float ageFraction) noexcept
 {
     const float a = juce::jlimit (0.0f, 1.0f, ageFraction);
 
-    rumbleLeft.setRate (0.5f + 11.5f * a + 2.0f * random.nextFloat());
-    rumbleRight.setRate (0.5f + 11.5f * a + 2.0f * random.nextFloat());
+    // The frame's four values of its own generator, in the order they are used: the left and
+    // right rumble rates, then the left and right hiss.
+    juce::int64 seed = random.getSeed();
+    const float rateLeft = nextRandomFloat (seed), rateRight = nextRandomFloat (seed);
+    const float hissLeft = nextRandomFloat (seed), hissRight = nextRandomFloat (seed);
+    random.setSeed (seed);
+
+    // New rates every frame.
+    rumble.setRate ((0.5f + 11.5f * a) + 2.0f * lanes::leftRight (rateLeft, rateRight));
 
     // The frame's four draws of the shared source in one go, in the order they are used: the
     // left and right rumble (drawn whether or not they take a new value), the left and right click.
     std::array<int, 4> draws;
     platformRand (draws);
 
-    const std::array<float, 2> f { rumbleLeft.nextSmoothedRandom (unitRand (draws[0])),
-                                   rumbleRight.nextSmoothedRandom (unitRand (draws[1])) };
-    for (size_t s = 0; s < 2; ++s)
-    {
-        // A jump in the rumble re-triggers its envelope; otherwise the envelope dies away.
-        if (std::abs (f[s] - lastRumbleValue[s]) > 0.1f)
-            rumbleEnvelope[s] = 1.0f;
-        else
-            rumbleEnvelope[s] *= decayFactor;
-        lastRumbleValue[s] = f[s];
-    }
+    const FloatLanes f = rumble.nextSmoothedRandom (lanes::leftRight (unitRand (draws[0]), unitRand (draws[1])));
+    // A jump in the rumble re-triggers its envelope; otherwise the envelope dies away.
+    const FloatLanes jump = f - lastRumbleValue;
+    rumbleEnvelope = (jump > 0.1f) | (jump < -0.1f) ? lanes::splat (1.0f) : rumbleEnvelope * decayFactor;
+    lastRumbleValue = f;
 
     const float p = 0.3f * juce::jlimit (0.0f, 1.0f, 0.6f * a);
-    std::array<float, 2> click {};
-    for (size_t s = 0; s < 2; ++s)
-    {
-        const float c = unitRand (draws[2 + s]);
-        click[s] = p > c ? c / p : 0.0f;
-    }
+    const FloatLanes c = lanes::leftRight (unitRand (draws[2]), unitRand (draws[3]));
+    const FloatLanes click = p > c ? c / p : FloatLanes {};
 
-    std::array<float, 2> hiss {};
-    for (size_t s = 0; s < 2; ++s)
-        hiss[s] = hissFilter[s].processSample (0.08f * a * (2.0f * random.nextFloat() - 1.0f));
+    const FloatLanes hiss = hissFilter.process (hissCoeffs, 0.08f * a * (2.0f * lanes::leftRight (hissLeft, hissRight) - 1.0f), lanes::ofChannels (0, 4));
 
-    left += 0.25f * a * click[0] + 0.15f * a * rumbleEnvelope[0] * f[0] + hiss[0];
-    right += 0.25f * a * click[1] + 0.15f * a * rumbleEnvelope[1] * f[1] + hiss[1];
+    // Added to silence, as a sum into zeroed outputs (a negative zero comes out positive).
+    return FloatLanes {} + (0.25f * a * click + 0.15f * a * rumbleEnvelope * f + hiss);
 }
 
-float VinylModule::process (float x, int channel, const FramePosition& frame) noexcept
+void VinylModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (mode == followInactive || ! prepared)
-        return x;
+    const int first = std::max (io.first, 0), end = std::min (io.end, 2);
+    if (mode == followInactive || first >= end || ! prepared)
+        return;
 
-    if (channel == 0)
+    if (first == 0)
         frameNeedsNoise = true;
 
     if (frame.sliceLength <= 0 || frame.refreshPeriod <= 0)
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
-
-    const float g = x * inputGain (sw (input, inputRange));
+    const bool left = first == 0, right = end == 2;
+    const FloatLanes g = FloatLanes { left ? io.x[0] : 0.0f, right ? io.x[1] : 0.0f } * inputGain (sw (input, inputRange));
+    const float outGain = outputGain (sw (output, outputRange));
     const float m = sw (mix, mixRange);
+
+    FloatLanes y;
     if (std::abs (m) < 0.001f)
-        return g * outputGain (sw (output, outputRange));
-
-    const float a = juce::jlimit (0.0f, 1.0f, sw (age, ageRange) * 0.01f);
-
-    const bool mono = numChannels < 2;
-    float n;
-    if (mono)
     {
-        float left = 0.0f, right = 0.0f;
-        generateNoise (a, left, right);
-        n = left;
+        y = g * outGain;
     }
     else
     {
-        if (frameNeedsNoise)
+        const float a = juce::jlimit (0.0f, 1.0f, sw (age, ageRange) * 0.01f);
+
+        const bool mono = numChannels < 2;
+        FloatLanes n {};
+        if (mono)
         {
-            noise = {};
-            generateNoise (a, noise[0], noise[1]);
-            frameNeedsNoise = false;
+            // A new frame of noise on every call, its left side.
+            for (int c = first; c < end; ++c)
+                n[c] = generateNoise (a)[0];
         }
-        n = channel == 0 ? noise[0] : noise[1];
+        else
+        {
+            if (frameNeedsNoise)
+            {
+                noise = generateNoise (a);
+                frameNeedsNoise = false;
+            }
+            n = noise;
+        }
+
+        // The de-click gains of the frame, 1 where there is none (which changes no sample).
+        float fadeIn = 1.0f, fadeOut = 1.0f;
+        if (mode == followRefresh)
+        {
+            if (frame.sliceLength < frame.refreshPeriod)
+            {
+                fadeIn = declicker.inOutGain (frame.refreshPos, frame.refreshPeriod);
+                fadeOut = declicker.outGain (frame.refreshPos, frame.refreshPeriod);
+            }
+        }
+        else
+        {
+            fadeIn = declicker.inOutGain (frame.slicePos, frame.sliceLength);
+        }
+        const FloatLanes w = (g + n) * fadeIn * fadeOut;
+
+        y = outGain * (g + m / 100.0f * (w - g));
+        if (! mono)
+            y = y < -1.0f ? -1.0f : (1.0f < y ? 1.0f : y);
     }
 
-    float w = g + n;
-    if (mode == followRefresh)
-    {
-        if (frame.sliceLength < frame.refreshPeriod)
-            w = declicker.fadeOut (declicker.fadeInOut (w, frame.refreshPos, frame.refreshPeriod), frame.refreshPos, frame.refreshPeriod);
-    }
-    else
-    {
-        w = declicker.fadeInOut (w, frame.slicePos, frame.sliceLength);
-    }
-
-    const float y = outputGain (sw (output, outputRange)) * (g + m / 100.0f * (w - g));
-    return mono ? y : juce::jlimit (-1.0f, 1.0f, y);
+    if (left)
+        io.x[0] = y[0];
+    if (right)
+        io.x[1] = y[1];
 }
 
 } // namespace qv

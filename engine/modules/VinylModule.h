@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 #include "../Declicker.h"
@@ -10,20 +10,24 @@
 namespace qv
 {
 
-/** Random values in -1..1 that change at a settable rate, each change smoothed over two
-    samples. */
+/** The two rumble sources (left in lane 0, right in lane 1) side by side: random values in
+    -1..1 that change at a settable rate, each change smoothed over two samples. */
 struct RandomStepGenerator
 {
-    float phase = 0.0f;
-    float heldValue = 0.0f;
-    float value = 0.0f;
-    float increment = 0.001f; // cycles per sample
+    FloatLanes phase {};
+    FloatLanes heldValue {};
+    FloatLanes value {};
+    FloatLanes increment = lanes::splat (0.001f); // cycles per sample
     float sampleRate = 44100.0f;
 
-    void setRate (float hertz) noexcept;
-    /** The next value, from r, a uniform draw 0..1 taken by the caller on every call. */
-    float nextSmoothedRandom (float r) noexcept;
+    void setRate (FloatLanes hertz) noexcept;
+    /** The next values, from r, uniform draws 0..1 taken by the caller on every call. */
+    FloatLanes nextSmoothedRandom (FloatLanes r) noexcept;
 };
+
+/** juce::Random::nextFloat on a seed the caller holds (Random::getSeed, then setSeed when
+    done): the same generator and the same values, without a call per draw. */
+float nextRandomFloat (juce::int64& seed) noexcept;
 
 /** The noises of an old record (slow rumble, single-sample crackle, low-passed hiss), all
     scaled by the age setting. The noise is made once per sample frame and shared by the
@@ -37,8 +41,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** Every channel after the first takes the right noise, as channel 1 does. */
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel == 0 ? 0 : 1, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -63,21 +69,21 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    /** Adds one frame of noise for the age fraction (0..1) to left and right. */
-    void generateNoise (float ageFraction, float& left, float& right) noexcept;
+    /** One frame of noise for the age fraction (0..1): left in lane 0, right in lane 1. */
+    FloatLanes generateNoise (float ageFraction) noexcept;
 
     Declicker declicker;
-    RandomStepGenerator rumbleLeft, rumbleRight;
-    std::array<float, 2> rumbleEnvelope {};
+    RandomStepGenerator rumble;
+    FloatLanes rumbleEnvelope {};
     float decayFactor = 0.0f;
-    BiquadCoefficients hissCoeffs;
-    std::array<BiquadFilter, 2> hissFilter;
+    BiquadLaneCoefficients hissCoeffs;
+    BiquadLanes hissFilter;
 
-    // The engine gives no frame index: every channel-0 call starts a new frame, and the first
-    // call of a frame that needs noise makes it.
+    // The engine gives no frame index: every frame that includes channel 0 starts a new one,
+    // and the first call of a frame that needs noise makes it.
     bool frameNeedsNoise = true;
-    std::array<float, 2> noise {};
-    std::array<float, 2> lastRumbleValue {};
+    FloatLanes noise {};
+    FloatLanes lastRumbleValue {};
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
