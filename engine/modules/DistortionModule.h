@@ -3,7 +3,6 @@
 #include "Biquad.h"
 #include "ModuleCommon.h"
 
-#include <array>
 
 namespace qv
 {
@@ -18,8 +17,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -44,7 +44,15 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = BiquadFilter;
+    /** Channel 0 and 1 side by side in lanes 0 and 1 (lanes 2 and 3 idle): the same IEEE
+        operation on each lane gives each channel the numbers it would get alone. */
+    using Lanes = float __attribute__ ((vector_size (16)));
+
+    /** One filter kind's transposed direct form II state, channel per lane. */
+    struct LaneState
+    {
+        Lanes z0 {}, z1 {};
+    };
 
     /** What the drive decides for the shaping stages: the same for both channels of a frame,
         so it is worked out once per distinct drive. Each factor is the product the shaper
@@ -68,15 +76,16 @@ private:
         static DriveStage at (float u) noexcept;
     };
 
-    void resetChannel (size_t channel) noexcept;
+    template <bool bothChannels>
+    void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (float t) noexcept;
-    static float shape (float t, const DriveStage& s) noexcept;
+    static Lanes shape (Lanes t, const DriveStage& s, int firstLane, int endLane) noexcept;
 
     bool prepared = false;
-    std::array<Filter, 2> highPass, peakFilter, lowPass;
+    LaneState highPass, peakFilter, lowPass;
 
-    // One coefficient object per filter kind, shared by both channels and redesigned in place.
+    // One design per filter kind, shared by both channels and redesigned in place.
     BiquadCoefficients highPassCoeffs, peakCoeffs, lowPassCoeffs;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
     // The last input and output gains, per distinct level.
