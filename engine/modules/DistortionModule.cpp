@@ -175,6 +175,7 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     s.kneeRate = 20.0f * u + 5.0f;
     s.kneeSoft = 1.0f - u;
     s.kneeHard = u * s.kneeLevel;
+    s.kneeReachable = s.kneeLevel <= s.foldLevel;
     s.polynomial = u >= 0.01f;
     s.polyLinear = 1.0f - 0.3f * u;
     s.polyCubic = 0.5f * u;
@@ -189,7 +190,7 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     return s;
 }
 
-DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s, int firstLane, int endLane) noexcept
+DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
 {
     // On noise every test below is a coin toss, so each stage is worked out on every lane and
     // the choice is a lane select, never a branch.
@@ -217,14 +218,14 @@ DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s, i
         t = level > v ? (Lanes) folded : t;
     }
 
-    // Exponential knee.
+    // Exponential knee. The fold leaves |t| at or below v, so a knee above v never acts.
+    if (s.kneeReachable)
     {
         const Lanes b = lanes (s.kneeLevel);
         const Lanes over = magnitude (t) - b;
         const Lanes exponent = -s.kneeRate * over;
-        Lanes e {};
-        for (int lane = firstLane; lane < endLane; ++lane)
-            e[lane] = std::exp (exponent[lane]);
+        // Both channels' lanes (a lone channel's partner lane runs on silence and is dropped).
+        const Lanes e { std::exp (exponent[0]), std::exp (exponent[1]), 0.0f, 0.0f };
         const Lanes sign = t > Lanes {} ? lanes (1.0f) : lanes (-1.0f);
         const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
         t = magnitude (t) >= b ? kneed : t;
@@ -245,10 +246,15 @@ DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s, i
         t = t + s.harmCubic * t3 + s.harmQuintic * t3 * t2 + s.harmSeptic * t3 * t2 * t2;
     }
 
-    // Low-level expander.
+    // Low-level expander. Rarely reached, so it is a branch: the division stays off the usual path.
     const Lanes e0 = lanes (s.expanderLevel);
-    const Lanes ratio = magnitude (t) / e0;
-    return magnitude (t) <= e0 ? t * ratio * ratio * ratio : t;
+    const Mask quiet = magnitude (t) <= e0;
+    if ((quiet[0] | quiet[1]) != 0)
+    {
+        const Lanes ratio = magnitude (t) / e0;
+        t = quiet ? t * ratio * ratio * ratio : t;
+    }
+    return t;
 }
 
 void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -322,7 +328,7 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
     Lanes t = step (highPass, highPassCoeffs, inGain * x) * stage.gain;
     restart (t);
 
-    Lanes y = step (lowPass, lowPassCoeffs, step (peakFilter, peakCoeffs, shape (t, stage, io.first, io.end)));
+    Lanes y = step (lowPass, lowPassCoeffs, step (peakFilter, peakCoeffs, shape (t, stage)));
     restart (y);
 
     const Lanes out = wetGain * y * m / 100.0f + dry * x;

@@ -66,6 +66,7 @@ private:
         float kneeRate = 5.0f;          // k
         float kneeSoft = 1.0f;          // 1 - u
         float kneeHard = 0.0f;          // u B
+        bool kneeReachable = true;      // B <= v
         bool polynomial = false;        // u >= 0.01
         float polyLinear = 1.0f, polyCubic = 0.0f, polyQuintic = 0.0f;
         bool harmonics = false;         // h = 0.5 u >= 0.01
@@ -80,7 +81,7 @@ private:
     void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (float t) noexcept;
-    static Lanes shape (Lanes t, const DriveStage& s, int firstLane, int endLane) noexcept;
+    static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
     LaneState highPass, peakFilter, lowPass;
