@@ -25,6 +25,62 @@ std::span<const SettingRow<DistortionModule>> DistortionModule::settingRows()
     return rows;
 }
 
+namespace
+{
+
+using Lanes = float __attribute__ ((vector_size (16)));
+using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+// What a lane-wise comparison gives: all ones where it holds.
+using Mask = std::int32_t __attribute__ ((vector_size (16)));
+
+constexpr std::uint32_t signBit = 0x80000000u;
+
+inline Lanes lanes (float v) noexcept
+{
+    return Lanes { v, v, v, v };
+}
+
+inline Bits bitsOf (Lanes v) noexcept
+{
+    return (Bits) v;
+}
+
+inline Lanes magnitude (Lanes v) noexcept
+{
+    return (Lanes) (bitsOf (v) & ~signBit);
+}
+
+/** jlimit (low, high, v), lane by lane. */
+inline Lanes limited (Lanes low, Lanes high, Lanes v) noexcept
+{
+    return v < low ? low : (high < v ? high : v);
+}
+
+/** Lanes where v is neither infinite nor NaN. */
+inline Mask finite (Lanes v) noexcept
+{
+    return magnitude (v) <= lanes (std::numeric_limits<float>::max());
+}
+
+/** The framework's snapToZero rule (state of 1e-8 or less in size, or NaN, becomes 0). */
+inline Lanes snapped (Lanes v) noexcept
+{
+    return magnitude (v) > lanes (1.0e-8f) ? v : Lanes {};
+}
+
+/** One filter step per lane with its state snapped in the same pass: what processSample and
+    then snapToZero give, operation for operation. */
+template <typename Filter>
+inline Lanes step (Filter& f, Lanes in) noexcept
+{
+    const Lanes out = (f.b0 * in) + f.z0;
+    f.z0 = snapped ((f.b1 * in) - (f.a1 * out) + f.z1);
+    f.z1 = snapped ((f.b2 * in) - (f.a2 * out));
+    return out;
+}
+
+} // namespace
+
 void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
@@ -41,7 +97,8 @@ void DistortionModule::reset() noexcept
     if (! prepared)
         return;
 
-    highPass = peakFilter = lowPass = LaneState {};
+    for (auto* f : { &highPass, &peakFilter, &lowPass })
+        f->z0 = f->z1 = Lanes {};
     updateToneFilters (tone);
 }
 
@@ -103,100 +160,55 @@ void DistortionModule::designToneFilters (float t) noexcept
     // Kept below Nyquist: the 12 kHz low-pass would otherwise be unstable below 24 kHz.
     const float maxFrequency = 0.45f * sampleRate;
 
-    highPassCoeffs = highPassDesign (sampleRate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f);
-    peakCoeffs = peakDesign (sampleRate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f,
-                             dbToGain ((t - 0.5f) * 12.0f));
-    lowPassCoeffs = lowPassDesign (sampleRate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
+    const auto use = [] (LaneFilter& f, const std::array<float, 6>& design) {
+        BiquadCoefficients c;
+        c = design;
+        f.b0 = lanes (c.b0);
+        f.b1 = lanes (c.b1);
+        f.b2 = lanes (c.b2);
+        f.a1 = lanes (c.a1);
+        f.a2 = lanes (c.a2);
+    };
+    use (highPass, highPassDesign (sampleRate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f));
+    use (peakFilter, peakDesign (sampleRate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f,
+                                 dbToGain ((t - 0.5f) * 12.0f)));
+    use (lowPass, lowPassDesign (sampleRate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f));
 }
-
-namespace
-{
-
-using Lanes = float __attribute__ ((vector_size (16)));
-using Bits = std::uint32_t __attribute__ ((vector_size (16)));
-// What a lane-wise comparison gives: all ones where it holds.
-using Mask = std::int32_t __attribute__ ((vector_size (16)));
-
-constexpr std::uint32_t signBit = 0x80000000u;
-
-inline Lanes lanes (float v) noexcept
-{
-    return Lanes { v, v, v, v };
-}
-
-inline Bits bitsOf (Lanes v) noexcept
-{
-    return (Bits) v;
-}
-
-inline Lanes magnitude (Lanes v) noexcept
-{
-    return (Lanes) (bitsOf (v) & ~signBit);
-}
-
-/** jlimit (low, high, v), lane by lane. */
-inline Lanes limited (float low, float high, Lanes v) noexcept
-{
-    return v < lanes (low) ? lanes (low) : (lanes (high) < v ? lanes (high) : v);
-}
-
-/** Lanes where v is neither infinite nor NaN. */
-inline Mask finite (Lanes v) noexcept
-{
-    return magnitude (v) <= lanes (std::numeric_limits<float>::max());
-}
-
-/** The framework's snapToZero rule (state of 1e-8 or less in size, or NaN, becomes 0). */
-inline Lanes snapped (Lanes v) noexcept
-{
-    return magnitude (v) > lanes (1.0e-8f) ? v : Lanes {};
-}
-
-/** One filter step per lane with its state snapped in the same pass: what processSample and
-    then snapToZero give, operation for operation. */
-template <typename State>
-inline Lanes step (State& s, const BiquadCoefficients& c, Lanes in) noexcept
-{
-    const Lanes out = (c.b0 * in) + s.z0;
-    s.z0 = snapped ((c.b1 * in) - (c.a1 * out) + s.z1);
-    s.z1 = snapped ((c.b2 * in) - (c.a2 * out));
-    return out;
-}
-
-} // namespace
 
 DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 {
     DriveStage s;
     s.u = u;
-    s.gain = 12.0f * u + 1.0f;
-    s.foldLevel = 0.8f - 0.3f * u;
-    s.kneeLevel = 0.3f + 0.4f * u;
-    s.kneeRate = 20.0f * u + 5.0f;
-    s.kneeSoft = 1.0f - u;
-    s.kneeHard = u * s.kneeLevel;
-    s.kneeReachable = s.kneeLevel <= s.foldLevel;
+    s.makeup = 1.0f - 0.3f * u;
+    const float v = 0.8f - 0.3f * u;
+    const float b = 0.3f + 0.4f * u;
+    s.kneeReachable = b <= v;
     s.polynomial = u >= 0.01f;
-    s.polyLinear = 1.0f - 0.3f * u;
-    s.polyCubic = 0.5f * u;
-    s.polyQuintic = 0.2f * u;
     const float h = 0.5f * u;
     s.harmonics = h >= 0.01f;
-    s.harmCubic = 0.3f * h;
-    s.harmQuintic = 0.1f * h;
-    s.harmSeptic = 0.05f * h;
-    s.expanderLevel = 0.01f - 0.008f * u;
-    s.makeup = 1.0f - 0.3f * u;
+    s.gain = lanes (12.0f * u + 1.0f);
+    s.foldLevel = lanes (v);
+    s.kneeLevel = lanes (b);
+    s.kneeRate = lanes (20.0f * u + 5.0f);
+    s.kneeSoft = lanes (1.0f - u);
+    s.kneeHard = lanes (u * b);
+    s.polyLinear = lanes (1.0f - 0.3f * u);
+    s.polyCubic = lanes (0.5f * u);
+    s.polyQuintic = lanes (0.2f * u);
+    s.harmCubic = lanes (0.3f * h);
+    s.harmQuintic = lanes (0.1f * h);
+    s.harmSeptic = lanes (0.05f * h);
+    s.expanderLevel = lanes (0.01f - 0.008f * u);
     return s;
 }
 
-DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
+inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
 {
     // On noise every test below is a coin toss, so each stage is worked out on every lane and
     // the choice is a lane select, never a branch.
 
     // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
-    const Lanes v = lanes (s.foldLevel);
+    const Lanes v = s.foldLevel;
     const Lanes level = magnitude (t);
     {
         Lanes r = level - v;
@@ -206,7 +218,7 @@ DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) n
         const Mask small = q < lanes (8388608.0f);
         const Lanes n = small ? __builtin_convertvector (__builtin_convertvector (small ? q : Lanes {}, Mask), Lanes) : q;
         // Beyond 2^24 multiples the remainder is lost to rounding; keep it inside 0..v.
-        r = limited (0.0f, s.foldLevel, r - n * v);
+        r = limited (Lanes {}, v, r - n * v);
         // Odd multiples flip the sign. Floats from 2^24 up are even; an infinite count counts
         // as odd, as its remainder modulo 2 is not zero.
         const Mask exact = n < lanes (16777216.0f);
@@ -221,7 +233,7 @@ DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) n
     // Exponential knee. The fold leaves |t| at or below v, so a knee above v never acts.
     if (s.kneeReachable)
     {
-        const Lanes b = lanes (s.kneeLevel);
+        const Lanes b = s.kneeLevel;
         const Lanes over = magnitude (t) - b;
         const Lanes exponent = -s.kneeRate * over;
         // Both channels' lanes (a lone channel's partner lane runs on silence and is dropped).
@@ -235,7 +247,7 @@ DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) n
     if (s.polynomial)
     {
         const Lanes t2 = t * t;
-        t = limited (-1.5f, 1.5f, s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
+        t = limited (lanes (-1.5f), lanes (1.5f), s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
     }
 
     // Odd harmonics.
@@ -247,7 +259,7 @@ DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) n
     }
 
     // Low-level expander. Rarely reached, so it is a branch: the division stays off the usual path.
-    const Lanes e0 = lanes (s.expanderLevel);
+    const Lanes e0 = s.expanderLevel;
     const Mask quiet = magnitude (t) <= e0;
     if ((quiet[0] | quiet[1]) != 0)
     {
@@ -294,7 +306,7 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
 {
     // One channel alone still runs in its lane; the other channel's lane runs on silence and
     // gets its state back afterwards.
-    LaneState* const states[3] = { &highPass, &peakFilter, &lowPass };
+    LaneFilter* const states[3] = { &highPass, &peakFilter, &lowPass };
     const int other = 1 - io.first;
     float saved[3][2] {};
 
@@ -325,10 +337,10 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
         }
     };
 
-    Lanes t = step (highPass, highPassCoeffs, inGain * x) * stage.gain;
+    Lanes t = step (highPass, inGain * x) * stage.gain;
     restart (t);
 
-    Lanes y = step (lowPass, lowPassCoeffs, step (peakFilter, peakCoeffs, shape (t, stage)));
+    Lanes y = step (lowPass, step (peakFilter, shape (t, stage)));
     restart (y);
 
     const Lanes out = wetGain * y * m / 100.0f + dry * x;

@@ -48,31 +48,34 @@ private:
         operation on each lane gives each channel the numbers it would get alone. */
     using Lanes = float __attribute__ ((vector_size (16)));
 
-    /** One filter kind's transposed direct form II state, channel per lane. */
-    struct LaneState
+    /** One filter kind for both channels: its design in every lane, its transposed direct form
+        II state one channel per lane. */
+    struct LaneFilter
     {
+        Lanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
         Lanes z0 {}, z1 {};
     };
 
     /** What the drive decides for the shaping stages: the same for both channels of a frame,
-        so it is worked out once per distinct drive. Each factor is the product the shaper
-        would otherwise form per sample, in the same order, so the numbers do not change. */
+        so it is worked out once per distinct drive, each factor in every lane. Each factor is
+        the product the shaper would otherwise form per sample, in the same order, so the
+        numbers do not change. */
     struct DriveStage
     {
         float u = 0.0f;                 // drive 0..1
-        float gain = 1.0f;              // 12 u + 1
-        float foldLevel = 0.8f;         // v
-        float kneeLevel = 0.3f;         // B
-        float kneeRate = 5.0f;          // k
-        float kneeSoft = 1.0f;          // 1 - u
-        float kneeHard = 0.0f;          // u B
+        float makeup = 1.0f;            // 1 - 0.3 u
         bool kneeReachable = true;      // B <= v
         bool polynomial = false;        // u >= 0.01
-        float polyLinear = 1.0f, polyCubic = 0.0f, polyQuintic = 0.0f;
         bool harmonics = false;         // h = 0.5 u >= 0.01
-        float harmCubic = 0.0f, harmQuintic = 0.0f, harmSeptic = 0.0f;
-        float expanderLevel = 0.01f;    // e0
-        float makeup = 1.0f;            // 1 - 0.3 u
+        Lanes gain;                     // 12 u + 1
+        Lanes foldLevel;                // v
+        Lanes kneeLevel;                // B
+        Lanes kneeRate;                 // k
+        Lanes kneeSoft;                 // 1 - u
+        Lanes kneeHard;                 // u B
+        Lanes polyLinear, polyCubic, polyQuintic;
+        Lanes harmCubic, harmQuintic, harmSeptic;
+        Lanes expanderLevel;            // e0
 
         static DriveStage at (float u) noexcept;
     };
@@ -84,10 +87,8 @@ private:
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
-    LaneState highPass, peakFilter, lowPass;
-
     // One design per filter kind, shared by both channels and redesigned in place.
-    BiquadCoefficients highPassCoeffs, peakCoeffs, lowPassCoeffs;
+    LaneFilter highPass, peakFilter, lowPass;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
