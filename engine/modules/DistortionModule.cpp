@@ -210,24 +210,33 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
     const Lanes v = s.foldLevel;
     const Lanes level = magnitude (t);
+    const Mask folds = level > v;
+    const Lanes r = level - v;
+    const Lanes q = r / v;
+    // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0 (t is
+    // not zero where the fold is taken: its level exceeds v).
+    const Bits signOfT = bitsOf (t) & signBit;
+    const Mask further = folds & (q >= lanes (1.0f));
+    if ((further[0] | further[1]) == 0)
     {
-        Lanes r = level - v;
-        const Lanes q = r / v;
+        // Less than one further multiple (n = 0): the remainder is r itself, below v, and the
+        // count is even. Tested rather than selected, so the usual path does not wait on q.
+        t = folds ? (Lanes) (bitsOf (v - r) ^ signOfT) : t;
+    }
+    else
+    {
         // trunc (q): through the integers below 2^23, where that is exact; above, q is whole.
         // (Where q < 0 the fold is not taken, so the sign of a zero there does not matter.)
         const Mask small = q < lanes (8388608.0f);
         const Lanes n = small ? __builtin_convertvector (__builtin_convertvector (small ? q : Lanes {}, Mask), Lanes) : q;
         // Beyond 2^24 multiples the remainder is lost to rounding; keep it inside 0..v.
-        r = limited (Lanes {}, v, r - n * v);
+        const Lanes rest = limited (Lanes {}, v, r - n * v);
         // Odd multiples flip the sign. Floats from 2^24 up are even; an infinite count counts
         // as odd, as its remainder modulo 2 is not zero.
         const Mask exact = n < lanes (16777216.0f);
         const Bits whole = (Bits) __builtin_convertvector (exact ? n : Lanes {}, Mask);
         const Bits odd = exact ? whole << 31 : (Bits) ~(n <= lanes (std::numeric_limits<float>::max())) & signBit;
-        // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0
-        // (t is not zero where the fold is taken: its level exceeds v).
-        const Bits folded = bitsOf (v - r) ^ odd ^ (bitsOf (t) & signBit);
-        t = level > v ? (Lanes) folded : t;
+        t = folds ? (Lanes) (bitsOf (v - rest) ^ odd ^ signOfT) : t;
     }
 
     // Exponential knee. The fold leaves |t| at or below v, so a knee above v never acts.
