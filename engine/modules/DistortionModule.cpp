@@ -313,31 +313,31 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
 template <bool bothChannels>
 void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept
 {
-    // One channel alone still runs in its lane; the other channel's lane runs on silence and
-    // gets its state back afterwards.
-    LaneFilter* const states[3] = { &highPass, &peakFilter, &lowPass };
-    const int other = 1 - io.first;
-    float saved[3][2] {};
+    LaneFilter* const filters[3] = { &highPass, &peakFilter, &lowPass };
 
-    Lanes x {};
+    // One channel alone still runs in its lane; the other lanes run on silence and get their
+    // state back afterwards.
+    const Mask alone = Mask { 0, 1, 2, 3 } == io.first;
+    LaneFilter saved[3];
+    Lanes x;
     if constexpr (bothChannels)
     {
         x = Lanes { io.x[0], io.x[1], 0.0f, 0.0f };
     }
     else
     {
-        x[io.first] = io.x[io.first];
+        x = alone ? lanes (io.x[io.first]) : Lanes {};
         for (size_t i = 0; i < 3; ++i)
-            saved[i][0] = states[i]->z0[other], saved[i][1] = states[i]->z1[other];
+            saved[i] = *filters[i];
     }
 
     // An overflowing input must not leave the filters stuck on infinity or NaN: a channel that
     // goes non-finite starts its filters afresh and goes on from silence.
-    const auto restart = [&states] (Lanes& v) {
+    const auto restart = [&filters] (Lanes& v) {
         const Mask ok = finite (v);
         if ((ok[0] & ok[1]) == 0)
         {
-            for (auto* f : states)
+            for (auto* f : filters)
             {
                 f->z0 = ok ? f->z0 : Lanes {};
                 f->z1 = ok ? f->z1 : Lanes {};
@@ -363,7 +363,10 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
     {
         io.x[io.first] = out[io.first];
         for (size_t i = 0; i < 3; ++i)
-            states[i]->z0[other] = saved[i][0], states[i]->z1[other] = saved[i][1];
+        {
+            filters[i]->z0 = alone ? filters[i]->z0 : saved[i].z0;
+            filters[i]->z1 = alone ? filters[i]->z1 : saved[i].z1;
+        }
     }
 }
 
