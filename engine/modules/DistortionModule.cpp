@@ -245,8 +245,12 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
         const Lanes b = s.kneeLevel;
         const Lanes over = magnitude (t) - b;
         const Lanes exponent = -s.kneeRate * over;
-        // Both channels' lanes (a lone channel's partner lane runs on silence and is dropped).
-        const Lanes e { std::exp (exponent[0]), std::exp (exponent[1]), 0.0f, 0.0f };
+        // Only for the channels' lanes that reach the knee: a call per lane costs more than a
+        // branch on a coin toss.
+        const Mask above = magnitude (t) >= b;
+        const float left = above[0] != 0 ? std::exp (exponent[0]) : 0.0f;
+        const float right = above[1] != 0 ? std::exp (exponent[1]) : 0.0f;
+        const Lanes e { left, right, 0.0f, 0.0f };
         const Lanes sign = t > Lanes {} ? lanes (1.0f) : lanes (-1.0f);
         const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
         t = magnitude (t) >= b ? kneed : t;
