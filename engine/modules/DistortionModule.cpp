@@ -204,8 +204,8 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 
 inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
 {
-    // On noise every test below is a coin toss, so each stage is worked out on every lane and
-    // the choice is a lane select, never a branch.
+    // Where a test is a coin toss on noise, both outcomes are worked out on every lane and the
+    // choice is a lane select; a branch only where it nearly always goes one way or saves a call.
 
     // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
     const Lanes v = s.foldLevel;
