@@ -2,7 +2,6 @@
 
 #include "../../params/ParameterIds.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace qv

@@ -3,7 +3,6 @@
 #include "Biquad.h"
 #include "ModuleCommon.h"
 
-
 namespace qv
 {
 
