@@ -251,4 +251,32 @@ TEST (DistortionModule, SweptDriveAndToneGiveThePlainStepByStepNumbers)
     }
 }
 
+TEST (DistortionModule, ToneDesignsGiveTheFrameworksNumbersAtEveryRate)
+{
+    // The tone sweeps over its whole range at rates where the designs run free and at low rates
+    // where the low-pass and the peak are held at 0.45 of the rate; each frame's three designs
+    // must be the framework's, bit for bit, and so must the frame's two channels.
+    for (const double rate : { 8000.0, 16000.0, 22050.0, 48000.0, 192000.0 })
+    {
+        qv::DistortionModule m;
+        prepareModule (m, rate);
+        setDistortion (m, 30.0f, 0.0f, 100.0f);
+        m.toneRange = 100.0f;
+        PlainDistortion plain { (float) rate, {}, {}, {} };
+
+        juce::Random random (3);
+        constexpr int frames = 2000;
+        for (int i = 0; i < frames; ++i)
+        {
+            const float progress = (float) i / (float) frames;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = (random.nextFloat() - 0.5f) * 0.2f;
+                const float expected = plain.process (x, (size_t) ch, 30.0f, 100.0f * progress, 100.0f);
+                ASSERT_EQ (m.processSample (x, ch, i, frames, 0, 0), expected) << rate << " Hz, frame " << i;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "../../params/ParameterIds.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace qv
@@ -25,6 +24,62 @@ std::span<const SettingRow<DistortionModule>> DistortionModule::settingRows()
     return rows;
 }
 
+namespace
+{
+
+using Lanes = float __attribute__ ((vector_size (16)));
+using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+// What a lane-wise comparison gives: all ones where it holds.
+using Mask = std::int32_t __attribute__ ((vector_size (16)));
+
+constexpr std::uint32_t signBit = 0x80000000u;
+
+inline Lanes lanes (float v) noexcept
+{
+    return Lanes { v, v, v, v };
+}
+
+inline Bits bitsOf (Lanes v) noexcept
+{
+    return (Bits) v;
+}
+
+inline Lanes magnitude (Lanes v) noexcept
+{
+    return (Lanes) (bitsOf (v) & ~signBit);
+}
+
+/** jlimit (low, high, v), lane by lane. */
+inline Lanes limited (Lanes low, Lanes high, Lanes v) noexcept
+{
+    return v < low ? low : (high < v ? high : v);
+}
+
+/** Lanes where v is neither infinite nor NaN. */
+inline Mask finite (Lanes v) noexcept
+{
+    return magnitude (v) <= lanes (std::numeric_limits<float>::max());
+}
+
+/** The framework's snapToZero rule (state of 1e-8 or less in size, or NaN, becomes 0). */
+inline Lanes snapped (Lanes v) noexcept
+{
+    return magnitude (v) > lanes (1.0e-8f) ? v : Lanes {};
+}
+
+/** One filter step per lane with its state snapped in the same pass: what processSample and
+    then snapToZero give, operation for operation. */
+template <typename Filter>
+inline Lanes step (Filter& f, Lanes in) noexcept
+{
+    const Lanes out = (f.b0 * in) + f.z0;
+    f.z0 = snapped ((f.b1 * in) - (f.a1 * out) + f.z1);
+    f.z1 = snapped ((f.b2 * in) - (f.a2 * out));
+    return out;
+}
+
+} // namespace
+
 void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
@@ -32,22 +87,8 @@ void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        highPass[ch].coefficients = &highPassCoeffs;
-        peakFilter[ch].coefficients = &peakCoeffs;
-        lowPass[ch].coefficients = &lowPassCoeffs;
-    }
-
     designedTone = std::numeric_limits<float>::quiet_NaN();
     reset();
-}
-
-void DistortionModule::resetChannel (size_t channel) noexcept
-{
-    highPass[channel].reset();
-    peakFilter[channel].reset();
-    lowPass[channel].reset();
 }
 
 void DistortionModule::reset() noexcept
@@ -55,8 +96,8 @@ void DistortionModule::reset() noexcept
     if (! prepared)
         return;
 
-    resetChannel (0);
-    resetChannel (1);
+    for (auto* f : { &highPass, &peakFilter, &lowPass })
+        f->z0 = f->z1 = Lanes {};
     updateToneFilters (tone);
 }
 
@@ -70,168 +111,266 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
         designToneFilters (t);
 }
 
+namespace
+{
+
+// The framework's designs (juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass, makePeakFilter,
+// makeLowPass), operation for operation, so the numbers are the framework's. Written out here
+// they inline into one function: the three designs overlap, the quotients of constants fold,
+// and the division by an a0 of exactly 1 drops out when BiquadCoefficients normalises.
+
+constexpr float pi = juce::MathConstants<float>::pi;
+
+std::array<float, 6> highPassDesign (float rate, float frequency, float q) noexcept
+{
+    const float n = std::tan (pi * frequency / rate);
+    const float nSquared = n * n;
+    const float invQ = 1 / q;
+    const float c1 = 1 / (1 + invQ * n + nSquared);
+    return { c1, c1 * -2, c1, 1, c1 * 2 * (nSquared - 1), c1 * (1 - invQ * n + nSquared) };
+}
+
+std::array<float, 6> lowPassDesign (float rate, float frequency, float q) noexcept
+{
+    const float n = 1 / std::tan (pi * frequency / rate);
+    const float nSquared = n * n;
+    const float invQ = 1 / q;
+    const float c1 = 1 / (1 + invQ * n + nSquared);
+    return { c1, c1 * 2, c1, 1, c1 * 2 * (1 - nSquared), c1 * (1 - invQ * n + nSquared) };
+}
+
+std::array<float, 6> peakDesign (float rate, float frequency, float q, float gainFactor) noexcept
+{
+    const float a = juce::jmax (0.0f, std::sqrt (gainFactor));
+    const float omega = (2 * pi * juce::jmax (frequency, 2.0f)) / rate;
+    const float alpha = std::sin (omega) / (q * 2);
+    const float c2 = -2 * std::cos (omega);
+    const float alphaTimesA = alpha * a;
+    const float alphaOverA = alpha / a;
+    return { 1 + alphaTimesA, c2, 1 - alphaTimesA, 1 + alphaOverA, c2, 1 - alphaOverA };
+}
+
+} // namespace
+
 void DistortionModule::designToneFilters (float t) noexcept
 {
     designedTone = t;
 
     // Kept below Nyquist: the 12 kHz low-pass would otherwise be unstable below 24 kHz.
     const float maxFrequency = 0.45f * sampleRate;
-    const double rate = (double) sampleRate;
 
-    highPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
-        rate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f);
-    peakCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        rate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f, dbToGain ((t - 0.5f) * 12.0f));
-    lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        rate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
+    const auto use = [] (LaneFilter& f, const std::array<float, 6>& design) {
+        BiquadCoefficients c;
+        c = design;
+        f.b0 = lanes (c.b0);
+        f.b1 = lanes (c.b1);
+        f.b2 = lanes (c.b2);
+        f.a1 = lanes (c.a1);
+        f.a2 = lanes (c.a2);
+    };
+    use (highPass, highPassDesign (sampleRate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f));
+    use (peakFilter, peakDesign (sampleRate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f,
+                                 dbToGain ((t - 0.5f) * 12.0f)));
+    use (lowPass, lowPassDesign (sampleRate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f));
 }
-
-namespace
-{
-
-/** The framework's snapToZero rule (state of 1e-8 or less in size, or NaN, becomes 0), as a
-    select rather than a branch. */
-inline float snapped (float v) noexcept
-{
-    return std::abs (v) > 1.0e-8f ? v : 0.0f;
-}
-
-/** One filter step with its state snapped in the same pass: what processSample and then
-    snapToZero give, operation for operation, with the state written once instead of
-    written, read back and written again. */
-inline float stepSnapped (BiquadFilter& f, float in) noexcept
-{
-    const auto& c = *f.coefficients;
-    const float out = (c.b0 * in) + f.z0;
-    f.z0 = snapped ((c.b1 * in) - (c.a1 * out) + f.z1);
-    f.z1 = snapped ((c.b2 * in) - (c.a2 * out));
-    return out;
-}
-
-} // namespace
 
 DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 {
     DriveStage s;
     s.u = u;
-    s.gain = 12.0f * u + 1.0f;
-    s.foldLevel = 0.8f - 0.3f * u;
-    s.kneeLevel = 0.3f + 0.4f * u;
-    s.kneeRate = 20.0f * u + 5.0f;
-    s.kneeSoft = 1.0f - u;
-    s.kneeHard = u * s.kneeLevel;
+    s.makeup = 1.0f - 0.3f * u;
+    const float v = 0.8f - 0.3f * u;
+    const float b = 0.3f + 0.4f * u;
+    s.kneeReachable = b <= v;
     s.polynomial = u >= 0.01f;
-    s.polyLinear = 1.0f - 0.3f * u;
-    s.polyCubic = 0.5f * u;
-    s.polyQuintic = 0.2f * u;
     const float h = 0.5f * u;
     s.harmonics = h >= 0.01f;
-    s.harmCubic = 0.3f * h;
-    s.harmQuintic = 0.1f * h;
-    s.harmSeptic = 0.05f * h;
-    s.expanderLevel = 0.01f - 0.008f * u;
-    s.makeup = 1.0f - 0.3f * u;
+    s.gain = lanes (12.0f * u + 1.0f);
+    s.foldLevel = lanes (v);
+    s.kneeLevel = lanes (b);
+    s.kneeRate = lanes (20.0f * u + 5.0f);
+    s.kneeSoft = lanes (1.0f - u);
+    s.kneeHard = lanes (u * b);
+    s.polyLinear = lanes (1.0f - 0.3f * u);
+    s.polyCubic = lanes (0.5f * u);
+    s.polyQuintic = lanes (0.2f * u);
+    s.harmCubic = lanes (0.3f * h);
+    s.harmQuintic = lanes (0.1f * h);
+    s.harmSeptic = lanes (0.05f * h);
+    s.expanderLevel = lanes (0.01f - 0.008f * u);
     return s;
 }
 
-float DistortionModule::shape (float t, const DriveStage& s) noexcept
+inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
 {
+    // Where a test is a coin toss on noise, both outcomes are worked out on every lane and the
+    // choice is a lane select; a branch only where it nearly always goes one way or saves a call.
+
     // Fold-back: the part above v is reflected back, alternating sign with each further multiple.
-    // On noise each of its tests is a coin toss, so the fold is worked out on every sample and
-    // its signs and the choice are applied as bit masks, never as branches.
-    const float v = s.foldLevel;
-    const float level = std::abs (t);
+    const Lanes v = s.foldLevel;
+    const Lanes level = magnitude (t);
+    const Mask folds = level > v;
+    const Lanes r = level - v;
+    const Lanes q = r / v;
+    // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0 (t is
+    // not zero where the fold is taken: its level exceeds v).
+    const Bits signOfT = bitsOf (t) & signBit;
+    const Mask further = folds & (q >= lanes (1.0f));
+    if ((further[0] | further[1]) == 0)
     {
-        float r = level - v;
-        const float n = std::trunc (r / v);
+        // Less than one further multiple (n = 0): the remainder is r itself, below v, and the
+        // count is even. Tested rather than selected, so the usual path does not wait on q.
+        t = folds ? (Lanes) (bitsOf (v - r) ^ signOfT) : t;
+    }
+    else
+    {
+        // trunc (q): through the integers below 2^23, where that is exact; above, q is whole.
+        // (Where q < 0 the fold is not taken, so the sign of a zero there does not matter.)
+        const Mask small = q < lanes (8388608.0f);
+        const Lanes n = small ? __builtin_convertvector (__builtin_convertvector (small ? q : Lanes {}, Mask), Lanes) : q;
         // Beyond 2^24 multiples the remainder is lost to rounding; keep it inside 0..v.
-        r = juce::jlimit (0.0f, v, r - n * v);
+        const Lanes rest = limited (Lanes {}, v, r - n * v);
         // Odd multiples flip the sign. Floats from 2^24 up are even; an infinite count counts
         // as odd, as its remainder modulo 2 is not zero.
-        const bool odd = n < 16777216.0f ? (((long long) n) & 1) != 0 : ! (n <= std::numeric_limits<float>::max());
-        // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0
-        // (t is not zero here: its level exceeds v).
-        const auto signOf = [] (float x) { return std::bit_cast<std::uint32_t> (x) & 0x80000000u; };
-        const std::uint32_t flip = ((std::uint32_t) odd << 31) ^ signOf (t);
-        const std::uint32_t folded = std::bit_cast<std::uint32_t> (v - r) ^ flip;
-        const std::uint32_t keep = 0u - (std::uint32_t) (level > v);
-        t = std::bit_cast<float> ((folded & keep) | (std::bit_cast<std::uint32_t> (t) & ~keep));
+        const Mask exact = n < lanes (16777216.0f);
+        const Bits whole = (Bits) __builtin_convertvector (exact ? n : Lanes {}, Mask);
+        const Bits odd = exact ? whole << 31 : (Bits) ~(n <= lanes (std::numeric_limits<float>::max())) & signBit;
+        t = folds ? (Lanes) (bitsOf (v - rest) ^ odd ^ signOfT) : t;
     }
 
-    // Exponential knee.
-    const float B = s.kneeLevel;
-    if (std::abs (t) >= B)
+    // Exponential knee. The fold leaves |t| at or below v, so a knee above v never acts.
+    if (s.kneeReachable)
     {
-        const float over = std::abs (t) - B;
-        const float e = std::exp (-s.kneeRate * over);
-        const float sign = t > 0.0f ? 1.0f : -1.0f;
-        t = sign * (s.kneeSoft * (B + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
+        const Lanes b = s.kneeLevel;
+        const Lanes over = magnitude (t) - b;
+        const Lanes exponent = -s.kneeRate * over;
+        // Only for the channels' lanes that reach the knee: a call per lane costs more than a
+        // branch on a coin toss.
+        const Mask above = magnitude (t) >= b;
+        const float left = above[0] != 0 ? std::exp (exponent[0]) : 0.0f;
+        const float right = above[1] != 0 ? std::exp (exponent[1]) : 0.0f;
+        const Lanes e { left, right, 0.0f, 0.0f };
+        const Lanes sign = t > Lanes {} ? lanes (1.0f) : lanes (-1.0f);
+        const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
+        t = magnitude (t) >= b ? kneed : t;
     }
 
     // Polynomial shaper.
     if (s.polynomial)
     {
-        const float t2 = t * t;
-        t = juce::jlimit (-1.5f, 1.5f, s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
+        const Lanes t2 = t * t;
+        t = limited (lanes (-1.5f), lanes (1.5f), s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
     }
 
     // Odd harmonics.
     if (s.harmonics)
     {
-        const float t2 = t * t;
-        const float t3 = t2 * t;
+        const Lanes t2 = t * t;
+        const Lanes t3 = t2 * t;
         t = t + s.harmCubic * t3 + s.harmQuintic * t3 * t2 + s.harmSeptic * t3 * t2 * t2;
     }
 
-    // Low-level expander.
-    const float e0 = s.expanderLevel;
-    if (std::abs (t) <= e0)
+    // Low-level expander. Rarely reached, so it is a branch: the division stays off the usual path.
+    const Lanes e0 = s.expanderLevel;
+    const Mask quiet = magnitude (t) <= e0;
+    if ((quiet[0] | quiet[1]) != 0)
     {
-        const float ratio = std::abs (t) / e0;
-        t = t * ratio * ratio * ratio;
+        const Lanes ratio = magnitude (t) / e0;
+        t = quiet ? t * ratio * ratio * ratio : t;
     }
     return t;
 }
 
-float DistortionModule::process (float x, int channel, const FramePosition& frame) noexcept
+void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
-    if (follow == followInactive || channel < 0 || channel > 1 || ! prepared)
-        return x;
+    if (follow == followInactive || ! prepared)
+        return;
 
     const Sweep sweep = frame.sweep (follow);
 
     const float m = sweep (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return x;
+        return;
 
-    // Both channels of a frame see the same settings: the second finds the drive stage, the
-    // tone design and the gains already made for the first.
+    // Both channels of a frame see the same settings: the drive stage, the tone design and the
+    // gains are made once for the frame.
     const float d = sweep (drive, driveRange);
     updateToneFilters (sweep (tone, toneRange));
 
-    const auto ch = (size_t) channel;
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
     if (! (u == stage.u))
         stage = DriveStage::at (u);
 
-    float t = stepSnapped (highPass[ch], inputGain (sweep (input, inputRange)) * x) * stage.gain;
-    if (! std::isfinite (t))
-    {
-        // An overflowing input must not leave the filters stuck on infinity or NaN.
-        resetChannel (ch);
-        t = 0.0f;
-    }
-
-    float y = stepSnapped (lowPass[ch], stepSnapped (peakFilter[ch], shape (t, stage)));
-    if (! std::isfinite (y))
-    {
-        resetChannel (ch);
-        y = 0.0f;
-    }
-
+    const float inGain = inputGain (sweep (input, inputRange));
+    const float wetGain = stage.makeup * outputGain (sweep (output, outputRange));
     const float dry = dryShare.map (m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
-    return stage.makeup * outputGain (sweep (output, outputRange)) * y * m / 100.0f + dry * x;
+
+    if (io.first == 0 && io.end == 2)
+        processLanes<true> (io, inGain, wetGain, m, dry);
+    else
+        for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
+            processLanes<false> ({ io.x, ch, ch + 1 }, inGain, wetGain, m, dry);
+}
+
+template <bool bothChannels>
+void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept
+{
+    LaneFilter* const filters[3] = { &highPass, &peakFilter, &lowPass };
+
+    // One channel alone still runs in its lane; the other lanes run on silence and get their
+    // state back afterwards.
+    const Mask alone = Mask { 0, 1, 2, 3 } == io.first;
+    LaneFilter saved[3];
+    Lanes x;
+    if constexpr (bothChannels)
+    {
+        x = Lanes { io.x[0], io.x[1], 0.0f, 0.0f };
+    }
+    else
+    {
+        x = alone ? lanes (io.x[io.first]) : Lanes {};
+        for (size_t i = 0; i < 3; ++i)
+            saved[i] = *filters[i];
+    }
+
+    // An overflowing input must not leave the filters stuck on infinity or NaN: a channel that
+    // goes non-finite starts its filters afresh and goes on from silence.
+    const auto restart = [&filters] (Lanes& v) {
+        const Mask ok = finite (v);
+        if ((ok[0] & ok[1]) == 0)
+        {
+            for (auto* f : filters)
+            {
+                f->z0 = ok ? f->z0 : Lanes {};
+                f->z1 = ok ? f->z1 : Lanes {};
+            }
+            v = ok ? v : Lanes {};
+        }
+    };
+
+    Lanes t = step (highPass, inGain * x) * stage.gain;
+    restart (t);
+
+    Lanes y = step (lowPass, step (peakFilter, shape (t, stage)));
+    restart (y);
+
+    const Lanes out = wetGain * y * m / 100.0f + dry * x;
+
+    if constexpr (bothChannels)
+    {
+        io.x[0] = out[0];
+        io.x[1] = out[1];
+    }
+    else
+    {
+        io.x[io.first] = out[io.first];
+        for (size_t i = 0; i < 3; ++i)
+        {
+            filters[i]->z0 = alone ? filters[i]->z0 : saved[i].z0;
+            filters[i]->z1 = alone ? filters[i]->z1 : saved[i].z1;
+        }
+    }
 }
 
 } // namespace qv

@@ -3,8 +3,6 @@
 #include "Biquad.h"
 #include "ModuleCommon.h"
 
-#include <array>
-
 namespace qv
 {
 
@@ -18,8 +16,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -44,40 +43,51 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Filter = BiquadFilter;
+    /** Channel 0 and 1 side by side in lanes 0 and 1 (lanes 2 and 3 idle): the same IEEE
+        operation on each lane gives each channel the numbers it would get alone. */
+    using Lanes = float __attribute__ ((vector_size (16)));
+
+    /** One filter kind for both channels: its design in every lane, its transposed direct form
+        II state one channel per lane. */
+    struct LaneFilter
+    {
+        Lanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
+        Lanes z0 {}, z1 {};
+    };
 
     /** What the drive decides for the shaping stages: the same for both channels of a frame,
-        so it is worked out once per distinct drive. Each factor is the product the shaper
-        would otherwise form per sample, in the same order, so the numbers do not change. */
+        so it is worked out once per distinct drive, each factor in every lane. Each factor is
+        the product the shaper would otherwise form per sample, in the same order, so the
+        numbers do not change. */
     struct DriveStage
     {
         float u = 0.0f;                 // drive 0..1
-        float gain = 1.0f;              // 12 u + 1
-        float foldLevel = 0.8f;         // v
-        float kneeLevel = 0.3f;         // B
-        float kneeRate = 5.0f;          // k
-        float kneeSoft = 1.0f;          // 1 - u
-        float kneeHard = 0.0f;          // u B
-        bool polynomial = false;        // u >= 0.01
-        float polyLinear = 1.0f, polyCubic = 0.0f, polyQuintic = 0.0f;
-        bool harmonics = false;         // h = 0.5 u >= 0.01
-        float harmCubic = 0.0f, harmQuintic = 0.0f, harmSeptic = 0.0f;
-        float expanderLevel = 0.01f;    // e0
         float makeup = 1.0f;            // 1 - 0.3 u
+        bool kneeReachable = true;      // B <= v
+        bool polynomial = false;        // u >= 0.01
+        bool harmonics = false;         // h = 0.5 u >= 0.01
+        Lanes gain;                     // 12 u + 1
+        Lanes foldLevel;                // v
+        Lanes kneeLevel;                // B
+        Lanes kneeRate;                 // k
+        Lanes kneeSoft;                 // 1 - u
+        Lanes kneeHard;                 // u B
+        Lanes polyLinear, polyCubic, polyQuintic;
+        Lanes harmCubic, harmQuintic, harmSeptic;
+        Lanes expanderLevel;            // e0
 
         static DriveStage at (float u) noexcept;
     };
 
-    void resetChannel (size_t channel) noexcept;
+    template <bool bothChannels>
+    void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (float t) noexcept;
-    static float shape (float t, const DriveStage& s) noexcept;
+    static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
-    std::array<Filter, 2> highPass, peakFilter, lowPass;
-
-    // One coefficient object per filter kind, shared by both channels and redesigned in place.
-    BiquadCoefficients highPassCoeffs, peakCoeffs, lowPassCoeffs;
+    // One design per filter kind, shared by both channels and redesigned in place.
+    LaneFilter highPass, peakFilter, lowPass;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;

@@ -42,43 +42,49 @@ void LofiModule::reset() noexcept
 {
 }
 
-float LofiModule::process (float x, int channel, const FramePosition& frame) noexcept
+void LofiModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
-    if (mode == followInactive || ! prepared || channel < 0 || channel >= numChannels || sampleRate <= 0.0f)
-        return x;
+    const int first = std::max (io.first, 0);
+    const int end = std::min (io.end, numChannels);
+    if (mode == followInactive || ! prepared || first >= end || sampleRate <= 0.0f)
+        return;
 
     const Sweep sw = frame.sweep (mode);
 
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return x;
+        return;
 
     // No silence floor on these two gains.
     const float outGain = outputGain.map (sw (output, outputRange), lofiGain);
     const float inGain = inputGain.map (sw (input, inputRange), lofiGain);
 
-    float g = inGain * x;
-
     const float keep = juce::jlimit (0.05f, 1.0f, (100.0f - sw (degrade, degradeRange)) / 100.0f);
-    if ((double) keep < 0.99)
-    {
-        const auto c = (size_t) channel;
-        if (holdCountdown[c] > 0)
-        {
-            --holdCountdown[c];
-        }
-        else
-        {
-            heldSample[c] = g;
-            // At keep 0.05 the float widened to double sits just above 0.05, so this gives 19.
-            holdCountdown[c] = std::max (1, (int) (1.0 / (double) keep));
-        }
-        g = heldSample[c];
-    }
-
+    const bool holding = (double) keep < 0.99;
     const float w = juce::jlimit (0.0f, 1.0f, m / 100.0f);
-    return ((1.0f - w) * x + w * g) * outGain;
+
+    for (int c = first; c < end; ++c)
+    {
+        const float x = io.x[c];
+        float g = inGain * x;
+        if (holding)
+        {
+            const auto ch = (size_t) c;
+            if (holdCountdown[ch] > 0)
+            {
+                --holdCountdown[ch];
+            }
+            else
+            {
+                heldSample[ch] = g;
+                // At keep 0.05 the float widened to double sits just above 0.05, so this gives 19.
+                holdCountdown[ch] = std::max (1, (int) (1.0 / (double) keep));
+            }
+            g = heldSample[ch];
+        }
+        io.x[c] = ((1.0f - w) * x + w * g) * outGain;
+    }
 }
 
 } // namespace qv

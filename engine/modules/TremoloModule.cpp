@@ -34,23 +34,28 @@ void TremoloModule::reset() noexcept
     phase = 0.0f;
 }
 
-float TremoloModule::process (float x, int channel, const FramePosition& frame) noexcept
+void TremoloModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (! prepared || mode == followInactive)
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
 
-    const float a = inputGain (sw (input, inputRange)) * x;
+    const float inGain = inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
     if (std::abs (m) < 0.001f)
-        return outputGain (sw (output, outputRange)) * a;
+    {
+        const float outGain = outputGain (sw (output, outputRange));
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = outGain * (inGain * io.x[ch]);
+        return;
+    }
 
     const float depthPercent = sw (depth, depthRange);
 
-    // One step per frame: the other channels reuse the phase channel 0 left, so all move in step.
-    if (channel == 0 && sampleRate > 0.0f)
+    // One step per frame, taken with channel 0: every channel of the frame sees the same phase.
+    if (io.first == 0 && sampleRate > 0.0f)
     {
         phase += sw (speed, speedRange) / sampleRate;
         if (phase >= 1.0f)
@@ -64,7 +69,12 @@ float TremoloModule::process (float x, int channel, const FramePosition& frame) 
     const float gain = 1.0f - d / 2.0f + (d / 2.0f) * s;
 
     // The output gain acts on the wet path only.
-    return a + (gain * a * outputGain (sw (output, outputRange)) - a) * m * 0.01f;
+    const float outGain = outputGain (sw (output, outputRange));
+    for (int ch = io.first; ch < io.end; ++ch)
+    {
+        const float a = inGain * io.x[ch];
+        io.x[ch] = a + (gain * a * outGain - a) * m * 0.01f;
+    }
 }
 
 } // namespace qv
