@@ -13,7 +13,8 @@ namespace qv
     side by side in them, channel c in lane c, so both channels' filters run in one pass. */
 using FloatLanes = float __attribute__ ((vector_size (16)));
 
-/** A lane-by-lane condition, as the lane comparisons give it: all bits set where true. */
+/** A lane-by-lane condition, as the lane comparisons give it: all bits set where true; also
+    four ints worked on lane by lane. */
 using LaneMask = int __attribute__ ((vector_size (16)));
 
 /** Helpers for a frame's channels in lanes. */

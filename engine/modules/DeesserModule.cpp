@@ -171,7 +171,7 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
     const Lanes lo = secondStage (yL, b.lowS3, b.lowS4, lowS3, lowS4, unusedHigh);
     secondStage (yH, b.highS3, b.highS4, highS3, highS4, hi);
 
-    using Mask = int __attribute__ ((vector_size (16)));
+    using Mask = LaneMask;
     const Lanes level = (Lanes) ((Mask) hi & 0x7fffffff); // |hi|
     const Lanes e = b.envelope;
     const Lanes envelope = (e - level) * (e < level ? attackCoefficient + Lanes {} : releaseCoefficient + Lanes {})

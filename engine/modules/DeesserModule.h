@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -47,9 +48,8 @@ public:
     Setting output { 0.0f };
     Setting outputRange { 0.0f };
 
-    /** Four floats worked on lane by lane; lane c holds channel c (lanes 2 and 3 idle). Each lane
-        rounds exactly as the same float operation on its own. */
-    using Lanes = float __attribute__ ((vector_size (16)));
+    /** Lane c holds channel c (lanes 2 and 3 idle). */
+    using Lanes = FloatLanes;
 
     /** Both channels' crossover and detector, side by side. The crossover is the framework's
         Linkwitz-Riley pair step for step; the low and high halves share their first stage, which

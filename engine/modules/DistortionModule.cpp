@@ -27,17 +27,12 @@ std::span<const SettingRow<DistortionModule>> DistortionModule::settingRows()
 namespace
 {
 
-using Lanes = float __attribute__ ((vector_size (16)));
+using Lanes = FloatLanes;
 using Bits = std::uint32_t __attribute__ ((vector_size (16)));
 // What a lane-wise comparison gives: all ones where it holds.
-using Mask = std::int32_t __attribute__ ((vector_size (16)));
+using Mask = LaneMask;
 
 constexpr std::uint32_t signBit = 0x80000000u;
-
-inline Lanes lanes (float v) noexcept
-{
-    return Lanes { v, v, v, v };
-}
 
 inline Bits bitsOf (Lanes v) noexcept
 {
@@ -58,13 +53,13 @@ inline Lanes limited (Lanes low, Lanes high, Lanes v) noexcept
 /** Lanes where v is neither infinite nor NaN. */
 inline Mask finite (Lanes v) noexcept
 {
-    return magnitude (v) <= lanes (std::numeric_limits<float>::max());
+    return magnitude (v) <= lanes::splat (std::numeric_limits<float>::max());
 }
 
 /** The framework's snapToZero rule (state of 1e-8 or less in size, or NaN, becomes 0). */
 inline Lanes snapped (Lanes v) noexcept
 {
-    return magnitude (v) > lanes (1.0e-8f) ? v : Lanes {};
+    return magnitude (v) > lanes::splat (1.0e-8f) ? v : Lanes {};
 }
 
 /** One filter step per lane with its state snapped in the same pass: what processSample and
@@ -162,11 +157,11 @@ void DistortionModule::designToneFilters (float t) noexcept
     const auto use = [] (LaneFilter& f, const std::array<float, 6>& design) {
         BiquadCoefficients c;
         c = design;
-        f.b0 = lanes (c.b0);
-        f.b1 = lanes (c.b1);
-        f.b2 = lanes (c.b2);
-        f.a1 = lanes (c.a1);
-        f.a2 = lanes (c.a2);
+        f.b0 = lanes::splat (c.b0);
+        f.b1 = lanes::splat (c.b1);
+        f.b2 = lanes::splat (c.b2);
+        f.a1 = lanes::splat (c.a1);
+        f.a2 = lanes::splat (c.a2);
     };
     use (highPass, highPassDesign (sampleRate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f));
     use (peakFilter, peakDesign (sampleRate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f,
@@ -185,19 +180,19 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     s.polynomial = u >= 0.01f;
     const float h = 0.5f * u;
     s.harmonics = h >= 0.01f;
-    s.gain = lanes (12.0f * u + 1.0f);
-    s.foldLevel = lanes (v);
-    s.kneeLevel = lanes (b);
-    s.kneeRate = lanes (20.0f * u + 5.0f);
-    s.kneeSoft = lanes (1.0f - u);
-    s.kneeHard = lanes (u * b);
-    s.polyLinear = lanes (1.0f - 0.3f * u);
-    s.polyCubic = lanes (0.5f * u);
-    s.polyQuintic = lanes (0.2f * u);
-    s.harmCubic = lanes (0.3f * h);
-    s.harmQuintic = lanes (0.1f * h);
-    s.harmSeptic = lanes (0.05f * h);
-    s.expanderLevel = lanes (0.01f - 0.008f * u);
+    s.gain = lanes::splat (12.0f * u + 1.0f);
+    s.foldLevel = lanes::splat (v);
+    s.kneeLevel = lanes::splat (b);
+    s.kneeRate = lanes::splat (20.0f * u + 5.0f);
+    s.kneeSoft = lanes::splat (1.0f - u);
+    s.kneeHard = lanes::splat (u * b);
+    s.polyLinear = lanes::splat (1.0f - 0.3f * u);
+    s.polyCubic = lanes::splat (0.5f * u);
+    s.polyQuintic = lanes::splat (0.2f * u);
+    s.harmCubic = lanes::splat (0.3f * h);
+    s.harmQuintic = lanes::splat (0.1f * h);
+    s.harmSeptic = lanes::splat (0.05f * h);
+    s.expanderLevel = lanes::splat (0.01f - 0.008f * u);
     return s;
 }
 
@@ -215,7 +210,7 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0 (t is
     // not zero where the fold is taken: its level exceeds v).
     const Bits signOfT = bitsOf (t) & signBit;
-    const Mask further = folds & (q >= lanes (1.0f));
+    const Mask further = folds & (q >= lanes::splat (1.0f));
     if ((further[0] | further[1]) == 0)
     {
         // Less than one further multiple (n = 0): the remainder is r itself, below v, and the
@@ -226,15 +221,15 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     {
         // trunc (q): through the integers below 2^23, where that is exact; above, q is whole.
         // (Where q < 0 the fold is not taken, so the sign of a zero there does not matter.)
-        const Mask small = q < lanes (8388608.0f);
+        const Mask small = q < lanes::splat (8388608.0f);
         const Lanes n = small ? __builtin_convertvector (__builtin_convertvector (small ? q : Lanes {}, Mask), Lanes) : q;
         // Beyond 2^24 multiples the remainder is lost to rounding; keep it inside 0..v.
         const Lanes rest = limited (Lanes {}, v, r - n * v);
         // Odd multiples flip the sign. Floats from 2^24 up are even; an infinite count counts
         // as odd, as its remainder modulo 2 is not zero.
-        const Mask exact = n < lanes (16777216.0f);
+        const Mask exact = n < lanes::splat (16777216.0f);
         const Bits whole = (Bits) __builtin_convertvector (exact ? n : Lanes {}, Mask);
-        const Bits odd = exact ? whole << 31 : (Bits) ~(n <= lanes (std::numeric_limits<float>::max())) & signBit;
+        const Bits odd = exact ? whole << 31 : (Bits) ~(n <= lanes::splat (std::numeric_limits<float>::max())) & signBit;
         t = folds ? (Lanes) (bitsOf (v - rest) ^ odd ^ signOfT) : t;
     }
 
@@ -250,7 +245,7 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
         const float left = above[0] != 0 ? std::exp (exponent[0]) : 0.0f;
         const float right = above[1] != 0 ? std::exp (exponent[1]) : 0.0f;
         const Lanes e { left, right, 0.0f, 0.0f };
-        const Lanes sign = t > Lanes {} ? lanes (1.0f) : lanes (-1.0f);
+        const Lanes sign = t > Lanes {} ? lanes::splat (1.0f) : lanes::splat (-1.0f);
         const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
         t = magnitude (t) >= b ? kneed : t;
     }
@@ -259,7 +254,7 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     if (s.polynomial)
     {
         const Lanes t2 = t * t;
-        t = limited (lanes (-1.5f), lanes (1.5f), s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
+        t = limited (lanes::splat (-1.5f), lanes::splat (1.5f), s.polyLinear * t + s.polyCubic * t2 * t - s.polyQuintic * t2 * t2 * t);
     }
 
     // Odd harmonics.
@@ -329,7 +324,7 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
     }
     else
     {
-        x = alone ? lanes (io.x[io.first]) : Lanes {};
+        x = alone ? lanes::splat (io.x[io.first]) : Lanes {};
         for (size_t i = 0; i < 3; ++i)
             saved[i] = *filters[i];
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 namespace qv
@@ -43,9 +44,8 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    /** Channel 0 and 1 side by side in lanes 0 and 1 (lanes 2 and 3 idle): the same IEEE
-        operation on each lane gives each channel the numbers it would get alone. */
-    using Lanes = float __attribute__ ((vector_size (16)));
+    /** Channel 0 and 1 side by side in lanes 0 and 1 (lanes 2 and 3 idle). */
+    using Lanes = FloatLanes;
 
     /** One filter kind for both channels: its design in every lane, its transposed direct form
         II state one channel per lane. */

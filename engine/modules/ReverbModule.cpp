@@ -17,7 +17,7 @@ constexpr float denormalFloor = 1.0e-37f;
 // than left to ring it out for minutes.
 constexpr float runawayLevel = 1.0e10f;
 
-using Ints = int __attribute__ ((vector_size (16)));
+using Ints = LaneMask; // lane-wise ints: indices and masks
 
 /** Each lane below the denormal floor set to zero (not a number stays), as a plain compare would. */
 template <typename V>

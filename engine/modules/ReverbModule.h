@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -54,9 +55,8 @@ public:
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    /** Four floats (ints) worked on lane by lane; each lane rounds as the same float operation alone. */
-    using Lanes = float __attribute__ ((vector_size (16)));
-    using IntLanes = int __attribute__ ((vector_size (16)));
+    using Lanes = FloatLanes;
+    using IntLanes = LaneMask; // lane-wise ints: indices and masks
 
     /** The delay rings of 4 x vectors filters that step together, one lane each: every step
         writes one row of all of them, and each lane reads its own length back. */
