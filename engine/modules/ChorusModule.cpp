@@ -59,28 +59,27 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // A 12 kHz one-pole low pass, kept below 0.45 x the sample rate.
     const float toneHz = juce::jmin (12000.0f, 0.45f * sampleRate);
-    toneCoefficient.fill (1.0f - std::exp (-twoPi * toneHz / sampleRate));
+    toneCoefficient = 1.0f - std::exp (-twoPi * toneHz / sampleRate);
+
+    const float baseDelay = 0.015f * sampleRate;
+    for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+    {
+        const auto& s = voiceSetups[i];
+        centreDelays[i] = s.offsetMs * 0.001f * sampleRate + baseDelay;
+        startPhases[i] = s.startPhase;
+    }
 
     const bool stereo = numChannels >= 2;
-    for (size_t c = 0; c < voices.size(); ++c)
+    for (size_t c = 0; c < weights.size(); ++c)
     {
+        std::array<float, voicesPerChannel> gains {};
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-        {
-            auto& v = voices[c][i];
-            const auto& s = voiceSetups[i];
-            v.sampleRate = sampleRate;
-            v.increment = twoPi * v.rate / sampleRate;
-            v.baseDelay = 0.015f * sampleRate;
-            v.delayOffset = s.offsetMs * 0.001f * sampleRate;
-            v.gain = ! stereo ? s.gainMono : (c == 0 ? s.gainLeft : s.gainRight);
-            v.startPhase = s.startPhase;
-            v.phase = s.startPhase;
-        }
+            gains[i] = ! stereo ? voiceSetups[i].gainMono : (c == 0 ? voiceSetups[i].gainLeft : voiceSetups[i].gainRight);
         float gainSum = 0.0f;
-        for (const auto& v : voices[c])
-            gainSum += v.gain;
+        for (const float g : gains)
+            gainSum += g;
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-            weights[c][i] = gainSum > 0.0f ? voices[c][i].gain / gainSum : voices[c][i].gain;
+            weights[c][i] = gainSum > 0.0f ? gains[i] / gainSum : gains[i];
     }
 
     // The cached increments, swing and taps depend on the sample rate.
@@ -98,14 +97,11 @@ void ChorusModule::reset() noexcept
     if (sampleRate <= 0.0f)
         return;
 
-    for (auto& channelVoices : voices)
+    for (auto& cv : channels)
     {
-        for (auto& v : channelVoices)
-        {
-            v.ring.fill (0.0f);
-            v.writeIndex = 0;
-            v.phase = v.startPhase;
-        }
+        cv.ring.fill (0.0f);
+        cv.writeIndex = 0;
+        cv.phases = startPhases;
     }
     toneState.fill (0.0f);
 }
@@ -116,63 +112,91 @@ void ChorusModule::forgetTaps() noexcept
         tap.phase = std::numeric_limits<float>::quiet_NaN();
 }
 
-void ChorusModule::updateTap (Tap& tap, const ChorusVoice& v) const noexcept
+void ChorusModule::updateTap (Tap& tap, size_t k, float phase, int writeIndex) const noexcept
 {
-    tap.phase = v.phase;
-    tap.writeIndex = v.writeIndex;
+    tap.phase = phase;
+    tap.writeIndex = writeIndex;
 
-    float phase = v.phase + v.increment;
-    if (phase >= twoPi)
+    float next = phase + increments[k];
+    if (next >= twoPi)
     {
-        phase -= twoPi;
-        if (phase >= twoPi) // only at absurdly low sample rates
-            phase = std::fmod (phase, twoPi);
+        next -= twoPi;
+        if (next >= twoPi) // only at absurdly low sample rates
+            next = std::fmod (next, twoPi);
     }
-    tap.nextPhase = std::isfinite (phase) ? phase : 0.0f;
+    tap.nextPhase = std::isfinite (next) ? next : 0.0f;
 
-    float delay = v.delayOffset + v.baseDelay + std::sin (v.phase) * swing;
-    delay = delay > 1.0f ? juce::jmin (delay, (float) ChorusVoice::ringMask) : 1.0f; // NaN -> 1
+    float delay = centreDelays[k] + std::sin (phase) * swing;
+    delay = delay > 1.0f ? juce::jmin (delay, (float) ringMask) : 1.0f; // NaN -> 1
 
-    float p = (float) v.writeIndex - delay;
+    float p = (float) writeIndex - delay;
     if (p < 0.0f)
-        p += (float) ChorusVoice::ringSize;
+        p += (float) ringSize;
     // p >= 0 here, so truncation is floor.
     const int whole = (int) p;
-    tap.index = whole & ChorusVoice::ringMask;
+    tap.index = whole & ringMask;
     tap.fraction = p - (float) whole;
 }
 
-float ChorusModule::process (float x, int channel, const FramePosition& frame) noexcept
+const ChorusModule::Tap& ChorusModule::tapFor (size_t k, float& phase, int writeIndex) noexcept
+{
+    auto& tap = taps[k];
+    if (phase != tap.phase || writeIndex != tap.writeIndex)
+        updateTap (tap, k, phase, writeIndex);
+    phase = tap.nextPhase;
+    return tap;
+}
+
+float ChorusModule::finish (float h, float e, size_t c, const FrameGains& g) noexcept
+{
+    toneState[c] += (e - toneState[c]) * toneCoefficient;
+    e = toneState[c];
+
+    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
+    // for the tanh.
+    const float dry = g.output * h * (1.0f - g.wet);
+    return dry + g.output * g.wet * (1.0f / 1.15f) * fastTanh (1.3f * e);
+}
+
+float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g) noexcept
+{
+    const float h = x * g.input;
+    auto& cv = channels[c];
+    cv.ring[(size_t) cv.writeIndex] = sanitise (h);
+    cv.writeIndex = (cv.writeIndex + 1) & ringMask;
+
+    float e = 0.0f;
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+        e += weights[c][k] * readRing (cv, tapFor (k, cv.phases[k], cv.writeIndex));
+    return finish (h, e, c, g);
+}
+
+void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
 
-    const float h = x * inputGain (sw (input, inputRange));
+    const float in = inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
+    const float out = outputGain (sw (output, outputRange));
     if (std::abs (m) < 0.001f)
-        return h * outputGain (sw (output, outputRange));
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = io.x[ch] * in * out;
+        return;
+    }
 
     const float d = sw (depth, depthRange);
     const float r = sw (rate, rateRange);
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
-    auto& channelVoices = voices[c];
 
     if (r != incrementsRate)
     {
         incrementsRate = r;
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-        {
-            rates[i] = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
-            increments[i] = twoPi * rates[i] / sampleRate;
-            for (auto& each : voices)
-            {
-                each[i].rate = rates[i];
-                each[i].increment = increments[i];
-            }
-        }
+            increments[i] = twoPi * juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r) / sampleRate;
         forgetTaps();
     }
 
@@ -184,34 +208,36 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
         forgetTaps();
     }
 
-    const float stored = sanitise (h);
-    float e = 0.0f;
-    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    const FrameGains g { in, out, wetShare.map (m, [] (float percent) { return percent / 100.0f; }) };
+
+    auto& left = channels[0];
+    auto& right = channels[1];
+    const bool together = io.first == 0 && io.end == 2 && left.writeIndex == right.writeIndex
+                          && left.phases == right.phases;
+    if (! together)
     {
-        auto& v = channelVoices[k];
-        v.ring[(size_t) v.writeIndex] = stored;
-        v.writeIndex = (v.writeIndex + 1) & ChorusVoice::ringMask;
-
-        auto& tap = taps[k];
-        if (v.phase != tap.phase || v.writeIndex != tap.writeIndex)
-            updateTap (tap, v);
-        v.phase = tap.nextPhase;
-
-        const float f = tap.fraction;
-        const float value = (1.0f - f) * v.ring[(size_t) tap.index]
-                            + f * v.ring[(size_t) ((tap.index + 1) & ChorusVoice::ringMask)];
-        e += weights[c][k] * value;
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = processChannelVoices (io.x[ch], (size_t) ch, g);
+        return;
     }
 
-    toneState[c] += (e - toneState[c]) * toneCoefficient[c];
-    e = toneState[c];
+    // Both channels' voices stand in the same state: one tap per voice serves the two.
+    const float h0 = io.x[0] * in, h1 = io.x[1] * in;
+    const auto w = (size_t) left.writeIndex;
+    left.ring[w] = sanitise (h0);
+    right.ring[w] = sanitise (h1);
+    left.writeIndex = right.writeIndex = (left.writeIndex + 1) & ringMask;
 
-    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
-    // for the tanh.
-    const float out = outputGain (sw (output, outputRange));
-    const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
-    const float dry = out * h * (1.0f - wet);
-    return dry + out * wet * (1.0f / 1.15f) * fastTanh (1.3f * e);
+    float e0 = 0.0f, e1 = 0.0f;
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    {
+        const Tap& tap = tapFor (k, left.phases[k], left.writeIndex);
+        right.phases[k] = left.phases[k];
+        e0 += weights[0][k] * readRing (left, tap);
+        e1 += weights[1][k] * readRing (right, tap);
+    }
+    io.x[0] = finish (h0, e0, 0, g);
+    io.x[1] = finish (h1, e1, 1, g);
 }
 
 } // namespace qv
