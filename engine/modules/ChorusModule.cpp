@@ -45,6 +45,34 @@ constexpr VoiceSetup voiceSetups[3] = {
     { 1.0f, 0.3f, twoPi / 3.0f, 0.3f, 0.3f * 0.85f, 0.3f * 0.85f },
     { 1.2f, 0.6f, 2.0f * twoPi / 3.0f, 0.3f, 0.3f * 0.7f, 0.3f },
 };
+using IntLanes = int __attribute__ ((vector_size (16)));
+
+constexpr FloatLanes rateFactors { voiceSetups[0].rateFactor, voiceSetups[1].rateFactor, voiceSetups[2].rateFactor, 1.0f };
+
+/** lo <= v <= hi lane by lane, as juce::jlimit (not a number stays not a number). */
+FloatLanes limitLanes (float lo, float hi, FloatLanes v) noexcept
+{
+    const FloatLanes los = FloatLanes {} + lo, his = FloatLanes {} + hi;
+    return v < los ? los : (his < v ? his : v);
+}
+
+/** fastTanh lane by lane: the same operations in the same order, so each lane has its bits. */
+FloatLanes fastTanhLanes (FloatLanes x) noexcept
+{
+    constexpr float limit = 7.90531110763549805f;
+    const FloatLanes lo = FloatLanes {} - limit, hi = FloatLanes {} + limit;
+    FloatLanes v = x < lo ? lo : x; // std::max (x, -limit)
+    v = hi < v ? hi : v;            // std::min (v, limit)
+    const FloatLanes z = v * v;
+    const FloatLanes z2 = z * z;
+    const FloatLanes z4 = z2 * z2;
+    const FloatLanes p = (4.89352455891786e-03f + 6.37261928875436e-04f * z)
+                         + (1.48572235717979e-05f + 5.12229709037114e-08f * z) * z2
+                         + ((-8.60467152213735e-11f + 2.00018790482477e-13f * z) - 2.76076847742355e-16f * z2) * z4;
+    const FloatLanes q = (4.89352518554385e-03f + 2.26843463243900e-03f * z)
+                         + (1.18534705686654e-04f + 1.19825839466702e-06f * z) * z2;
+    return v * p / q;
+}
 } // namespace
 
 void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -68,9 +96,10 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
         centreDelays[i] = s.offsetMs * 0.001f * sampleRate + baseDelay;
         startPhases[i] = s.startPhase;
     }
+    centreDelays[voicesPerChannel] = baseDelay;
 
     const bool stereo = numChannels >= 2;
-    for (size_t c = 0; c < weights.size(); ++c)
+    for (int c = 0; c < 2; ++c)
     {
         std::array<float, voicesPerChannel> gains {};
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
@@ -79,7 +108,7 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
         for (const float g : gains)
             gainSum += g;
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-            weights[c][i] = gainSum > 0.0f ? gains[i] / gainSum : gains[i];
+            weights[i][c] = gainSum > 0.0f ? gains[i] / gainSum : gains[i];
     }
 
     // The cached increments, swing and taps depend on the sample rate.
@@ -103,7 +132,7 @@ void ChorusModule::reset() noexcept
         cv.writeIndex = 0;
         cv.phases = startPhases;
     }
-    toneState.fill (0.0f);
+    toneState = FloatLanes {};
 }
 
 void ChorusModule::forgetTaps() noexcept
@@ -147,17 +176,6 @@ const ChorusModule::Tap& ChorusModule::tapFor (size_t k, float& phase, int write
     return tap;
 }
 
-float ChorusModule::finish (float h, float e, size_t c, const FrameGains& g) noexcept
-{
-    toneState[c] += (e - toneState[c]) * toneCoefficient;
-    e = toneState[c];
-
-    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
-    // for the tanh.
-    const float dry = g.output * h * (1.0f - g.wet);
-    return dry + g.output * g.wet * (1.0f / 1.15f) * fastTanh (1.3f * e);
-}
-
 float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g) noexcept
 {
     const float h = x * g.input;
@@ -167,8 +185,69 @@ float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g
 
     float e = 0.0f;
     for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
-        e += weights[c][k] * readRing (cv, tapFor (k, cv.phases[k], cv.writeIndex));
-    return finish (h, e, c, g);
+        e += weights[k][c] * readRing (cv, tapFor (k, cv.phases[k], cv.writeIndex));
+
+    toneState[c] += (e - toneState[c]) * toneCoefficient;
+    e = toneState[c];
+
+    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
+    // for the tanh.
+    const float dry = g.output * h * g.dryShare;
+    return dry + g.wetScale * fastTanh (1.3f * e);
+}
+
+void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcept
+{
+    auto& left = channels[0];
+    auto& right = channels[1];
+    const FloatLanes h = FloatLanes { x[0], x[1], 0.0f, 0.0f } * g.input;
+    const auto w = (size_t) left.writeIndex;
+    left.ring[w] = sanitise (h[0]);
+    right.ring[w] = sanitise (h[1]);
+    left.writeIndex = right.writeIndex = (left.writeIndex + 1) & ringMask;
+
+    // The three voices' taps side by side, lane k for voice k; every frame moves the phases on,
+    // so the taps kept for channel-by-channel calls would not match: they are worked out here
+    // the way updateTap does, lane by lane.
+    const FloatLanes phase { left.phases[0], left.phases[1], left.phases[2], 0.0f };
+    const FloatLanes sine { std::sin (phase[0]), std::sin (phase[1]), std::sin (phase[2]), 0.0f };
+
+    FloatLanes next = phase + increments;
+    next = next >= twoPi ? next - twoPi : next;
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    {
+        float n = next[k];
+        if (n >= twoPi) // only at absurdly low sample rates
+            n = std::fmod (n, twoPi);
+        // Not finite: back to the start of the cycle.
+        left.phases[k] = right.phases[k] = std::isfinite (n) ? n : 0.0f;
+    }
+
+    const FloatLanes one = FloatLanes {} + 1.0f, longest = FloatLanes {} + (float) ringMask;
+    FloatLanes delay = centreDelays + sine * swing;
+    delay = delay > one ? (longest < delay ? longest : delay) : one; // NaN -> 1
+    FloatLanes p = (float) left.writeIndex - delay;
+    p = p < 0.0f ? p + (float) ringSize : p;
+    // p >= 0 here, so truncation is floor.
+    const IntLanes whole = __builtin_convertvector (p, IntLanes);
+    const IntLanes index = whole & ringMask;
+    const FloatLanes fraction = p - __builtin_convertvector (whole, FloatLanes);
+    forgetTaps();
+
+    FloatLanes e {};
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    {
+        const auto i = (size_t) index[k], j = (size_t) ((index[k] + 1) & ringMask);
+        const FloatLanes a { left.ring[i], right.ring[i], 0.0f, 0.0f };
+        const FloatLanes b { left.ring[j], right.ring[j], 0.0f, 0.0f };
+        const FloatLanes f = FloatLanes {} + fraction[k];
+        e += weights[k] * ((1.0f - f) * a + f * b);
+    }
+
+    toneState += (e - toneState) * toneCoefficient;
+    const FloatLanes y = g.output * h * g.dryShare + g.wetScale * fastTanhLanes (1.3f * toneState);
+    x[0] = y[0];
+    x[1] = y[1];
 }
 
 void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -195,8 +274,7 @@ void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) no
     if (r != incrementsRate)
     {
         incrementsRate = r;
-        for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-            increments[i] = twoPi * juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r) / sampleRate;
+        increments = twoPi * limitLanes (0.01f, 50.0f, rateFactors * r) / sampleRate;
         forgetTaps();
     }
 
@@ -208,36 +286,16 @@ void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) no
         forgetTaps();
     }
 
-    const FrameGains g { in, out, wetShare.map (m, [] (float percent) { return percent / 100.0f; }) };
+    const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
+    const FrameGains g { in, out, wet, 1.0f - wet, out * wet * (1.0f / 1.15f) };
 
-    auto& left = channels[0];
-    auto& right = channels[1];
-    const bool together = io.first == 0 && io.end == 2 && left.writeIndex == right.writeIndex
-                          && left.phases == right.phases;
-    if (! together)
-    {
+    const bool together = io.first == 0 && io.end == 2 && channels[0].writeIndex == channels[1].writeIndex
+                          && channels[0].phases == channels[1].phases;
+    if (together)
+        processVoicesTogether (io.x, g);
+    else
         for (int ch = io.first; ch < io.end; ++ch)
             io.x[ch] = processChannelVoices (io.x[ch], (size_t) ch, g);
-        return;
-    }
-
-    // Both channels' voices stand in the same state: one tap per voice serves the two.
-    const float h0 = io.x[0] * in, h1 = io.x[1] * in;
-    const auto w = (size_t) left.writeIndex;
-    left.ring[w] = sanitise (h0);
-    right.ring[w] = sanitise (h1);
-    left.writeIndex = right.writeIndex = (left.writeIndex + 1) & ringMask;
-
-    float e0 = 0.0f, e1 = 0.0f;
-    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
-    {
-        const Tap& tap = tapFor (k, left.phases[k], left.writeIndex);
-        right.phases[k] = left.phases[k];
-        e0 += weights[0][k] * readRing (left, tap);
-        e1 += weights[1][k] * readRing (right, tap);
-    }
-    io.x[0] = finish (h0, e0, 0, g);
-    io.x[1] = finish (h1, e1, 1, g);
 }
 
 } // namespace qv

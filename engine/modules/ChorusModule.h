@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "PassFilterCascade.h"
 
 #include <array>
 #include <atomic>
@@ -78,6 +79,8 @@ private:
     struct FrameGains
     {
         float input, output, wet;
+        float dryShare;  // 1 - wet
+        float wetScale;  // output x wet / 1.15
     };
 
     /** Voice k's tap for its phase and the channel's write index, worked out again if the
@@ -87,8 +90,9 @@ private:
     void forgetTaps() noexcept;
     /** One channel's sample through its voices, for a channel whose state differs from the other's. */
     float processChannelVoices (float x, size_t c, const FrameGains& g) noexcept;
-    /** The tone filter, tanh stage and dry/wet mix of one channel's averaged voices. */
-    float finish (float h, float e, size_t c, const FrameGains& g) noexcept;
+    /** Both channels' samples through voices that stand in the same state, side by side in
+        lanes 0 and 1. */
+    void processVoicesTogether (float* x, const FrameGains& g) noexcept;
 
     static float readRing (const ChannelVoices& cv, const Tap& tap) noexcept
     {
@@ -97,17 +101,19 @@ private:
     }
 
     std::array<ChannelVoices, 2> channels {};
-    std::array<float, 2> toneState {};
+    FloatLanes toneState {}; // lane c: channel c
     float toneCoefficient = 0.0f;
-    // Each voice's gain over its channel's gain total: the sum of the weighted voices is their average.
-    std::array<std::array<float, voicesPerChannel>, 2> weights {};
+    // Each voice's gain over its channel's gain total, in lane c for channel c: the sum of the
+    // weighted voices is their average.
+    std::array<FloatLanes, voicesPerChannel> weights {};
     // Each voice's centre delay (samples) and start phase (radians).
-    std::array<float, voicesPerChannel> centreDelays {}, startPhases {};
+    FloatLanes centreDelays {}; // lane k: voice k
+    std::array<float, voicesPerChannel> startPhases {};
 
     // Both channels' voices run at the same rates: the increments are worked out once per
     // distinct rate setting, the swing once per distinct depth.
     float incrementsRate = std::numeric_limits<float>::quiet_NaN(); // the rate the increments are for
-    std::array<float, voicesPerChannel> increments {};                // radians per sample
+    FloatLanes increments {};                                         // radians per sample, lane k: voice k
     float swingDepth = std::numeric_limits<float>::quiet_NaN();      // the depth the swing is for
     float swing = 0.0f;     // samples
     float fullSwing = 0.0f; // samples, at depth 100 %
