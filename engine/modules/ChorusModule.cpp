@@ -1,6 +1,7 @@
 #include "ChorusModule.h"
 
 #include "FastTanh.h"
+#include "FrameLanes.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -45,34 +46,8 @@ constexpr VoiceSetup voiceSetups[3] = {
     { 1.0f, 0.3f, twoPi / 3.0f, 0.3f, 0.3f * 0.85f, 0.3f * 0.85f },
     { 1.2f, 0.6f, 2.0f * twoPi / 3.0f, 0.3f, 0.3f * 0.7f, 0.3f },
 };
-using IntLanes = int __attribute__ ((vector_size (16)));
-
 constexpr FloatLanes rateFactors { voiceSetups[0].rateFactor, voiceSetups[1].rateFactor, voiceSetups[2].rateFactor, 1.0f };
 
-/** lo <= v <= hi lane by lane, as juce::jlimit (not a number stays not a number). */
-FloatLanes limitLanes (float lo, float hi, FloatLanes v) noexcept
-{
-    const FloatLanes los = FloatLanes {} + lo, his = FloatLanes {} + hi;
-    return v < los ? los : (his < v ? his : v);
-}
-
-/** fastTanh lane by lane: the same operations in the same order, so each lane has its bits. */
-FloatLanes fastTanhLanes (FloatLanes x) noexcept
-{
-    constexpr float limit = 7.90531110763549805f;
-    const FloatLanes lo = FloatLanes {} - limit, hi = FloatLanes {} + limit;
-    FloatLanes v = x < lo ? lo : x; // std::max (x, -limit)
-    v = hi < v ? hi : v;            // std::min (v, limit)
-    const FloatLanes z = v * v;
-    const FloatLanes z2 = z * z;
-    const FloatLanes z4 = z2 * z2;
-    const FloatLanes p = (4.89352455891786e-03f + 6.37261928875436e-04f * z)
-                         + (1.48572235717979e-05f + 5.12229709037114e-08f * z) * z2
-                         + ((-8.60467152213735e-11f + 2.00018790482477e-13f * z) - 2.76076847742355e-16f * z2) * z4;
-    const FloatLanes q = (4.89352518554385e-03f + 2.26843463243900e-03f * z)
-                         + (1.18534705686654e-04f + 1.19825839466702e-06f * z) * z2;
-    return v * p / q;
-}
 } // namespace
 
 void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -223,9 +198,8 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
         left.phases[k] = right.phases[k] = std::isfinite (n) ? n : 0.0f;
     }
 
-    const FloatLanes one = FloatLanes {} + 1.0f, longest = FloatLanes {} + (float) ringMask;
     FloatLanes delay = centreDelays + sine * swing;
-    delay = delay > one ? (longest < delay ? longest : delay) : one; // NaN -> 1
+    delay = delay > 1.0f ? minLanes (delay, splat ((float) ringMask)) : splat (1.0f); // NaN -> 1
     FloatLanes p = (float) left.writeIndex - delay;
     p = p < 0.0f ? p + (float) ringSize : p;
     // p >= 0 here, so truncation is floor.
@@ -240,7 +214,7 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
         const auto i = (size_t) index[k], j = (size_t) ((index[k] + 1) & ringMask);
         const FloatLanes a { left.ring[i], right.ring[i], 0.0f, 0.0f };
         const FloatLanes b { left.ring[j], right.ring[j], 0.0f, 0.0f };
-        const FloatLanes f = FloatLanes {} + fraction[k];
+        const FloatLanes f = splat (fraction[k]);
         e += weights[k] * ((1.0f - f) * a + f * b);
     }
 

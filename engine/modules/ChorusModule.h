@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ModuleCommon.h"
-#include "PassFilterCascade.h"
+#include "FrameLanes.h"
 
 #include <array>
 #include <atomic>
