@@ -181,9 +181,9 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     right.ring[w] = sanitise (h[1]);
     left.writeIndex = right.writeIndex = (left.writeIndex + 1) & ringMask;
 
-    // The three voices' taps side by side, lane k for voice k; every frame moves the phases on,
-    // so the taps kept for channel-by-channel calls would not match: they are worked out here
-    // the way updateTap does, lane by lane.
+    // The three voices' taps side by side, lane k for voice k, worked out the way updateTap does.
+    // Every frame moves the phases on, so the taps kept for channel-by-channel calls would rarely
+    // match; they stay valid for the state they were made for.
     const FloatLanes phase { left.phases[0], left.phases[1], left.phases[2], 0.0f };
     const FloatLanes sine { std::sin (phase[0]), std::sin (phase[1]), std::sin (phase[2]), 0.0f };
 
@@ -206,7 +206,6 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     const IntLanes whole = __builtin_convertvector (p, IntLanes);
     const IntLanes index = whole & ringMask;
     const FloatLanes fraction = p - __builtin_convertvector (whole, FloatLanes);
-    forgetTaps();
 
     FloatLanes e {};
     for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
