@@ -61,9 +61,9 @@ private:
         std::array<float, voicesPerChannel> phases {}; // radians
     };
 
-    /** Where a voice reads and where its phase goes next, worked out for one voice state. In a
-        stereo frame the second channel's voice is in the same state as the first's, so it finds
-        its tap here instead of redoing the sine and the read position. */
+    /** Where a voice reads and where its phase goes next, worked out for one voice state. When
+        the channels come one at a time, the second channel's voice is usually in the state the
+        first's was in, so it finds its tap here instead of redoing the sine and the read position. */
     struct Tap
     {
         // The voice state the tap is for (with the current increments and swing).
