@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -175,5 +177,44 @@ TEST (ChorusModule, ChannelsDoNotDependOnEachOtherOrTheirOrder)
         ASSERT_EQ (a0, b0) << "sample " << n;
         ASSERT_EQ (a1, b1) << "sample " << n;
         ASSERT_EQ (a1, c1) << "sample " << n;
+    }
+}
+
+// A stereo frame whose channels' voices stand in the same state works both channels out side by
+// side; one whose channels fell out of step (the left fed alone for a while) goes channel by
+// channel. Whole frames must give the bits of channel-by-channel calls either way, with rate and
+// depth sweeping so the voices retune every frame.
+TEST (ChorusModule, WholeFramesMatchChannelByChannelInAndOutOfStep)
+{
+    for (const int leftAlone : { 0, 37 })
+    {
+        auto byFrame = preparedChorus (44100.0);
+        auto byChannel = preparedChorus (44100.0);
+        for (auto* c : { byFrame.get(), byChannel.get() })
+        {
+            c->depth = 10.0f;
+            c->depthRange = 100.0f;
+            c->rate = 0.2f;
+            c->rateRange = 5.0f;
+        }
+
+        juce::Random random (3);
+        const int length = 5000, sliceLength = 1200;
+        for (int n = 0; n < length; ++n)
+        {
+            const auto frame = qv::FramePosition::at (n % sliceLength, sliceLength, 0, 0);
+            float x[2] = { random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f };
+            if (n < leftAlone)
+            {
+                ASSERT_EQ (std::bit_cast<uint32_t> (byFrame->process (x[0], 0, frame)),
+                           std::bit_cast<uint32_t> (byChannel->process (x[0], 0, frame)));
+                continue;
+            }
+            const float y0 = byChannel->process (x[0], 0, frame);
+            const float y1 = byChannel->process (x[1], 1, frame);
+            byFrame->processFrame ({ x, 0, 2 }, frame);
+            ASSERT_EQ (std::bit_cast<uint32_t> (x[0]), std::bit_cast<uint32_t> (y0)) << leftAlone << ", frame " << n;
+            ASSERT_EQ (std::bit_cast<uint32_t> (x[1]), std::bit_cast<uint32_t> (y1)) << leftAlone << ", frame " << n;
+        }
     }
 }

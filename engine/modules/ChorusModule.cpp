@@ -1,6 +1,7 @@
 #include "ChorusModule.h"
 
 #include "FastTanh.h"
+#include "FrameLanes.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -45,6 +46,8 @@ constexpr VoiceSetup voiceSetups[3] = {
     { 1.0f, 0.3f, twoPi / 3.0f, 0.3f, 0.3f * 0.85f, 0.3f * 0.85f },
     { 1.2f, 0.6f, 2.0f * twoPi / 3.0f, 0.3f, 0.3f * 0.7f, 0.3f },
 };
+constexpr FloatLanes rateFactors { voiceSetups[0].rateFactor, voiceSetups[1].rateFactor, voiceSetups[2].rateFactor, 1.0f };
+
 } // namespace
 
 void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -59,28 +62,28 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // A 12 kHz one-pole low pass, kept below 0.45 x the sample rate.
     const float toneHz = juce::jmin (12000.0f, 0.45f * sampleRate);
-    toneCoefficient.fill (1.0f - std::exp (-twoPi * toneHz / sampleRate));
+    toneCoefficient = 1.0f - std::exp (-twoPi * toneHz / sampleRate);
+
+    const float baseDelay = 0.015f * sampleRate;
+    for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
+    {
+        const auto& s = voiceSetups[i];
+        centreDelays[i] = s.offsetMs * 0.001f * sampleRate + baseDelay;
+        startPhases[i] = s.startPhase;
+    }
+    centreDelays[voicesPerChannel] = baseDelay;
 
     const bool stereo = numChannels >= 2;
-    for (size_t c = 0; c < voices.size(); ++c)
+    for (int c = 0; c < 2; ++c)
     {
+        std::array<float, voicesPerChannel> gains {};
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-        {
-            auto& v = voices[c][i];
-            const auto& s = voiceSetups[i];
-            v.sampleRate = sampleRate;
-            v.increment = twoPi * v.rate / sampleRate;
-            v.baseDelay = 0.015f * sampleRate;
-            v.delayOffset = s.offsetMs * 0.001f * sampleRate;
-            v.gain = ! stereo ? s.gainMono : (c == 0 ? s.gainLeft : s.gainRight);
-            v.startPhase = s.startPhase;
-            v.phase = s.startPhase;
-        }
+            gains[i] = ! stereo ? voiceSetups[i].gainMono : (c == 0 ? voiceSetups[i].gainLeft : voiceSetups[i].gainRight);
         float gainSum = 0.0f;
-        for (const auto& v : voices[c])
-            gainSum += v.gain;
+        for (const float g : gains)
+            gainSum += g;
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-            weights[c][i] = gainSum > 0.0f ? voices[c][i].gain / gainSum : voices[c][i].gain;
+            weights[i][c] = gainSum > 0.0f ? gains[i] / gainSum : gains[i];
     }
 
     // The cached increments, swing and taps depend on the sample rate.
@@ -98,16 +101,13 @@ void ChorusModule::reset() noexcept
     if (sampleRate <= 0.0f)
         return;
 
-    for (auto& channelVoices : voices)
+    for (auto& cv : channels)
     {
-        for (auto& v : channelVoices)
-        {
-            v.ring.fill (0.0f);
-            v.writeIndex = 0;
-            v.phase = v.startPhase;
-        }
+        cv.ring.fill (0.0f);
+        cv.writeIndex = 0;
+        cv.phases = startPhases;
     }
-    toneState.fill (0.0f);
+    toneState = FloatLanes {};
 }
 
 void ChorusModule::forgetTaps() noexcept
@@ -116,63 +116,138 @@ void ChorusModule::forgetTaps() noexcept
         tap.phase = std::numeric_limits<float>::quiet_NaN();
 }
 
-void ChorusModule::updateTap (Tap& tap, const ChorusVoice& v) const noexcept
+void ChorusModule::updateTap (Tap& tap, size_t k, float phase, int writeIndex) const noexcept
 {
-    tap.phase = v.phase;
-    tap.writeIndex = v.writeIndex;
+    tap.phase = phase;
+    tap.writeIndex = writeIndex;
 
-    float phase = v.phase + v.increment;
-    if (phase >= twoPi)
+    float next = phase + increments[k];
+    if (next >= twoPi)
     {
-        phase -= twoPi;
-        if (phase >= twoPi) // only at absurdly low sample rates
-            phase = std::fmod (phase, twoPi);
+        next -= twoPi;
+        if (next >= twoPi) // only at absurdly low sample rates
+            next = std::fmod (next, twoPi);
     }
-    tap.nextPhase = std::isfinite (phase) ? phase : 0.0f;
+    tap.nextPhase = std::isfinite (next) ? next : 0.0f;
 
-    float delay = v.delayOffset + v.baseDelay + std::sin (v.phase) * swing;
-    delay = delay > 1.0f ? juce::jmin (delay, (float) ChorusVoice::ringMask) : 1.0f; // NaN -> 1
+    float delay = centreDelays[k] + std::sin (phase) * swing;
+    delay = delay > 1.0f ? juce::jmin (delay, (float) ringMask) : 1.0f; // NaN -> 1
 
-    float p = (float) v.writeIndex - delay;
+    float p = (float) writeIndex - delay;
     if (p < 0.0f)
-        p += (float) ChorusVoice::ringSize;
+        p += (float) ringSize;
     // p >= 0 here, so truncation is floor.
     const int whole = (int) p;
-    tap.index = whole & ChorusVoice::ringMask;
+    tap.index = whole & ringMask;
     tap.fraction = p - (float) whole;
 }
 
-float ChorusModule::process (float x, int channel, const FramePosition& frame) noexcept
+const ChorusModule::Tap& ChorusModule::tapFor (size_t k, float& phase, int writeIndex) noexcept
+{
+    auto& tap = taps[k];
+    if (phase != tap.phase || writeIndex != tap.writeIndex)
+        updateTap (tap, k, phase, writeIndex);
+    phase = tap.nextPhase;
+    return tap;
+}
+
+float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g) noexcept
+{
+    const float h = x * g.input;
+    auto& cv = channels[c];
+    cv.ring[(size_t) cv.writeIndex] = sanitise (h);
+    cv.writeIndex = (cv.writeIndex + 1) & ringMask;
+
+    float e = 0.0f;
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+        e += weights[k][c] * readRing (cv, tapFor (k, cv.phases[k], cv.writeIndex));
+
+    toneState[c] += (e - toneState[c]) * toneCoefficient;
+    e = toneState[c];
+
+    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
+    // for the tanh.
+    const float dry = g.output * h * g.dryShare;
+    return dry + g.wetScale * fastTanh (1.3f * e);
+}
+
+void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcept
+{
+    auto& left = channels[0];
+    auto& right = channels[1];
+    const FloatLanes h = FloatLanes { x[0], x[1], 0.0f, 0.0f } * g.input;
+    const auto w = (size_t) left.writeIndex;
+    left.ring[w] = sanitise (h[0]);
+    right.ring[w] = sanitise (h[1]);
+    left.writeIndex = right.writeIndex = (left.writeIndex + 1) & ringMask;
+
+    // The three voices' taps side by side, lane k for voice k, worked out the way updateTap does.
+    // Every frame moves the phases on, so the taps kept for channel-by-channel calls would rarely
+    // match; they stay valid for the state they were made for.
+    const FloatLanes phase { left.phases[0], left.phases[1], left.phases[2], 0.0f };
+    const FloatLanes sine { std::sin (phase[0]), std::sin (phase[1]), std::sin (phase[2]), 0.0f };
+
+    FloatLanes next = phase + increments;
+    next = next >= twoPi ? next - twoPi : next;
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    {
+        float n = next[k];
+        if (n >= twoPi) // only at absurdly low sample rates
+            n = std::fmod (n, twoPi);
+        // Not finite: back to the start of the cycle.
+        left.phases[k] = right.phases[k] = std::isfinite (n) ? n : 0.0f;
+    }
+
+    FloatLanes delay = centreDelays + sine * swing;
+    delay = delay > 1.0f ? minLanes (delay, splat ((float) ringMask)) : splat (1.0f); // NaN -> 1
+    FloatLanes p = (float) left.writeIndex - delay;
+    p = p < 0.0f ? p + (float) ringSize : p;
+    // p >= 0 here, so truncation is floor.
+    const IntLanes whole = __builtin_convertvector (p, IntLanes);
+    const IntLanes index = whole & ringMask;
+    const FloatLanes fraction = p - __builtin_convertvector (whole, FloatLanes);
+
+    FloatLanes e {};
+    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
+    {
+        const auto i = (size_t) index[k], j = (size_t) ((index[k] + 1) & ringMask);
+        const FloatLanes a { left.ring[i], right.ring[i], 0.0f, 0.0f };
+        const FloatLanes b { left.ring[j], right.ring[j], 0.0f, 0.0f };
+        const FloatLanes f = splat (fraction[k]);
+        e += weights[k] * ((1.0f - f) * a + f * b);
+    }
+
+    toneState += (e - toneState) * toneCoefficient;
+    const FloatLanes y = g.output * h * g.dryShare + g.wetScale * fastTanhLanes (1.3f * toneState);
+    x[0] = y[0];
+    x[1] = y[1];
+}
+
+void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
-        return x;
+        return;
 
     const Sweep sw = frame.sweep (mode);
 
-    const float h = x * inputGain (sw (input, inputRange));
+    const float in = inputGain (sw (input, inputRange));
     const float m = sw (mix, mixRange);
+    const float out = outputGain (sw (output, outputRange));
     if (std::abs (m) < 0.001f)
-        return h * outputGain (sw (output, outputRange));
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = io.x[ch] * in * out;
+        return;
+    }
 
     const float d = sw (depth, depthRange);
     const float r = sw (rate, rateRange);
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
-    auto& channelVoices = voices[c];
 
     if (r != incrementsRate)
     {
         incrementsRate = r;
-        for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-        {
-            rates[i] = juce::jlimit (0.01f, 50.0f, voiceSetups[i].rateFactor * r);
-            increments[i] = twoPi * rates[i] / sampleRate;
-            for (auto& each : voices)
-            {
-                each[i].rate = rates[i];
-                each[i].increment = increments[i];
-            }
-        }
+        increments = twoPi * limitLanes (0.01f, 50.0f, rateFactors * r) / sampleRate;
         forgetTaps();
     }
 
@@ -184,34 +259,16 @@ float ChorusModule::process (float x, int channel, const FramePosition& frame) n
         forgetTaps();
     }
 
-    const float stored = sanitise (h);
-    float e = 0.0f;
-    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
-    {
-        auto& v = channelVoices[k];
-        v.ring[(size_t) v.writeIndex] = stored;
-        v.writeIndex = (v.writeIndex + 1) & ChorusVoice::ringMask;
-
-        auto& tap = taps[k];
-        if (v.phase != tap.phase || v.writeIndex != tap.writeIndex)
-            updateTap (tap, v);
-        v.phase = tap.nextPhase;
-
-        const float f = tap.fraction;
-        const float value = (1.0f - f) * v.ring[(size_t) tap.index]
-                            + f * v.ring[(size_t) ((tap.index + 1) & ChorusVoice::ringMask)];
-        e += weights[c][k] * value;
-    }
-
-    toneState[c] += (e - toneState[c]) * toneCoefficient[c];
-    e = toneState[c];
-
-    // out x (h + wet x (tanh / 1.15 - h)), regrouped so that only one multiply and one add wait
-    // for the tanh.
-    const float out = outputGain (sw (output, outputRange));
     const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
-    const float dry = out * h * (1.0f - wet);
-    return dry + out * wet * (1.0f / 1.15f) * fastTanh (1.3f * e);
+    const FrameGains g { in, out, wet, 1.0f - wet, out * wet * (1.0f / 1.15f) };
+
+    const bool together = io.first == 0 && io.end == 2 && channels[0].writeIndex == channels[1].writeIndex
+                          && channels[0].phases == channels[1].phases;
+    if (together)
+        processVoicesTogether (io.x, g);
+    else
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = processChannelVoices (io.x[ch], (size_t) ch, g);
 }
 
 } // namespace qv

@@ -1,30 +1,13 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "FrameLanes.h"
 
 #include <array>
 #include <atomic>
 
 namespace qv
 {
-
-/** One modulated delay voice of the chorus: a fixed ring, its own LFO, delay offset and weight. */
-struct ChorusVoice
-{
-    static constexpr int ringSize = 8192;
-    static constexpr int ringMask = ringSize - 1;
-
-    std::array<float, ringSize> ring {};
-    int writeIndex = 0;
-    float baseDelay = 0.0f;   // samples
-    float sampleRate = 44100.0f;
-    float rate = 1.0f;        // Hz
-    float phase = 0.0f;       // radians
-    float increment = 0.0f;   // radians per sample
-    float gain = 1.0f;
-    float delayOffset = 0.0f; // samples
-    float startPhase = 0.0f;  // radians
-};
 
 /** Three modulated delay voices per channel around 15 ms, averaged, softened by a gentle low
     pass and a tanh stage. */
@@ -38,8 +21,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels [first, end) in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One sample of a channel at the frame's position. */
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -64,10 +49,21 @@ public:
 
 private:
     static constexpr int voicesPerChannel = 3;
+    static constexpr int ringSize = 8192;
+    static constexpr int ringMask = ringSize - 1;
 
-    /** Where a voice reads and where its phase goes next, worked out for one voice state. In a
-        stereo frame the second channel's voice is in the same state as the first's, so it finds
-        its tap here instead of redoing the sine and the read position. */
+    /** One channel's delay line, which its three voices all read (they were all fed the same
+        samples), and where each voice's LFO stands. */
+    struct ChannelVoices
+    {
+        std::array<float, ringSize> ring {};
+        int writeIndex = 0;
+        std::array<float, voicesPerChannel> phases {}; // radians
+    };
+
+    /** Where a voice reads and where its phase goes next, worked out for one voice state. When
+        the channels come one at a time, the second channel's voice is usually in the state the
+        first's was in, so it finds its tap here instead of redoing the sine and the read position. */
     struct Tap
     {
         // The voice state the tap is for (with the current increments and swing).
@@ -79,20 +75,46 @@ private:
         float fraction = 0.0f;
     };
 
-    void updateTap (Tap& tap, const ChorusVoice& v) const noexcept;
+    /** The frame's settings that every channel's sample uses. */
+    struct FrameGains
+    {
+        float input, output, wet;
+        float dryShare;  // 1 - wet
+        float wetScale;  // output x wet / 1.15
+    };
+
+    /** Voice k's tap for its phase and the channel's write index, worked out again if the
+        stored one is for another state; moves the voice's phase on. */
+    const Tap& tapFor (size_t k, float& phase, int writeIndex) noexcept;
+    void updateTap (Tap& tap, size_t k, float phase, int writeIndex) const noexcept;
     void forgetTaps() noexcept;
+    /** One channel's sample through its voices, for a channel whose state differs from the other's. */
+    float processChannelVoices (float x, size_t c, const FrameGains& g) noexcept;
+    /** Both channels' samples through voices that stand in the same state, side by side in
+        lanes 0 and 1. */
+    void processVoicesTogether (float* x, const FrameGains& g) noexcept;
 
-    std::array<std::array<ChorusVoice, voicesPerChannel>, 2> voices {};
-    std::array<float, 2> toneState {};
-    std::array<float, 2> toneCoefficient {};
-    // Each voice's gain over its channel's gain total: the sum of the weighted voices is their average.
-    std::array<std::array<float, voicesPerChannel>, 2> weights {};
+    static float readRing (const ChannelVoices& cv, const Tap& tap) noexcept
+    {
+        const float f = tap.fraction;
+        return (1.0f - f) * cv.ring[(size_t) tap.index] + f * cv.ring[(size_t) ((tap.index + 1) & ringMask)];
+    }
 
-    // Both channels' voices run at the same rates: the rates and increments are worked out
-    // once per distinct rate setting, the swing once per distinct depth.
-    float incrementsRate = std::numeric_limits<float>::quiet_NaN(); // the rate the voice rates are for
-    std::array<float, voicesPerChannel> rates {}, increments {};
-    float swingDepth = std::numeric_limits<float>::quiet_NaN(); // the depth the swing is for
+    std::array<ChannelVoices, 2> channels {};
+    FloatLanes toneState {}; // lane c: channel c
+    float toneCoefficient = 0.0f;
+    // Each voice's gain over its channel's gain total, in lane c for channel c: the sum of the
+    // weighted voices is their average.
+    std::array<FloatLanes, voicesPerChannel> weights {};
+    // Each voice's centre delay (samples) and start phase (radians).
+    FloatLanes centreDelays {}; // lane k: voice k
+    std::array<float, voicesPerChannel> startPhases {};
+
+    // Both channels' voices run at the same rates: the increments are worked out once per
+    // distinct rate setting, the swing once per distinct depth.
+    float incrementsRate = std::numeric_limits<float>::quiet_NaN(); // the rate the increments are for
+    FloatLanes increments {};                                         // radians per sample, lane k: voice k
+    float swingDepth = std::numeric_limits<float>::quiet_NaN();      // the depth the swing is for
     float swing = 0.0f;     // samples
     float fullSwing = 0.0f; // samples, at depth 100 %
     CachedValue wetShare;   // the mix as a fraction

@@ -78,33 +78,19 @@ void FlangerModule::updateLfoIncrement() noexcept
         lfo.setRate (r);
 }
 
-float FlangerModule::process (float x, int channel, const FramePosition& frame) noexcept
+float FlangerModule::processOne (float x, size_t c, const FrameSettings& f) noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
-        return x;
-
-    const Sweep sw = frame.sweep (mode);
-
-    const float h = x * inputGain (sw (input, inputRange));
-    const float m = sw (mix, mixRange);
-    if (std::abs (m) < 0.001f)
-        return h * outputGain (sw (output, outputRange));
-
-    const float d = sw (depth, depthRange);
-    const float r = sw (rate, rateRange);
-    const float fb = sw (feedback, feedbackRange);
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
+    const float h = x * f.input;
 
     auto& lfo = lfos[c];
-    lfo.setRate (juce::jlimit (0.01f, 50.0f, r));
+    lfo.setRate (f.lfoRate);
     const float s = lfo.next();
 
     // At depth 100 the delay sweeps 0.1..10 ms around its 5.05 ms centre.
-    const float t = juce::jlimit (0.1f, 10.0f, 5.05f + 4.95f * (d * 0.01f) * s);
+    const float t = juce::jlimit (0.1f, 10.0f, 5.05f + f.depthScale * s);
 
     auto& line = rings[c];
-    line.ring[(size_t) line.writeIndex] = sanitise (fb * feedbackSample[c] + h);
+    line.ring[(size_t) line.writeIndex] = sanitise (f.feedback * feedbackSample[c] + h);
     line.writeIndex = (line.writeIndex + 1) & FlangerRing::mask;
 
     float delay = t / 1000.0f * sampleRate;
@@ -113,11 +99,11 @@ float FlangerModule::process (float x, int channel, const FramePosition& frame) 
     while (p < 0.0f)
         p += (float) FlangerRing::size;
     const int whole = (int) p;
-    const float f = p - (float) whole;
+    const float frac = p - (float) whole;
     // A tiny negative position can round up to exactly 4096 on wrapping; the mask reads index 0,
     // which is the sample that position stands for.
     const int i = whole & FlangerRing::mask;
-    const float v = (1.0f - f) * line.ring[(size_t) i] + f * line.ring[(size_t) ((i + 1) & FlangerRing::mask)];
+    const float v = (1.0f - frac) * line.ring[(size_t) i] + frac * line.ring[(size_t) ((i + 1) & FlangerRing::mask)];
 
     auto& dc = dcBlocker[c];
     float y = v - dc.lastInput + 0.995f * dc.lastOutput;
@@ -129,7 +115,35 @@ float FlangerModule::process (float x, int channel, const FramePosition& frame) 
     // in a fraction of a second instead of ringing at huge levels for seconds.
     feedbackSample[c] = juce::jlimit (-1.0e4f, 1.0e4f, y);
 
-    return outputGain (sw (output, outputRange)) * (h + m * 0.01f * y);
+    return f.output * (h + f.wetScale * y);
+}
+
+void FlangerModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+        return;
+
+    const Sweep sw = frame.sweep (mode);
+
+    const float in = inputGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    const float out = outputGain (sw (output, outputRange));
+    if (std::abs (m) < 0.001f)
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = io.x[ch] * in * out;
+        return;
+    }
+
+    const FrameSettings f { in,
+                            out,
+                            juce::jlimit (0.01f, 50.0f, sw (rate, rateRange)),
+                            4.95f * (sw (depth, depthRange) * 0.01f),
+                            sw (feedback, feedbackRange),
+                            m * 0.01f };
+    for (int ch = io.first; ch < io.end; ++ch)
+        io.x[ch] = processOne (io.x[ch], (size_t) ch, f);
 }
 
 } // namespace qv

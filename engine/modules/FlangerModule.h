@@ -33,8 +33,10 @@ public:
     void reset() noexcept;
     /** Gives both LFOs the (clamped) start rate; called by the rate setters. */
     void updateLfoIncrement() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels [first, end) in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One sample of a channel at the frame's position. */
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -63,6 +65,15 @@ private:
         float lastInput = 0.0f;
         float lastOutput = 0.0f;
     };
+
+    /** The frame's settings that every channel's sample uses. */
+    struct FrameSettings
+    {
+        float input, output, lfoRate, depthScale, feedback, wetScale;
+    };
+
+    /** One channel's sample through its delay line and feedback loop. */
+    float processOne (float x, size_t c, const FrameSettings& f) noexcept;
 
     std::array<FlangerRing, 2> rings {};
     std::array<SineLfo, 2> lfos {};

@@ -58,50 +58,61 @@ void PhaserModule::reset() noexcept
     feedbackSample.fill (0.0f);
 }
 
-float PhaserModule::process (float x, int channel, const FramePosition& frame) noexcept
+float PhaserModule::processOne (float x, size_t c, const FrameSettings& f) noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
-        return x;
-
-    const Sweep sw = frame.sweep (mode);
-
-    const float h = x * inputGain (sw (input, inputRange));
-    const float m = sw (mix, mixRange);
-    if (std::abs (m) < 0.001f)
-        return h * outputGain (sw (output, outputRange));
-
-    const float d = sw (depth, depthRange);
-    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
-    const auto c = (size_t) juce::jlimit (0, 1, channel);
+    const float h = x * f.input;
 
     auto& lfo = lfos[c];
-    lfo.setRate (r);
+    lfo.setRate (f.lfoRate);
     const float s = lfo.next();
 
-    const float w = sweepMin + (sweepMax - sweepMin) * ((s + 1.0f) * 0.5f) * (d / 100.0f);
+    const float w = sweepMin + (sweepMax - sweepMin) * ((s + 1.0f) * 0.5f) * f.depthScale;
     float k = (1.0f - w) / (1.0f + w);
     k = k > -0.99f ? juce::jmin (k, 0.99f) : -0.99f; // also maps NaN to a valid coefficient
-
-    auto& chain = stages[c];
-    for (auto& stage : chain)
-        stage.coefficient = k;
 
     // Fixed feedback of 0.7 from the chain's output; tanh keeps the loop bounded.
     float v = std::tanh ((0.7f * feedbackSample[c] + sanitise (h)) * 0.8f);
 
-    const float o = order;
-    const int n = std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1;
-    for (int i = 0; i < n; ++i)
+    auto& chain = stages[c];
+    for (int i = 0; i < f.stages; ++i)
     {
         auto& stage = chain[(size_t) i];
-        const float y = stage.state - stage.coefficient * v;
-        stage.state = stage.coefficient * y + v;
+        const float y = stage.state - k * v;
+        stage.state = k * y + v;
         v = y;
     }
 
     feedbackSample[c] = v;
-    return outputGain (sw (output, outputRange)) * (h + m / 100.0f * v);
+    return f.output * (h + f.wetScale * v);
+}
+
+void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+        return;
+
+    const Sweep sw = frame.sweep (mode);
+
+    const float in = inputGain (sw (input, inputRange));
+    const float m = sw (mix, mixRange);
+    const float out = outputGain (sw (output, outputRange));
+    if (std::abs (m) < 0.001f)
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = io.x[ch] * in * out;
+        return;
+    }
+
+    const float o = order;
+    const FrameSettings f { in,
+                            out,
+                            juce::jlimit (0.01f, 50.0f, sw (rate, rateRange)),
+                            sw (depth, depthRange) / 100.0f,
+                            m / 100.0f,
+                            std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1 };
+    for (int ch = io.first; ch < io.end; ++ch)
+        io.x[ch] = processOne (io.x[ch], (size_t) ch, f);
 }
 
 } // namespace qv

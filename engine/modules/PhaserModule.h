@@ -24,8 +24,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    /** One sample of a channel at the frame's position (the engine's call). */
-    float process (float x, int channel, const FramePosition& frame) noexcept;
+    /** The frame's channels [first, end) in place (the engine's call). */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** One sample of a channel at the frame's position. */
+    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -51,9 +53,18 @@ public:
 private:
     struct Stage
     {
-        float coefficient = 0.0f;
         float state = 0.0f;
     };
+
+    /** The frame's settings that every channel's sample uses. */
+    struct FrameSettings
+    {
+        float input, output, lfoRate, depthScale, wetScale;
+        int stages;
+    };
+
+    /** One channel's sample through its LFO-swept all-pass chain. */
+    float processOne (float x, size_t c, const FrameSettings& f) noexcept;
 
     std::array<std::array<Stage, maxStages>, 2> stages {};
     std::array<SineLfo, 2> lfos {};
