@@ -234,6 +234,65 @@ TYPED_TEST (ModuleProperties, WholeFramesMatchChannelByChannel)
     }
 }
 
+// Channels past the first two (reached only by callers that go channel by channel) take the
+// state of the channel the module's own rule names: a frame of channel 0 and the stand-in gives
+// the same numbers as a frame of channels 0 and 1 (or of the stand-in and 1).
+struct StandIn
+{
+    const char* followId;
+    int channel;    // the channel handed over
+    int standsFor;  // the channel whose state it takes
+};
+const StandIn standIns[] = {
+    { "sidechainFollow", 2, 1 }, { "fadeFollow", 2, 1 },   { "lopassFollow", 2, 0 },  { "lopassFollow", 3, 1 },
+    { "hipassFollow", 2, 0 },    { "hipassFollow", 3, 1 }, { "bitcrusherFollow", 2, 1 }, { "vinylFollow", 2, 1 },
+    { "vibratoFollow", 2, 1 },   { "tremoloFollow", 2, 1 }, { "chorusFollow", 2, 1 },  { "flangerFollow", 2, 1 },
+    { "phaserFollow", 2, 1 },    { "deesserFollow", 2, 1 }, { "reverbFollow", 2, 1 },  { "spreadFollow", 3, 1 },
+    { "compressorFollow", 2, 1 },
+};
+
+TYPED_TEST (ModuleProperties, ChannelsPastTheSecondTakeTheirStandInsState)
+{
+    if constexpr (qv::SampleModule<TypeParam>)
+    {
+        for (const auto& standIn : standIns)
+        {
+            if (juce::String (standIn.followId) != TypeParam::followId)
+                continue;
+            SCOPED_TRACE (testing::Message() << "channel " << standIn.channel);
+            Driver<TypeParam> plain, substituted;
+            for (auto* d : { &plain, &substituted })
+            {
+                applyLevel (*d->module, Level::sweepUp);
+                d->prepare (48000.0, 2);
+                if constexpr (std::is_same_v<TypeParam, qv::VinylModule>)
+                    d->module->random.setSeed (5);
+            }
+            const auto input = fullScaleNoise (2, 6000, 13);
+            juce::AudioBuffer<float> outPlain (2, 6000), outSubstituted (2, 6000);
+            for (auto [d, out] : { std::pair { &plain, &outPlain }, std::pair { &substituted, &outSubstituted } })
+            {
+                qv::seedPlatformRand (1);
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    const auto frame = qv::FramePosition::at (d->slicePos, d->sliceLength, d->refreshPos, d->refreshPeriod);
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        const int handed = d == &substituted && ch == standIn.standsFor ? standIn.channel : ch;
+                        out->setSample (ch, i, d->module->process (input.getSample (ch, i), handed, frame));
+                    }
+                    d->advance();
+                }
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ (std::bit_cast<uint32_t> (outSubstituted.getSample (ch, i)),
+                               std::bit_cast<uint32_t> (outPlain.getSample (ch, i)))
+                        << "channel " << ch << ", frame " << i;
+        }
+    }
+}
+
 TYPED_TEST (ModuleProperties, InactivePassesInputBitForBit)
 {
     for (const auto level : { Level::maximum, Level::sweepUp })

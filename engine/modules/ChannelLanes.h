@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "FastTanh.h"
 #include "ModuleCommon.h"
 
 #include <limits>
@@ -17,7 +18,11 @@ using FloatLanes = float __attribute__ ((vector_size (16)));
     four ints worked on lane by lane. */
 using LaneMask = int __attribute__ ((vector_size (16)));
 
-/** Helpers for a frame's channels in lanes. */
+/** Four ints worked on lane by lane: read positions beside FloatLanes. */
+using IntLanes = LaneMask;
+
+/** Helpers for a frame's channels in lanes. Each does, lane by lane, exactly the float
+    operations of its scalar namesake, so every lane has the scalar result's bits. */
 namespace lanes
 {
 
@@ -78,6 +83,22 @@ inline void store (FrameSamples io, FloatLanes v) noexcept
     }
     for (int ch = io.first; ch < io.end; ++ch)
         io.x[ch] = v[ch];
+}
+
+/** juce::jmin (a, b) lane by lane. */
+inline FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return b < a ? b : a; }
+
+/** juce::jlimit (lo, hi, v) lane by lane: not a number stays not a number. */
+inline FloatLanes limit (float lo, float hi, FloatLanes v) noexcept
+{
+    return v < splat (lo) ? splat (lo) : min (v, splat (hi));
+}
+
+/** fastTanh lane by lane. */
+inline FloatLanes fastTanh (FloatLanes x) noexcept
+{
+    // std::min (std::max (x, -limit), limit), as the scalar one clamps.
+    return fastTanhRational (min (x < splat (-fastTanhLimit) ? splat (-fastTanhLimit) : x, splat (fastTanhLimit)));
 }
 
 } // namespace lanes

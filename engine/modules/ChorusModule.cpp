@@ -1,7 +1,6 @@
 #include "ChorusModule.h"
 
 #include "FastTanh.h"
-#include "FrameLanes.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -199,7 +198,7 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     }
 
     FloatLanes delay = centreDelays + sine * swing;
-    delay = delay > 1.0f ? minLanes (delay, splat ((float) ringMask)) : splat (1.0f); // NaN -> 1
+    delay = delay > 1.0f ? lanes::min (delay, lanes::splat ((float) ringMask)) : lanes::splat (1.0f); // NaN -> 1
     FloatLanes p = (float) left.writeIndex - delay;
     p = p < 0.0f ? p + (float) ringSize : p;
     // p >= 0 here, so truncation is floor.
@@ -213,12 +212,12 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
         const auto i = (size_t) index[k], j = (size_t) ((index[k] + 1) & ringMask);
         const FloatLanes a { left.ring[i], right.ring[i], 0.0f, 0.0f };
         const FloatLanes b { left.ring[j], right.ring[j], 0.0f, 0.0f };
-        const FloatLanes f = splat (fraction[k]);
+        const FloatLanes f = lanes::splat (fraction[k]);
         e += weights[k] * ((1.0f - f) * a + f * b);
     }
 
     toneState += (e - toneState) * toneCoefficient;
-    const FloatLanes y = g.output * h * g.dryShare + g.wetScale * fastTanhLanes (1.3f * toneState);
+    const FloatLanes y = g.output * h * g.dryShare + g.wetScale * lanes::fastTanh (1.3f * toneState);
     x[0] = y[0];
     x[1] = y[1];
 }
@@ -247,7 +246,7 @@ void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) no
     if (r != incrementsRate)
     {
         incrementsRate = r;
-        increments = twoPi * limitLanes (0.01f, 50.0f, rateFactors * r) / sampleRate;
+        increments = twoPi * lanes::limit (0.01f, 50.0f, rateFactors * r) / sampleRate;
         forgetTaps();
     }
 

@@ -20,10 +20,10 @@ public:
     /** Every channel of a frame at the frame's position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
 
-    /** One sample of a channel at the frame's position. */
+    /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
-        return processChannel (*this, x, channel, frame);
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
     }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept

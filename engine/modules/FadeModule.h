@@ -24,10 +24,10 @@ public:
         channel is treated alike. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
 
-    /** One sample of a channel at the frame's position. */
+    /** One sample of a channel at the frame's position. Every channel is faded alike. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
-        return processChannel (*this, x, channel, frame);
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
     }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept

@@ -35,8 +35,11 @@ public:
     void updateLfoIncrement() noexcept;
     /** The frame's channels [first, end) in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
-    /** One sample of a channel at the frame's position. */
-    float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
+    /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
+    float process (float x, int channel, const FramePosition& frame) noexcept
+    {
+        return processChannel (*this, x, juce::jlimit (0, 1, channel), frame);
+    }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {

@@ -17,10 +17,10 @@ public:
     /** The frame's channels at its position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
 
-    /** One sample of a channel at the frame's position. */
+    /** One sample of a channel at the frame's position. Even channels take the first filter chain, odd ones the second. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
-        return processChannel (*this, x, channel, frame);
+        return processChannel (*this, x, channel & 1, frame);
     }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept

@@ -56,7 +56,6 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     using Lanes = FloatLanes;
-    using IntLanes = LaneMask; // lane-wise ints: indices and masks
 
     /** The delay rings of 4 x vectors filters that step together, one lane each: every step
         writes one row of all of them, and each lane reads its own length back. */

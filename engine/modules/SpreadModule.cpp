@@ -82,7 +82,7 @@ FractionalDelay SpreadModule::delayForWidth (float w) const noexcept
     return delayLine.delayOf (seconds * sampleRate);
 }
 
-void SpreadModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+void SpreadModule::processChannels (FrameSamples io, const FramePosition& frame, int firstNumber) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
@@ -116,7 +116,7 @@ void SpreadModule::processFrame (FrameSamples io, const FramePosition& frame) no
         const float d = delayLine.pop (delay);
 
         const float m = smoothedMix.getNextValue() / 100.0f;
-        io.x[ch] = outGain * (ch == 0 ? g + m * d : g - m * d);
+        io.x[ch] = outGain * (((ch - io.first + firstNumber) & 1) == 0 ? g + m * d : g - m * d);
     }
 }
 

@@ -21,11 +21,16 @@ public:
     void reset() noexcept;
     /** The frame's channels [io.first, io.end) in place. The filter, the line and the ramps step
         once per channel: channel 0 feeds the line with its sample and channel 1's previous one. */
-    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
-    /** One sample of a channel at the frame's position. */
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept { processChannels (io, frame, io.first); }
+    /** One sample of a channel at the frame's position. Channels past the second share the
+        second's state; the channel number's own parity picks the side (2 adds, 3 subtracts). */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
-        return processChannel (*this, x, channel, frame);
+        const int c = juce::jlimit (0, 1, channel);
+        float s[2] = {};
+        s[c] = x;
+        processChannels ({ s, c, c + 1 }, frame, channel);
+        return s[c];
     }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
@@ -47,6 +52,8 @@ public:
     FollowSetting followMode;
 
 private:
+    /** The frame's channels, the first of them numbered firstNumber for the side it takes. */
+    void processChannels (FrameSamples io, const FramePosition& frame, int firstNumber) noexcept;
     /** The line's delay for a width in percent. */
     FractionalDelay delayForWidth (float w) const noexcept;
 
