@@ -143,18 +143,22 @@ void StutterEngine::updateModuleFlags()
 void StutterEngine::rebuildChain() noexcept
 {
     chainLength = 0;
-    int randomDrawers = 0;
-    forEachModuleType ([this, &randomDrawers]<typename M> (std::type_identity<M>) {
+    int randomDrawers = 0, firstDrawer = 0, lastDrawer = 0;
+    forEachModuleType ([&]<typename M> (std::type_identity<M>) {
         static_assert (SampleModule<M> || BlockModule<M>, "every module takes the frame's position the same way");
         if constexpr (SampleModule<M>)
             if (inChain[(size_t) chainIndex<M>])
             {
-                chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
                 if constexpr (DrawsSharedRandom<M>)
-                    ++randomDrawers;
+                {
+                    firstDrawer = randomDrawers++ == 0 ? chainLength : firstDrawer;
+                    lastDrawer = chainLength;
+                }
+                chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
             }
     });
-    channelByChannel = randomDrawers > 1;
+    channelOrderedFrom = randomDrawers > 1 ? firstDrawer : 0;
+    channelOrderedTo = randomDrawers > 1 ? lastDrawer + 1 : 0;
 }
 
 void StutterEngine::prepareAllModules()
@@ -405,15 +409,19 @@ void StutterEngine::runModule (StutterEngine& engine, FrameSamples io, const Fra
 
 void StutterEngine::processFxChain (FrameSamples io, const FramePosition& frame) noexcept
 {
-    if (channelByChannel)
+    int k = 0;
+    for (; k < channelOrderedFrom; ++k)
+        chainSteps[(size_t) k](*this, io, frame);
+
+    if (channelOrderedTo > k)
     {
         for (int ch = io.first; ch < io.end; ++ch)
-            for (int k = 0; k < chainLength; ++k)
-                chainSteps[(size_t) k](*this, { io.x, ch, ch + 1 }, frame);
-        return;
+            for (int j = k; j < channelOrderedTo; ++j)
+                chainSteps[(size_t) j](*this, { io.x, ch, ch + 1 }, frame);
+        k = channelOrderedTo;
     }
 
-    for (int k = 0; k < chainLength; ++k)
+    for (; k < chainLength; ++k)
         chainSteps[(size_t) k](*this, io, frame);
 }
 

@@ -118,9 +118,10 @@ private:
     using ChainStep = void (*) (StutterEngine&, FrameSamples, const FramePosition&) noexcept;
     std::array<ChainStep, numModules> chainSteps {};
     int chainLength = 0;
-    // Set while two modules that draw from the shared random sequence are in the chain: the
-    // frame then goes through channel by channel, so their draws come in their usual order.
-    bool channelByChannel = false;
+    // While two modules that draw from the shared random sequence are in the chain, the steps
+    // from the first of them to the last go channel by channel, so the draws come in their usual
+    // order (first module's left, ..., last module's left, then the right); empty otherwise.
+    int channelOrderedFrom = 0, channelOrderedTo = 0;
     bool modulesPrepared = false;
 
     std::atomic<float>* stutterSync = nullptr;
