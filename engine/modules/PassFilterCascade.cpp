@@ -167,10 +167,10 @@ void PassFilterCascade::makeStages (float cutoff0, float q0, float cutoff1, floa
 
 void PassFilterCascade::joinLanes() noexcept
 {
-    const LaneMask fromChannelOne { 1, 1, 3, 3 };
+    // Channel one's design into both channels' lanes.
     for (auto& s : stages)
         for (FloatLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
-            *c = __builtin_shuffle (*c, fromChannelOne);
+            *c = __builtin_shufflevector (*c, *c, 1, 1, 3, 3);
     lanesSplit = false;
 }
 

@@ -121,7 +121,7 @@ FloatLanes VinylModule::generateNoise (float ageFraction) noexcept
     const FloatLanes f = rumble.nextSmoothedRandom (lanes::leftRight (unitRand (draws[0]), unitRand (draws[1])));
     // A jump in the rumble re-triggers its envelope; otherwise the envelope dies away.
     const FloatLanes jump = f - lastRumbleValue;
-    rumbleEnvelope = (jump > 0.1f) | (jump < -0.1f) ? lanes::splat (1.0f) : rumbleEnvelope * decayFactor;
+    rumbleEnvelope = ((jump > 0.1f) | (jump < -0.1f)) ? lanes::splat (1.0f) : rumbleEnvelope * decayFactor;
     lastRumbleValue = f;
 
     const float p = 0.3f * juce::jlimit (0.0f, 1.0f, 0.6f * a);
