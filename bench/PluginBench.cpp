@@ -101,9 +101,8 @@ void BM_Module (benchmark::State& state)
             for (int i = 0; i < block; ++i, ++pos)
             {
                 float frameSamples[2] = { data[0][i], data[1][i] };
-                qv::processFrameThrough (*m, { frameSamples, 0, 2 },
-                                         qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod,
-                                                                refreshPeriod));
+                m->processFrame ({ frameSamples, 0, 2 }, qv::FramePosition::at (pos % sliceLength, sliceLength,
+                                                                                pos % refreshPeriod, refreshPeriod));
                 data[0][i] = frameSamples[0];
                 data[1][i] = frameSamples[1];
             }

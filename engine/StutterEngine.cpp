@@ -404,7 +404,7 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 template <typename M>
 void StutterEngine::runModule (StutterEngine& engine, FrameSamples io, const FramePosition& frame) noexcept
 {
-    processFrameThrough (engine.module<M>(), io, frame);
+    engine.module<M>().processFrame (io, frame);
 }
 
 void StutterEngine::processFxChain (FrameSamples io, const FramePosition& frame) noexcept

@@ -100,8 +100,8 @@ struct Driver
                     float frameSamples[2] = {};
                     for (int ch = 0; ch < channels; ++ch)
                         frameSamples[ch] = buffer.getSample (ch, i);
-                    qv::processFrameThrough (*module, { frameSamples, 0, channels },
-                                             qv::FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
+                    module->processFrame ({ frameSamples, 0, channels },
+                                          qv::FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
                     for (int ch = 0; ch < channels; ++ch)
                         buffer.setSample (ch, i, frameSamples[ch]);
                 }

@@ -229,14 +229,6 @@ concept ChainModule = requires (M m, const juce::dsp::ProcessSpec& spec) {
     m.reset();
 };
 
-/** A module of the per-sample chain: process takes one channel's sample with the frame's
-    position; processSample takes the four positions instead, for callers outside the chain. */
-template <typename M>
-concept SampleModule = ChainModule<M> && requires (M m, const FramePosition& frame) {
-    { m.process (0.0f, 0, frame) } -> std::same_as<float>;
-    { m.processSample (0.0f, 0, 0, 0, 0, 0) } -> std::same_as<float>;
-};
-
 /** The samples of one frame that a module works on in place: x[first] .. x[end - 1], indexed by
     channel (0 or 1). The engine hands a module every channel of a frame in one call, so what both
     channels share (the sweep, the settings, a filter design) is worked out once a frame. */
@@ -247,29 +239,21 @@ struct FrameSamples
     int end = 0;
 };
 
-/** A per-sample module that also takes a whole frame in one call. Handing it channels one at a
-    time, in order, gives the same numbers as handing it the frame. */
+/** A module of the per-sample chain: processFrame takes all of a frame's channels with the
+    frame's position (the engine's call); process takes one channel's sample, and processSample
+    the four positions instead, for callers that go channel by channel. Handing a module channels
+    one at a time, in order, gives the same numbers as handing it the frame. */
 template <typename M>
-concept FrameModule = SampleModule<M> && requires (M m, FrameSamples io, const FramePosition& frame) {
+concept SampleModule = ChainModule<M> && requires (M m, FrameSamples io, const FramePosition& frame) {
     { m.processFrame (io, frame) } -> std::same_as<void>;
+    { m.process (0.0f, 0, frame) } -> std::same_as<float>;
+    { m.processSample (0.0f, 0, 0, 0, 0, 0) } -> std::same_as<float>;
 };
 
 /** A module that draws from the process-wide random sequence (see PlatformRandom.h) says so:
     which module takes which draw depends on the order the modules and channels run in. */
 template <typename M>
 concept DrawsSharedRandom = M::drawsSharedRandom;
-
-/** Runs one frame through a per-sample module: in one call where it takes frames, channel by
-    channel otherwise. */
-template <SampleModule M>
-void processFrameThrough (M& m, FrameSamples io, const FramePosition& frame) noexcept
-{
-    if constexpr (FrameModule<M>)
-        m.processFrame (io, frame);
-    else
-        for (int ch = io.first; ch < io.end; ++ch)
-            io.x[ch] = m.process (io.x[ch], ch, frame);
-}
 
 /** One channel's sample through a module's frame call, for callers that go channel by channel
     (tests, processSample); channels other than 0 and 1 pass through. */
