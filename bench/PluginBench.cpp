@@ -211,6 +211,18 @@ void BM_EngineDefaults (benchmark::State& state)
 }
 BENCHMARK (BM_EngineDefaults)->Unit (benchmark::kMicrosecond);
 
+/** The follow-ID stems of the modules a processor has switched on, in chain order. */
+juce::String activeModules (HLQuaverraAudioProcessor& processor)
+{
+    juce::StringArray names;
+    int index = 0;
+    qv::forEachModuleType ([&]<typename M> (std::type_identity<M>) {
+        if (processor.engine.isModuleActive (index++))
+            names.add (juce::String (M::followId).upToFirstOccurrenceOf ("Follow", false, false));
+    });
+    return names.joinIntoString (" ");
+}
+
 // Every factory preset for two seconds of playing noise, best of three rounds (a shared machine
 // preempts now and then): the slowest and the median real-time factor, and the three slowest
 // presets' names as the label.
@@ -226,6 +238,7 @@ void BM_FactoryPresets (benchmark::State& state)
     constexpr int blocksPerPreset = (int) (2.0 * rate / block);
     constexpr int rounds = 3;
     std::vector<std::pair<double, juce::String>> factors;
+    std::vector<juce::String> chains;
     for (auto _ : state)
     {
         HLQuaverraAudioProcessor processor;
@@ -235,6 +248,7 @@ void BM_FactoryPresets (benchmark::State& state)
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         std::vector<double> best (presets.factoryPresets.size(), 0.0);
+        chains.assign (presets.factoryPresets.size(), {});
         for (int round = 0; round < rounds; ++round)
             for (size_t p = 0; p < presets.factoryPresets.size(); ++p)
             {
@@ -253,14 +267,19 @@ void BM_FactoryPresets (benchmark::State& state)
                 }
                 const double audioSeconds = blocksPerPreset * block / rate;
                 best[p] = std::max (best[p], audioSeconds / std::max (1.0e-9, (double) spent.count() * 1.0e-9));
+                if (round == 0)
+                    chains[p] = activeModules (processor);
             }
         processor.setPlayHead (nullptr);
 
         factors.clear();
         for (size_t p = 0; p < best.size(); ++p)
-            factors.emplace_back (best[p], presets.factoryPresets[p].name);
+            factors.emplace_back (best[p], presets.factoryPresets[p].name + "  [" + chains[p] + "]");
     }
     std::sort (factors.begin(), factors.end());
+    if (juce::SystemStats::getEnvironmentVariable ("QV_BENCH_ALL_PRESETS", {}).isNotEmpty())
+        for (auto& [factor, name] : factors)
+            std::fprintf (stderr, "%8.1fx  %s\n", factor, name.toRawUTF8());
     if (factors.size() >= 3)
     {
         state.counters["slowest_realtime"] = factors.front().first;
