@@ -123,3 +123,26 @@ TEST (PlatformRandom, DrawingSeveralAtOnceGivesTheValuesOfSingleDrawsInOrder)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (PlatformRandom, LongRunsOfDrawsGiveTheValuesOfSingleDrawsInOrder)
+{
+    // Runs longer than the generator's leap table are taken in several leaps.
+    for (const size_t length : { size_t { 1 }, size_t { 7 }, size_t { 8 }, size_t { 9 }, size_t { 17 }, size_t { 40 } })
+    {
+        qv::seedPlatformRand (97u);
+        std::vector<int> one;
+        for (size_t i = 0; i < length + 1; ++i)
+            one.push_back (qv::platformRand());
+
+        qv::seedPlatformRand (97u);
+        std::vector<int> run (length);
+        qv::platformRand (std::span (run));
+        run.push_back (qv::platformRand());
+        EXPECT_EQ (run, one) << length;
+    }
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "PlatformRandom.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace qv
@@ -18,6 +20,22 @@ constexpr int drawOf (std::uint32_t seed) noexcept
 {
     return (int) ((seed / 65536u) % 32768u);
 }
+
+/** k steps of the generator as one: s -> multiplier[k] s + increment[k] (mod 2^32), so the draws
+    of a run are worked out side by side rather than one after another. */
+struct Leap
+{
+    std::uint32_t multiplier = 1u, increment = 0u;
+};
+
+constexpr int leapCount = 8;
+
+constexpr std::array<Leap, leapCount + 1> leaps = [] {
+    std::array<Leap, leapCount + 1> l {};
+    for (size_t k = 1; k < l.size(); ++k)
+        l[k] = { l[k - 1].multiplier * 1103515245u, nextSeed (l[k - 1].increment) };
+    return l;
+}();
 } // namespace
 
 int platformRand() noexcept
@@ -39,10 +57,16 @@ void platformRand (std::span<int> values) noexcept
     do
     {
         last = s;
-        for (auto& v : values)
+        size_t i = 0;
+        // Runs of up to leapCount draws straight from the run's first seed.
+        while (i < values.size())
         {
-            last = nextSeed (last);
-            v = drawOf (last);
+            const size_t n = std::min (values.size() - i, (size_t) leapCount);
+            const std::uint32_t from = last;
+            for (size_t k = 1; k <= n; ++k)
+                values[i + k - 1] = drawOf (leaps[k].multiplier * from + leaps[k].increment);
+            last = leaps[n].multiplier * from + leaps[n].increment;
+            i += n;
         }
     } while (! randSeed.compare_exchange_weak (s, last, std::memory_order_relaxed));
 }

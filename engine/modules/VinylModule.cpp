@@ -9,10 +9,12 @@ namespace qv
 
 namespace
 {
-/** A draw of the shared 15-bit source as a uniform value 0..1. */
-float unitRand (int draw) noexcept
+/** Draws of the shared 15-bit source as uniform values 0..1, lane by lane. */
+FloatLanes unitRand (const std::array<int, 4>& draws) noexcept
 {
-    return (float) draw / (float) platformRandMax;
+    // Read one by one: the draws were just stored one by one, and a single wide read of them
+    // would stall until the stores are through.
+    return FloatLanes { (float) draws[0], (float) draws[1], (float) draws[2], (float) draws[3] } / (float) platformRandMax;
 }
 
 
@@ -47,12 +49,43 @@ FloatLanes RandomStepGenerator::nextSmoothedRandom (FloatLanes r) noexcept
     return out + (n - out) * blend;
 }
 
-float nextRandomFloat (juce::int64& seed) noexcept
+namespace
 {
-    seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+constexpr juce::uint64 randomMultiplier = 0x5deece66dULL, randomIncrement = 11, randomMask = 0xffffffffffffULL;
+
+/** nextFloat's value for the seed it has just stepped to. */
+float randomFloatOf (juce::uint64 seed) noexcept
+{
     const auto result = static_cast<float> (static_cast<juce::uint32> (seed >> 16))
                         / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
     return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+}
+
+/** k steps of juce::Random as one: s -> multiplier[k] s + increment[k] (mod 2^48), so a frame's
+    four values are worked out side by side rather than one after another. */
+struct RandomLeap
+{
+    juce::uint64 multiplier = 1, increment = 0;
+};
+
+constexpr std::array<RandomLeap, 5> randomLeaps = [] {
+    std::array<RandomLeap, 5> l {};
+    for (size_t k = 1; k < l.size(); ++k)
+        l[k] = { (l[k - 1].multiplier * randomMultiplier) & randomMask,
+                 (l[k - 1].increment * randomMultiplier + randomIncrement) & randomMask };
+    return l;
+}();
+
+juce::uint64 leap (juce::uint64 seed, size_t k) noexcept
+{
+    return (randomLeaps[k].multiplier * seed + randomLeaps[k].increment) & randomMask;
+}
+} // namespace
+
+float nextRandomFloat (juce::int64& seed) noexcept
+{
+    seed = (juce::int64) ((((juce::uint64) seed) * randomMultiplier + randomIncrement) & randomMask);
+    return randomFloatOf ((juce::uint64) seed);
 }
 
 std::span<const SettingRow<VinylModule>> VinylModule::settingRows()
@@ -105,10 +138,10 @@ FloatLanes VinylModule::generateNoise (float ageFraction) noexcept
 
     // The frame's four values of its own generator, in the order they are used: the left and
     // right rumble rates, then the left and right hiss.
-    juce::int64 seed = random.getSeed();
-    const float rateLeft = nextRandomFloat (seed), rateRight = nextRandomFloat (seed);
-    const float hissLeft = nextRandomFloat (seed), hissRight = nextRandomFloat (seed);
-    random.setSeed (seed);
+    const auto seed = (juce::uint64) random.getSeed();
+    const float rateLeft = randomFloatOf (leap (seed, 1)), rateRight = randomFloatOf (leap (seed, 2));
+    const float hissLeft = randomFloatOf (leap (seed, 3)), hissRight = randomFloatOf (leap (seed, 4));
+    random.setSeed ((juce::int64) leap (seed, 4));
 
     // New rates every frame.
     rumble.setRate ((0.5f + 11.5f * a) + 2.0f * lanes::leftRight (rateLeft, rateRight));
@@ -118,14 +151,15 @@ FloatLanes VinylModule::generateNoise (float ageFraction) noexcept
     std::array<int, 4> draws;
     platformRand (draws);
 
-    const FloatLanes f = rumble.nextSmoothedRandom (lanes::leftRight (unitRand (draws[0]), unitRand (draws[1])));
+    const FloatLanes u = unitRand (draws);
+    const FloatLanes f = rumble.nextSmoothedRandom (lanes::leftRight (u[0], u[1]));
     // A jump in the rumble re-triggers its envelope; otherwise the envelope dies away.
     const FloatLanes jump = f - lastRumbleValue;
     rumbleEnvelope = ((jump > 0.1f) | (jump < -0.1f)) ? lanes::splat (1.0f) : rumbleEnvelope * decayFactor;
     lastRumbleValue = f;
 
     const float p = 0.3f * juce::jlimit (0.0f, 1.0f, 0.6f * a);
-    const FloatLanes c = lanes::leftRight (unitRand (draws[2]), unitRand (draws[3]));
+    const FloatLanes c = lanes::leftRight (u[2], u[3]);
     const FloatLanes click = p > c ? c / p : FloatLanes {};
 
     const FloatLanes hiss = hissFilter.process (hissCoeffs, 0.08f * a * (2.0f * lanes::leftRight (hissLeft, hissRight) - 1.0f), lanes::ofChannels (0, 4));
@@ -180,23 +214,25 @@ void VinylModule::processFrame (FrameSamples io, const FramePosition& frame) noe
             n = noise;
         }
 
-        // The de-click gains of the frame, 1 where there is none (which changes no sample).
+        // The de-click gains of the frame, 1 where there is none (which changes no sample); the
+        // ramps are asked only near a segment's ends.
         float fadeIn = 1.0f, fadeOut = 1.0f;
+        const int ramp = declicker.getRampLength();
         if (mode == followRefresh)
         {
-            if (frame.sliceLength < frame.refreshPeriod)
+            if (frame.sliceLength < frame.refreshPeriod && (frame.refreshPos < ramp || frame.refreshPos > frame.refreshPeriod - ramp))
             {
                 fadeIn = declicker.inOutGain (frame.refreshPos, frame.refreshPeriod);
                 fadeOut = declicker.outGain (frame.refreshPos, frame.refreshPeriod);
             }
         }
-        else
+        else if (frame.slicePos < ramp || frame.slicePos > frame.sliceLength - ramp)
         {
             fadeIn = declicker.inOutGain (frame.slicePos, frame.sliceLength);
         }
         const FloatLanes w = (g + n) * fadeIn * fadeOut;
 
-        y = outGain * (g + m / 100.0f * (w - g));
+        y = outGain * (g + mixShare.map (m, [] (float v) { return v / 100.0f; }) * (w - g));
         if (! mono)
             y = y < -1.0f ? -1.0f : (1.0f < y ? 1.0f : y);
     }

@@ -85,8 +85,9 @@ private:
     FloatLanes noise {};
     FloatLanes lastRumbleValue {};
     bool prepared = false;
-    // The last input and output gains, per distinct level.
+    // The last input and output gains, per distinct level, and the wet share, per distinct mix.
     CachedGain inputGain, outputGain;
+    CachedValue mixShare;
 };
 
 } // namespace qv
