@@ -1,6 +1,7 @@
 #include "TelephoneModule.h"
 
-#include "FastTan.h"
+#include "DesignAhead.h"
+#include "FastTanLanes.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -35,7 +36,7 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
     cutSine = std::sin (omega);
     cutCosineTerm = -2 * std::cos (omega);
 
-    designedPeak = std::numeric_limits<float>::quiet_NaN();
+    designedPeak = pendingPeak = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -48,49 +49,93 @@ void TelephoneModule::reset() noexcept
     updateFilters (peak);
 }
 
+float TelephoneModule::peakFraction (float peakPercent) noexcept
+{
+    return juce::jlimit (0.0f, 100.0f, std::isfinite (peakPercent) ? peakPercent : 0.0f) * 0.01f;
+}
+
 void TelephoneModule::updateFilters (float peakPercent) noexcept
 {
-    if (! prepared)
-        return;
+    if (prepared)
+        useDesign (peakFraction (peakPercent), std::numeric_limits<float>::quiet_NaN());
+}
 
-    const float p = juce::jlimit (0.0f, 100.0f, std::isfinite (peakPercent) ? peakPercent : 0.0f) * 0.01f;
+std::array<TelephoneModule::Design, 2> TelephoneModule::designPair (float p0, float p1) const noexcept
+{
+    // The framework's makeHighPass, makePeakFilter and makeLowPass, operation for operation, with
+    // their normalisation by a0 (which is 1 for the two pass designs). The tangents are inlined
+    // and the cut's sine and cosine, whose frequency never moves, come from prepare(). Every
+    // design is a long chain of dependent steps, so two peak fractions are designed side by side,
+    // lane by lane, in the time of one. The two pass designs differ only in n (the tangent or its
+    // reciprocal) and a sign: the high-pass of p0, the low-pass of p0, the high-pass of p1 and the
+    // low-pass of p1 run in lanes 0 to 3.
+    const FloatLanes p { p0, p0, p1, p1 };
+    // Kept below Nyquist so that low sample rates still give stable designs.
+    const float maxFrequency = 0.45f * sampleRate;
+    const FloatLanes q = 1.1f + 2.2f * p;
+    const FloatLanes invQ = 1 / q;
+
+    const LaneMask lowPass { 0, -1, 0, -1 };
+    const FloatLanes frequency = lowPass ? 4400.0f - 2200.0f * p : 570.0f + 1140.0f * p;
+    const FloatLanes angle = juce::MathConstants<float>::pi * lanes::min (frequency, lanes::splat (maxFrequency)) / sampleRate;
+    FloatLanes tangent;
+    if (lanes::fitsFastTanSmall (angle))
+        tangent = lanes::fastTanSmall (angle);
+    else
+        tangent = FloatLanes { fastTan (angle[0]), fastTan (angle[1]), fastTan (angle[2]), fastTan (angle[3]) };
+    const FloatLanes n = lowPass ? 1 / tangent : tangent;
+    const FloatLanes nSquared = n * n;
+    const FloatLanes c1 = 1 / (1 + invQ * n + nSquared);
+    // c1 2 (n^2 - 1) for the high-pass, c1 2 (1 - n^2) for the low-pass: the same numbers negated.
+    const FloatLanes a1 = c1 * 2 * ((nSquared - 1) * FloatLanes { 1.0f, -1.0f, 1.0f, -1.0f });
+    const FloatLanes a2 = c1 * (1 - invQ * n + nSquared);
+
+    // The cut of p0 in lane 0 and of p1 in lane 1.
+    const FloatLanes cutP { p0, p1, p0, p1 };
+    const FloatLanes gainFactor { std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p0)), std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p1)),
+                                  1.0f, 1.0f };
+    const FloatLanes root { std::sqrt (gainFactor[0]), std::sqrt (gainFactor[1]), 1.0f, 1.0f };
+    const FloatLanes a = 0.0f < root ? root : FloatLanes {}; // std::max (0.0f, root)
+    const FloatLanes alpha = cutSine / ((1.8f + 3.6f * cutP) * 2);
+    const FloatLanes alphaTimesA = alpha * a;
+    const FloatLanes alphaOverA = alpha / a;
+    const FloatLanes a0Inv = 1.0f / (1 + alphaOverA);
+    const FloatLanes cutB0 = (1 + alphaTimesA) * a0Inv, cutB1 = cutCosineTerm * a0Inv;
+    const FloatLanes cutB2 = (1 - alphaTimesA) * a0Inv, cutA2 = (1 - alphaOverA) * a0Inv;
+
+    std::array<Design, 2> d;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const int hp = (int) (2 * i), lp = hp + 1, cut = (int) i;
+        d[i] = { c1[hp], a1[hp], a2[hp], cutB0[cut], cutB1[cut], cutB2[cut], cutA2[cut], c1[lp], a1[lp], a2[lp] };
+    }
+    return d;
+}
+
+void TelephoneModule::useDesign (float p, float pNext) noexcept
+{
     if (p == designedPeak)
         return;
     designedPeak = p;
 
-    // Kept below Nyquist so that low sample rates still give stable designs.
-    const float maxFrequency = 0.45f * sampleRate;
-    const float q = 1.1f + 2.2f * p;
-    const float invQ = 1 / q;
-
-    // The framework's makeHighPass, makePeakFilter and makeLowPass, operation for operation, with
-    // their normalisation by a0 (which is 1 for the two pass designs). The tangents are inlined
-    // and the cut's sine and cosine, whose frequency never moves, come from prepare().
+    Design d;
+    if (p == pendingPeak)
     {
-        const float n = fastTan (juce::MathConstants<float>::pi * std::min (570.0f + 1140.0f * p, maxFrequency) / sampleRate);
-        const float nSquared = n * n;
-        const float c1 = 1 / (1 + invQ * n + nSquared);
-        stages[0] = StageLanes { lanes::splat (c1), lanes::splat (c1 * -2), lanes::splat (c1),
-                                 lanes::splat (c1 * 2 * (nSquared - 1)), lanes::splat (c1 * (1 - invQ * n + nSquared)) };
+        d = pendingDesign;
     }
+    else
     {
-        const float gainFactor = std::pow (10.0f, 0.05f * (-0.75f - 1.5f * p));
-        const float a = std::max (0.0f, std::sqrt (gainFactor));
-        const float alpha = cutSine / ((1.8f + 3.6f * p) * 2);
-        const float alphaTimesA = alpha * a;
-        const float alphaOverA = alpha / a;
-        const float a0Inv = 1.0f / (1 + alphaOverA);
-        stages[1] = StageLanes { lanes::splat ((1 + alphaTimesA) * a0Inv), lanes::splat (cutCosineTerm * a0Inv),
-                                 lanes::splat ((1 - alphaTimesA) * a0Inv), lanes::splat (cutCosineTerm * a0Inv),
-                                 lanes::splat ((1 - alphaOverA) * a0Inv) };
+        const auto pair = designPair (p, pNext == pNext ? pNext : p);
+        d = pair[0];
+        pendingDesign = pair[1];
+        pendingPeak = pNext;
     }
-    {
-        const float n = 1 / fastTan (juce::MathConstants<float>::pi * std::min (4400.0f - 2200.0f * p, maxFrequency) / sampleRate);
-        const float nSquared = n * n;
-        const float c1 = 1 / (1 + invQ * n + nSquared);
-        stages[2] = StageLanes { lanes::splat (c1), lanes::splat (c1 * 2), lanes::splat (c1),
-                                 lanes::splat (c1 * 2 * (1 - nSquared)), lanes::splat (c1 * (1 - invQ * n + nSquared)) };
-    }
+    stages[0] = StageLanes { lanes::splat (d[0]), lanes::splat (d[0] * -2), lanes::splat (d[0]), lanes::splat (d[1]),
+                             lanes::splat (d[2]) };
+    stages[1] = StageLanes { lanes::splat (d[3]), lanes::splat (d[4]), lanes::splat (d[5]), lanes::splat (d[4]),
+                             lanes::splat (d[6]) };
+    stages[2] = StageLanes { lanes::splat (d[7]), lanes::splat (d[7] * 2), lanes::splat (d[7]), lanes::splat (d[8]),
+                             lanes::splat (d[9]) };
 }
 
 void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -109,7 +154,10 @@ void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame)
         return;
     }
 
-    updateFilters (sweep (peak, peakRange));
+    // The next frame's peak is designed with this one's: a sweep moves on by one sample's step.
+    const float peakStart = peak, peakEnd = peakRange;
+    useDesign (peakFraction (sweep (peakStart, peakEnd)),
+               peakFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (peakStart, peakEnd)));
 
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
     std::array<StageState, 3> next;

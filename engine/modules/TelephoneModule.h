@@ -61,6 +61,18 @@ private:
         FloatLanes z0 {}, z1 {};
     };
 
+    /** The numbers that make up the three stages' design: the high-pass's c1, a1, a2 (its b's are
+        c1, -2 c1, c1), the cut's b0, b1 (= a1), b2, a2, the low-pass's c1, a1, a2 (b's c1, 2 c1, c1). */
+    using Design = std::array<float, 10>;
+
+    /** The designs for two peak fractions 0..1. */
+    std::array<Design, 2> designPair (float p0, float p1) const noexcept;
+    /** Makes the stages those of the peak fraction p: the design made with the last one when it
+        was for p, else a new one, made together with that of pNext (not a number: none). */
+    void useDesign (float p, float pNext) noexcept;
+    /** The peak fraction a peak setting in percent stands for. */
+    static float peakFraction (float peakPercent) noexcept;
+
     bool prepared = false;
     // High-pass, cut and low-pass, both channels of each run side by side.
     std::array<StageLanes, 3> stages;
@@ -69,6 +81,9 @@ private:
     // The peak fraction the stages were last designed for; a repeat design would give the
     // same numbers, so it is skipped.
     float designedPeak = std::numeric_limits<float>::quiet_NaN();
+    // The design made together with the last one, for the peak a sweep asks for next.
+    Design pendingDesign {};
+    float pendingPeak = std::numeric_limits<float>::quiet_NaN();
     // The cut's sin (omega) and -2 cos (omega), fixed for a sample rate.
     float cutSine = 0.0f, cutCosineTerm = 0.0f;
     // The last input and output gains, per distinct level.
