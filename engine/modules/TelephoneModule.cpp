@@ -57,7 +57,7 @@ float TelephoneModule::peakFraction (float peakPercent) noexcept
 void TelephoneModule::updateFilters (float peakPercent) noexcept
 {
     if (prepared)
-        useDesign (peakFraction (peakPercent), std::numeric_limits<float>::quiet_NaN());
+        useDesign (peakFraction (peakPercent), [] { return std::numeric_limits<float>::quiet_NaN(); });
 }
 
 std::array<TelephoneModule::Design, 2> TelephoneModule::designPair (float p0, float p1) const noexcept
@@ -112,7 +112,8 @@ std::array<TelephoneModule::Design, 2> TelephoneModule::designPair (float p0, fl
     return d;
 }
 
-void TelephoneModule::useDesign (float p, float pNext) noexcept
+template <typename NextPeak>
+void TelephoneModule::useDesign (float p, NextPeak&& nextPeak) noexcept
 {
     if (p == designedPeak)
         return;
@@ -125,6 +126,7 @@ void TelephoneModule::useDesign (float p, float pNext) noexcept
     }
     else
     {
+        const float pNext = nextPeak();
         const auto pair = designPair (p, pNext == pNext ? pNext : p);
         d = pair[0];
         pendingDesign = pair[1];
@@ -156,8 +158,9 @@ void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame)
 
     // The next frame's peak is designed with this one's: a sweep moves on by one sample's step.
     const float peakStart = peak, peakEnd = peakRange;
-    useDesign (peakFraction (sweep (peakStart, peakEnd)),
-               peakFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (peakStart, peakEnd)));
+    useDesign (peakFraction (sweep (peakStart, peakEnd)), [&] {
+        return peakFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (peakStart, peakEnd));
+    });
 
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
     std::array<StageState, 3> next;
@@ -177,7 +180,7 @@ void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame)
     const LaneMask finite = lanes::isFinite (y);
     const auto settle = [finite] (FloatLanes z) {
 #if JUCE_INTEL
-        return lanes::select (finite & ((z < -1.0e-8f) | (z > 1.0e-8f)), z, FloatLanes {});
+        return lanes::select (finite & (lanes::abs (z) > 1.0e-8f), z, FloatLanes {});
 #else
         return lanes::select (finite, z, FloatLanes {});
 #endif

@@ -68,8 +68,10 @@ private:
     /** The designs for two peak fractions 0..1. */
     std::array<Design, 2> designPair (float p0, float p1) const noexcept;
     /** Makes the stages those of the peak fraction p: the design made with the last one when it
-        was for p, else a new one, made together with that of pNext (not a number: none). */
-    void useDesign (float p, float pNext) noexcept;
+        was for p, else a new one, made together with that of the fraction nextPeak() gives (not a
+        number: none). */
+    template <typename NextPeak>
+    void useDesign (float p, NextPeak&& nextPeak) noexcept;
     /** The peak fraction a peak setting in percent stands for. */
     static float peakFraction (float peakPercent) noexcept;
 
