@@ -369,3 +369,6 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+// The other presets built on saturation and tape.
+BENCHMARK (BM_FactoryPreset)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Unit (benchmark::kMicrosecond);

@@ -98,6 +98,12 @@ Lanes copySign (Lanes a, Lanes v) noexcept
     return (Lanes) (((LaneMask) a & ~signBit) | ((LaneMask) v & signBit));
 }
 
+/** std::max (lo, v) lane by lane. */
+Lanes max (float lo, Lanes v) noexcept
+{
+    return v < lanes::splat (lo) ? lanes::splat (lo) : v;
+}
+
 /** Whether the condition holds in channel 0's or channel 1's lane. */
 bool either (LaneMask m) noexcept
 {
@@ -129,7 +135,9 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
     const float go = outputGain (sweep (output, outputRange));
 
     updateShelfFilters (w);
-    if (io.end == 2) // channel 1 ends the frame: the next frame's shelf, while nothing waits on it
+    // Channel 1 ends the frame: the next frame's shelf, while nothing waits on it (a warmth that
+    // stands still has it already).
+    if (io.end == 2 && std::abs (warmthRange - warmth) >= 0.001f)
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
 
@@ -170,8 +178,7 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
     if (D >= 0.001f)
     {
         // (The envelope is never negative: 1 - 0.3 env is at most 1 already.)
-        const Lanes eased = 1.0f - 0.3f * env;
-        const Lanes k = D * (eased < lanes::splat (0.1f) ? lanes::splat (0.1f) : eased);
+        const Lanes k = D * max (0.1f, 1.0f - 0.3f * env);
         // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
         // overflowing into inf - inf on huge inputs and changes no result.
         const Lanes B = (6.0f * k + 1.0f) * lanes::limit (-10.0f, 10.0f, v);
