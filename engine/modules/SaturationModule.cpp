@@ -185,8 +185,8 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
         const Lanes B2 = B * B;
         // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
         const Lanes C = lanes::fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
-        // v + (C / (1.5k + 1) - v) k, with all that waits only on k ready before the tanh is.
-        const Lanes shaped = v * (1.0f - k) + C * (k / (1.5f * k + 1.0f));
+        const Lanes ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
+        const Lanes shaped = v + (C * ease - v) * k;
         v = D >= 0.01f ? shaped : (k >= lanes::splat (0.001f) ? shaped : v);
     }
 
@@ -195,7 +195,7 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
 
     // Stage 2: soft knee.
     if (const LaneMask over = a > lanes::splat (knee); H >= 0.001f && either (over))
-        a = over ? (a - knee) * (1.0f / (3.0f * H + 1.0f)) + knee : a;
+        a = over ? (a - knee) / (3.0f * H + 1.0f) + knee : a;
 
     // Stage 3: colour.
     if (W >= 0.01f)
@@ -208,7 +208,7 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
     if (const LaneMask over = a >= lanes::splat (L); either (over))
     {
         const float headroom = 1.0f - L;
-        a = over ? lanes::fastTanh ((a - L) * (1.0f / headroom)) * headroom + L : a;
+        a = over ? lanes::fastTanh ((a - L) / headroom) * headroom + L : a;
     }
 
     lanes::store (io, wetGain * copySign (a, v) + dryGain * x);
