@@ -90,7 +90,8 @@ namespace
 using Lanes = FloatLanes;
 
 /** The sign bit of every lane. */
-constexpr LaneMask signBit = LaneMask { 1, 1, 1, 1 } << 31;
+constexpr int signOnly = std::numeric_limits<int>::min();
+constexpr LaneMask signBit { signOnly, signOnly, signOnly, signOnly };
 
 /** |a| with the sign of v, lane by lane (std::copysign). */
 Lanes copySign (Lanes a, Lanes v) noexcept
