@@ -372,5 +372,5 @@ const bool registered = [] {
 
 // The presets built on the telephone, bitcrusher, vinyl and lofi modules: "63-Unstable Glitchy Rhythm",
 // "65-Phone in a box", "66-Far Away Phone", "69-Phone Resonance Sweep", "74-Old Phone Triplet FX",
-// "102-Broken Radio".
-BENCHMARK (BM_FactoryPreset)->Arg (62)->Arg (64)->Arg (65)->Arg (68)->Arg (73)->Arg (101)->Unit (benchmark::kMicrosecond);
+// "102-Broken Radio"; and the others built on saturation and tape.
+BENCHMARK (BM_FactoryPreset)->Arg (62)->Arg (64)->Arg (65)->Arg (68)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (101)->Unit (benchmark::kMicrosecond);

@@ -141,3 +141,52 @@ TEST (SaturationModule, SweptWarmthSoundsTheSameWithTheShelfDesignedAheadOrOnThe
         ASSERT_EQ (y, mono.processSample (x, 0, pos, sliceLength, i, 3000)) << "frame " << i;
     }
 }
+
+TEST (SaturationModule, EachChannelOfAFrameSoundsAsItDoesAlone)
+{
+    // Both channels run side by side, and the knee, limit and overflow steps run when either
+    // channel needs them: the other channel must come out as if it had been processed alone.
+    struct Case
+    {
+        const char* name;
+        float left, right; // amplitudes of two sines at different frequencies
+        float drive;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "quiet beside loud", 0.05f, 1.5f, 60.0f },
+        { "loud beside quiet", 1.5f, 0.05f, 60.0f },
+        { "overflow beside music", inf, 0.5f, 40.0f },
+        { "music beside overflow", 0.5f, inf, 40.0f },
+        { "silence beside loud, no drive", 0.0f, 2.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        qv::SaturationModule stereo, left, right;
+        for (auto* m : { &stereo, &left, &right })
+        {
+            prepareModule (*m, 48000.0);
+            setSaturation (*m, c.drive, 70.0f, 100.0f);
+            m->driveRange = 100.0f; // sweeps, so the drive and the knee move from frame to frame
+        }
+        for (int i = 0; i < 4000; ++i)
+        {
+            // The overflow arrives now and then, between stretches of ordinary signal.
+            const bool overflowNow = i % 500 == 250;
+            const auto sample = [&] (float amplitude, double hz) {
+                if (std::isinf (amplitude))
+                    return overflowNow ? amplitude : 0.4f * (float) std::sin (twoPi * hz * i / 48000.0);
+                return amplitude * (float) std::sin (twoPi * hz * i / 48000.0);
+            };
+            float frame[2] = { sample (c.left, 110.0), sample (c.right, 370.0) };
+            const float aloneLeft = left.processSample (frame[0], 0, i % 900, 900, i, 4000);
+            // (Fed as channel 0, so a lane mix-up cannot hide on both sides.)
+            const float aloneRight = right.processSample (frame[1], 0, i % 900, 900, i, 4000);
+            stereo.processFrame ({ frame, 0, 2 }, qv::FramePosition::at (i % 900, 900, i, 4000));
+            // (An overflow itself comes out as it came in, dry: not a number both ways.)
+            const auto same = [] (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+            ASSERT_TRUE (same (frame[0], aloneLeft)) << c.name << ", frame " << i << ": " << frame[0] << " vs " << aloneLeft;
+            ASSERT_TRUE (same (frame[1], aloneRight)) << c.name << ", frame " << i << ": " << frame[1] << " vs " << aloneRight;
+        }
+    }
+}

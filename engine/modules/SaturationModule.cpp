@@ -30,9 +30,6 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    for (auto& f : lowShelf)
-        f.coefficients = &shelf.coefficients();
-
     // The shelf's corner (450 Hz, held below Nyquist at low rates) never moves: its cosine and
     // sine serve every redesign. Same float operations as the framework's low-shelf maker.
     const float corner = std::min (450.0f, 0.45f * sampleRate);
@@ -49,9 +46,8 @@ void SaturationModule::reset() noexcept
     if (! prepared)
         return;
 
-    for (auto& f : lowShelf)
-        f.reset();
-    envelope = {};
+    shelfState.reset();
+    envelope = FloatLanes {};
     updateShelfFilters (warmth);
 }
 
@@ -89,6 +85,39 @@ BiquadCoefficients SaturationModule::shelfDesign (float w) const noexcept
     return c;
 }
 
+namespace
+{
+using Lanes = FloatLanes;
+
+/** The sign bit of every lane. */
+constexpr int signOnly = std::numeric_limits<int>::min();
+constexpr LaneMask signBit { signOnly, signOnly, signOnly, signOnly };
+
+/** |a| with the sign of v, lane by lane (std::copysign). */
+Lanes copySign (Lanes a, Lanes v) noexcept
+{
+    return (Lanes) (((LaneMask) a & ~signBit) | ((LaneMask) v & signBit));
+}
+
+/** std::max (lo, v) lane by lane. */
+Lanes max (float lo, Lanes v) noexcept
+{
+    return v < lanes::splat (lo) ? lanes::splat (lo) : v;
+}
+
+/** Whether the condition holds in channel 0's or channel 1's lane. */
+bool either (LaneMask m) noexcept
+{
+    return (m[0] | m[1]) != 0;
+}
+
+/** The framework's snap of a filter state to zero, lane by lane. */
+Lanes snapToZero (Lanes z) noexcept
+{
+    return lanes::abs (z) > lanes::splat (1.0e-8f) ? z : Lanes {};
+}
+} // namespace
+
 void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int follow = followMode;
@@ -107,7 +136,9 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
     const float go = outputGain (sweep (output, outputRange));
 
     updateShelfFilters (w);
-    if (io.end == 2) // channel 1 ends the frame: the next frame's shelf, while nothing waits on it
+    // Channel 1 ends the frame: the next frame's shelf, while nothing waits on it (a warmth that
+    // stands still has it already).
+    if (io.end == 2 && std::abs (warmthRange - warmth) >= 0.001f)
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
 
@@ -122,59 +153,66 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
     const float wetGain = go * (m * 0.01f) * makeUp;
     const float dryGain = 1.0f - m * 0.01f;
 
-    for (int c = io.first; c < io.end; ++c)
+    // Both channels side by side. A condition that rarely holds (an overflow, a level past the
+    // knee or the limit) is tested for both lanes at once and skipped when neither needs it, so
+    // the usual sample waits on no selection; where one does, it picks lane by lane.
+    const LaneMask active = lanes::ofFrame (io);
+    const Lanes x = lanes::load (io);
+    BiquadLaneCoefficients shelfLanes;
+    shelfLanes = shelf.coefficients();
+    Lanes v = shelfState.process (shelfLanes, x * gi, active);
+    // An overflowing input must not leave the shelf stuck on infinity or NaN.
+    if (const LaneMask overflow = ~lanes::isFinite (v) & active; either (overflow))
     {
-        const float x = io.x[c];
-        const auto ch = (size_t) c;
-        float v = lowShelf[ch].processSample (x * gi);
-        if (std::isfinite (v))
-        {
-            lowShelf[ch].snapToZero();
-        }
-        else
-        {
-            // An overflowing input must not leave the shelf stuck on infinity or NaN.
-            lowShelf[ch].reset();
-            v = 0.0f;
-        }
-
-        float& env = envelope[ch];
-        env = std::abs (v) * 0.001f + env * 0.999f;
-        if (env < 1.0e-15f)
-            env = 0.0f; // no denormals on long silence
-
-        // Stage 1: polynomial tanh whose strength eases off with the level.
-        const float k = D * std::max (0.1f, std::min (1.0f - 0.3f * env, 1.0f));
-        if (k >= 0.001f)
-        {
-            // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
-            // overflowing into inf - inf on huge inputs and changes no result (and waits on no k).
-            const float B = (6.0f * k + 1.0f) * std::max (-10.0f, std::min (v, 10.0f));
-            const float B2 = B * B;
-            // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
-            const float C = fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
-            const float ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
-            v = v + (C * ease - v) * k;
-        }
-
-        // Stages 2 to 4 keep the sign and shape the magnitude.
-        float a = std::abs (v);
-
-        // Stage 2: soft knee.
-        if (H >= 0.001f && a > knee)
-            a = (a - knee) / (3.0f * H + 1.0f) + knee;
-
-        // Stage 3: colour.
-        if (W >= 0.01f)
-            a = a + a * a * (0.08f * W + 0.04f * W * a * a);
-
-        // Stage 4: limit.
-        if (a >= L)
-            a = fastTanh ((a - L) / (1.0f - L)) * (1.0f - L) + L;
-
-        v = std::copysign (a, v);
-        io.x[c] = wetGain * v + dryGain * x;
+        shelfState.z0 = overflow ? Lanes {} : shelfState.z0;
+        shelfState.z1 = overflow ? Lanes {} : shelfState.z1;
+        v = overflow ? Lanes {} : v;
     }
+    shelfState.z0 = snapToZero (shelfState.z0);
+    shelfState.z1 = snapToZero (shelfState.z1);
+
+    const Lanes env = lanes::abs (v) * 0.001f + envelope * 0.999f;
+    // No denormals on long silence (below 1e-15 the drive below sees the same 1 - 0.3 x env).
+    envelope = active ? (env < lanes::splat (1.0e-15f) ? Lanes {} : env) : envelope;
+
+    // Stage 1: polynomial tanh whose strength eases off with the level (k >= D / 10).
+    if (D >= 0.001f)
+    {
+        // (The envelope is never negative: 1 - 0.3 env is at most 1 already.)
+        const Lanes k = D * max (0.1f, 1.0f - 0.3f * env);
+        // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
+        // overflowing into inf - inf on huge inputs and changes no result.
+        const Lanes B = (6.0f * k + 1.0f) * lanes::limit (-10.0f, 10.0f, v);
+        const Lanes B2 = B * B;
+        // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
+        const Lanes C = lanes::fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
+        const Lanes ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
+        const Lanes shaped = v + (C * ease - v) * k;
+        v = D >= 0.01f ? shaped : (k >= lanes::splat (0.001f) ? shaped : v);
+    }
+
+    // Stages 2 to 4 keep the sign and shape the magnitude.
+    Lanes a = lanes::abs (v);
+
+    // Stage 2: soft knee.
+    if (const LaneMask over = a > lanes::splat (knee); H >= 0.001f && either (over))
+        a = over ? (a - knee) / (3.0f * H + 1.0f) + knee : a;
+
+    // Stage 3: colour.
+    if (W >= 0.01f)
+    {
+        const float quartic = 0.04f * W;
+        a = a + a * a * (0.08f * W + quartic * a * a);
+    }
+
+    // Stage 4: limit.
+    if (const LaneMask over = a >= lanes::splat (L); either (over))
+    {
+        const float headroom = 1.0f - L;
+        a = over ? lanes::fastTanh ((a - L) / headroom) * headroom + L : a;
+    }
+
+    lanes::store (io, wetGain * copySign (a, v) + dryGain * x);
 }
 
 } // namespace qv

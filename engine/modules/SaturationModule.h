@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "ChannelLanes.h"
 #include "DesignAhead.h"
 #include "ModuleCommon.h"
 
@@ -51,9 +51,9 @@ public:
 private:
     bool prepared = false;
     float shelfCos = 1.0f, shelfSin = 0.0f; // of the shelf's corner, set in prepare
-    std::array<BiquadFilter, 2> lowShelf;
     DesignAhead shelf; // shared by both channels, keyed by the warmth fraction
-    std::array<float, 2> envelope {};
+    BiquadLanes shelfState; // channel c's shelf in lane c
+    FloatLanes envelope {}; // channel c's level follower in lane c
 
     static float warmthFraction (float warmthPercent) noexcept;
     BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;

@@ -75,6 +75,8 @@ void TapeSimModule::prepare (const juce::dsp::ProcessSpec& spec)
         d.prepare (capacity);
     wowStep = 0.5f / sampleRate;
     flutterStep = 15.0f / sampleRate;
+    swingSamples = 0.01f * sampleRate * 0.1f;
+    maximumDelay = 0.01f * sampleRate;
 
     updateToneFilters();
     prepared = true;
@@ -87,7 +89,7 @@ void TapeSimModule::reset() noexcept
         d.reset();
     lowPass.reset();
     highPass.reset();
-    noisePhase = {};
+    noisePhase = FloatLanes {};
     wowPhase = 0.0f;
     flutterPhase = 0.0f;
 }
@@ -129,20 +131,11 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
     const FloatLanes h = inGain * FloatLanes { left ? io.x[0] : 0.0f, right ? io.x[1] : 0.0f };
 
     // The fixed band (a stray NaN or infinity would stay in the filters for good), then the
-    // saturation.
+    // saturation: tanh ((3s + 1) t) / (0.5s + 1), the division one reciprocal for the frame.
     FloatLanes t = lowPass.process (lowPassCoeffs, highPass.process (highPassCoeffs, lanes::sanitise (h), active), active);
     const float s = (W + F) * 0.005f;
     if (s >= 0.001f)
-    {
-        // tanh (y) / divisor from one exponential and one division: the library's tanhf goes
-        // through expm1f and costs several times as much. Off by a few units in the last place
-        // (absolute), far below what can be heard. Beyond |y| = 9 tanh is 1 in float; the limit
-        // keeps e finite.
-        FloatLanes y = (3.0f * s + 1.0f) * t;
-        y = 2.0f * (y < -9.0f ? -9.0f : (9.0f < y ? 9.0f : y));
-        const FloatLanes e { left ? std::exp (y[0]) : 0.0f, right ? std::exp (y[1]) : 0.0f };
-        t = (e - 1.0f) / ((e + 1.0f) * (0.5f * s + 1.0f));
-    }
+        t = lanes::fastTanh ((3.0f * s + 1.0f) * t) * (1.0f / (0.5f * s + 1.0f));
     if (left)
         delayLines[0].push (t[0]);
     if (right)
@@ -157,21 +150,21 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
     const float n = W * 0.005f;
     const bool noisy = n >= 0.001f;
     if (noisy)
-        for (int c = first; c < end; ++c)
-            noisePhase[(size_t) c] = wrapPhase (noisePhase[(size_t) c] + 0.1f * n);
+    {
+        const FloatLanes moved = noisePhase + 0.1f * n;
+        noisePhase = active ? (moved >= lanes::splat (1.0f) ? moved - 1.0f : moved) : noisePhase;
+    }
 
     // Wow and flutter, and so the delay, are the same for both channels.
     const FloatLanes sines = sinesOfPhases (FloatLanes { wowPhase, flutterPhase, noisePhase[0], noisePhase[1] });
-    const float wowDepth = W / 100.0f;
+    const float wowDepth = W * 0.01f;
     const float w = wowDepth < 0.001f ? 0.0f : wowDepth * sines[0];
 
-    const float flutterDepth = F / 100.0f;
-    float f = 0.0f;
-    if (flutterDepth >= 0.001f)
-        f = flutterDepth * 0.5f * flutterShape.map (sines[1], flutterWave);
+    const float flutterDepth = F * 0.01f;
+    const float f = flutterDepth < 0.001f ? 0.0f : flutterDepth * 0.5f * flutterWave (sines[1]);
 
-    float d = 1.0f + (w + f) * 0.01f * sampleRate * 0.1f;
-    d = d < 0.1f ? 0.1f : std::min (d, 0.01f * sampleRate);
+    float d = 1.0f + (w + f) * swingSamples;
+    d = d < 0.1f ? 0.1f : std::min (d, maximumDelay);
     const FractionalDelay delay = delayLines[0].delayOf (d);
 
     const FloatLanes D { left ? delayLines[0].pop (delay) : 0.0f, right ? delayLines[1].pop (delay) : 0.0f };
@@ -183,8 +176,7 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
         std::array<int, 2> draws {};
         platformRand (std::span<int> (draws.data() + first, (size_t) (end - first)));
         const FloatLanes r { (float) draws[0], (float) draws[1] };
-        const FloatLanes noiseSines { sines[2], sines[3] };
-        E = noiseSines * (2.0f * r / (float) platformRandMax - 1.0f) * 0.1f * n;
+        E = FloatLanes { sines[2], sines[3] } * (r * (2.0f / (float) platformRandMax) - 1.0f) * (0.1f * n);
     }
 
     const FloatLanes y = h + m * 0.01f * (outGain * (D + E) - h);

@@ -51,13 +51,14 @@ private:
     BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
     BiquadLanes lowPass, highPass;
     float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
+    float swingSamples = 0.0f; // delay in samples per unit of wow plus flutter
+    float maximumDelay = 0.0f; // in samples
     float wowPhase = 0.0f;
     float flutterPhase = 0.0f;
-    std::array<float, 2> noisePhase {};
+    FloatLanes noisePhase {}; // channel c's in lane c
     bool prepared = false;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
-    CachedValue flutterShape;
 };
 
 } // namespace qv
