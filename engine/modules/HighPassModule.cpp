@@ -45,8 +45,7 @@ void HighPassModule::processFrame (FrameSamples io, const FramePosition& frame) 
     // With no mix the filter stands still.
     const Sweep sweep = frame.sweep (mode);
     filter.processFrame (io, inputGain (sweep (input, inputRange)), sweep (mix, mixRange),
-                         outputGain (sweep (output, outputRange)), { sweep (freq, freqRange), sweep (q, qRange) },
-                         { frame, mode, freq, freqRange, q, qRange }, slope);
+                         outputGain (sweep (output, outputRange)), sweep (freq, freqRange), sweep (q, qRange), slope);
 }
 
 } // namespace qv

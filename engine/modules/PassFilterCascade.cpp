@@ -1,7 +1,6 @@
 #include "PassFilterCascade.h"
 
-#include "DesignAhead.h"
-#include "FastTanLanes.h"
+#include "FastTan.h"
 
 namespace qv
 {
@@ -28,7 +27,6 @@ void PassFilterCascade::prepare (float newSampleRate) noexcept
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
-    aheadKey.cutoff0 = std::numeric_limits<float>::quiet_NaN(); // made for the old rate
 }
 
 void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
@@ -98,28 +96,27 @@ Coefficients firstOrder (bool lowPass, FloatLanes t) noexcept
 
 void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcept
 {
-    if (design (cutoff, q, cutoff, q, slope, false, nullptr))
+    if (design (cutoff, q, cutoff, q, slope, false))
         lanesSplit = false;
 }
 
-bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly,
-                                const NextFrame* next) noexcept
+bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly) noexcept
 {
     if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff0) || ! std::isfinite (q0))
         return false;
     if (! channelOneOnly)
     {
-        makeStages (cutoff0, q0, cutoff1, q1, slope, next);
+        makeStages (cutoff0, q0, cutoff1, q1, slope);
         return true;
     }
 
     // Channel 0 keeps the design it had.
-    const auto before = stages();
-    makeStages (cutoff0, q0, cutoff1, q1, slope, next);
+    const auto before = stages;
+    makeStages (cutoff0, q0, cutoff1, q1, slope);
     const LaneMask channelOne { 0, -1, 0, -1 };
-    for (size_t i = 0; i < before.size(); ++i)
+    for (size_t i = 0; i < stages.size(); ++i)
     {
-        auto& s = stages()[i];
+        auto& s = stages[i];
         const auto& b = before[i];
         s = { lanes::select (channelOne, s.b0, b.b0), lanes::select (channelOne, s.b1, b.b1),
               lanes::select (channelOne, s.b2, b.b2), lanes::select (channelOne, s.a1, b.a1),
@@ -128,105 +125,56 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
     return true;
 }
 
-PassFilterCascade::Targets PassFilterCascade::NextFrame::targets() const noexcept
+void PassFilterCascade::makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope) noexcept
 {
-    const Sweep sweep { DesignAhead::nextProgress (frame, followMode) };
-    return { sweep (cutoffStart, cutoffEnd), sweep (qStart, qEnd) };
-}
+    const auto clampCutoff = [this] (float f) { return f < 20.0f ? 20.0f : std::min (f, maxCutoff); };
+    const auto clampQ = [] (float v) { return v < 0.1f ? 0.1f : std::min (v, 18.0f); };
+    const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
 
-PassFilterCascade::AheadKey PassFilterCascade::expectNext (Targets next, int slope) const noexcept
-{
-    auto cutoff = cutoffSmoother;
-    auto q = qSmoother;
-    cutoff.setTargetValue (next.cutoff);
-    q.setTargetValue (next.q);
-    const float cutoff0 = cutoff.getNextValue(), q0 = q.getNextValue();
-    const float cutoff1 = cutoff.getNextValue(), q1 = q.getNextValue();
-    return { cutoff0, q0, cutoff1, q1, slope };
-}
-
-void PassFilterCascade::makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope,
-                                    const NextFrame* next) noexcept
-{
-    const AheadKey key { cutoff0, q0, cutoff1, q1, slope };
-    if (key == aheadKey)
-    {
-        live ^= 1;
-        aheadKey.cutoff0 = std::numeric_limits<float>::quiet_NaN();
-        return;
-    }
-    if (next != nullptr)
-    {
-        // A sweep fast enough to redesign every frame: the next frame's design comes out of the
-        // same pass, in the spare lanes, and that frame only switches to it. Any other redesign
-        // (a slow sweep, a jump) just finds no design made ahead for it.
-        const AheadKey expected = expectNext (next->targets(), slope);
-        if (! (expected == key))
-        {
-            designLanes (stages(), &designs[(size_t) (live ^ 1)],
-                         FloatLanes { cutoff0, cutoff1, expected.cutoff0, expected.cutoff1 },
-                         FloatLanes { q0, q1, expected.q0, expected.q1 }, slope);
-            aheadKey = expected;
-            return;
-        }
-    }
-    designLanes (stages(), nullptr, lanes::leftRight (cutoff0, cutoff1), lanes::leftRight (q0, q1), slope);
-}
-
-void PassFilterCascade::designLanes (Stages& out, Stages* nextOut, FloatLanes cutoffs, FloatLanes qualities,
-                                     int slope) const noexcept
-{
-    // Clamped as the scalar comparisons and std::min do, lane by lane.
-    const FloatLanes clamped = lanes::select (cutoffs < 20.0f, lanes::splat (20.0f), lanes::min (cutoffs, lanes::splat (maxCutoff)));
-    const FloatLanes angles = juce::MathConstants<float>::pi * clamped / sampleRate;
-    const FloatLanes tangents = fastTanLanes (angles);
+    const float t0 = tangent (clampCutoff (cutoff0));
+    const float t1 = cutoff1 == cutoff0 ? t0 : tangent (clampCutoff (cutoff1));
+    const FloatLanes tangents { t0, t1, t0, t1 };
     const FloatLanes cotangents = 1.0f / tangents;
-    const FloatLanes qs = lanes::select (qualities < 0.1f, lanes::splat (0.1f), lanes::min (qualities, lanes::splat (18.0f)));
+    const FloatLanes qs { clampQ (q0), clampQ (q1), clampQ (q0), clampQ (q1) };
     const bool lowPass = kind == Kind::lowPass;
     slope = juce::jlimit (0, 4, slope);
 
     // The last stage filters at the set Q; the slope turns the all-passes ahead of it into
     // Butterworth or first-order stages.
-    std::array<Coefficients, 4> c;
-    c[3] = secondOrder (lowPass, tangents, cotangents, qs);
+    const auto put = [this] (size_t stage, const Coefficients& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
+    put (3, secondOrder (lowPass, tangents, cotangents, qs));
     const FloatLanes butterworth = lanes::splat (butterworthQ);
     if (slope == 4)
     {
-        c[0] = c[1] = c[2] = secondOrder (lowPass, tangents, cotangents, butterworth);
+        put (0, secondOrder (lowPass, tangents, cotangents, butterworth));
+        stages[1] = stages[2] = stages[0];
     }
     else
     {
-        c[0] = allPass (cotangents);
-        c[1] = slope == 3 ? firstOrder (lowPass, tangents) : c[0];
-        c[2] = slope == 1 ? firstOrder (lowPass, tangents)
-                          : (slope >= 2 ? secondOrder (lowPass, tangents, cotangents, butterworth) : c[0]);
-    }
-
-    const auto lanesOf = [] (const Coefficients& k, auto pick) {
-        return StageLanes { pick (k.b0), pick (k.b1), pick (k.b2), pick (k.a1), pick (k.a2) };
-    };
-    for (size_t i = 0; i < c.size(); ++i)
-    {
-        if (nextOut == nullptr)
-        {
-            out[i] = lanesOf (c[i], [] (FloatLanes v) { return v; });
-            continue;
-        }
-        out[i] = lanesOf (c[i], [] (FloatLanes v) { return __builtin_shufflevector (v, v, 0, 1, 0, 1); });
-        (*nextOut)[i] = lanesOf (c[i], [] (FloatLanes v) { return __builtin_shufflevector (v, v, 2, 3, 2, 3); });
+        put (0, allPass (cotangents));
+        if (slope == 3)
+            put (1, firstOrder (lowPass, tangents));
+        else
+            stages[1] = stages[0];
+        if (slope == 1)
+            put (2, firstOrder (lowPass, tangents));
+        else if (slope >= 2)
+            put (2, secondOrder (lowPass, tangents, cotangents, butterworth));
+        else
+            stages[2] = stages[0];
     }
 }
 
 void PassFilterCascade::joinLanes() noexcept
 {
     // Channel one's design into both channels' lanes.
-    for (auto& s : stages())
+    for (auto& s : stages)
         for (FloatLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
             *c = __builtin_shufflevector (*c, *c, 1, 1, 3, 3);
     lanesSplit = false;
 }
 
-FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, Targets now, const NextFrame& next,
+FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
                                        float slope) noexcept
 {
     // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
@@ -235,8 +183,8 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, Targets no
     float cutoffs[2] {}, qs[2] {};
     bool redesign[2] { false, false };
     const auto step = [&] (int ch) {
-        cutoffSmoother.setTargetValue (now.cutoff);
-        qSmoother.setTargetValue (now.q);
+        cutoffSmoother.setTargetValue (cutoffTarget);
+        qSmoother.setTargetValue (qTarget);
         const float cutoff = cutoffSmoother.getNextValue();
         const float q = qSmoother.getNextValue();
         if (std::abs (cutoff - lastCutoff) > 0.1f || std::abs (q - lastQ) > 0.001f)
@@ -263,20 +211,20 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, Targets no
 
     if (lanesSplit && ! redesign[0])
         joinLanes();
-    const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
     if (redesign[0] || redesign[1])
     {
         // Both channels' designs are made side by side, in one pass.
+        const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
         const int zero = redesign[0] ? 0 : 1, one = redesign[1] ? 1 : 0;
-        if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0], wholeFrame ? &next : nullptr))
+        if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0]))
             lanesSplit = redesign[1];
     }
 
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
     const auto run = [this] (FloatLanes y) {
-        for (size_t i = 0; i < state.size(); ++i)
+        for (size_t i = 0; i < stages.size(); ++i)
         {
-            const auto& c = stages()[i];
+            const auto& c = stages[i];
             auto& z = state[i];
             const FloatLanes in = y;
             y = (c.b0 * in) + z.z0;
@@ -313,8 +261,8 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, Targets no
     return softClip (y);
 }
 
-void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain, Targets now,
-                                      const NextFrame& next, float slope) noexcept
+void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,
+                                      float cutoffTarget, float qTarget, float slope) noexcept
 {
     const FloatLanes a = lanes::sanitise (inputGain * lanes::load (io));
     if (std::abs (mix) < 0.001f)
@@ -322,7 +270,7 @@ void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mi
         lanes::store (io, outputGain * a);
         return;
     }
-    const FloatLanes y = process (a, io, now, next, slope);
+    const FloatLanes y = process (a, io, cutoffTarget, qTarget, slope);
     lanes::store (io, outputGain * (a + (y - a) * mix / 100.0f));
 }
 

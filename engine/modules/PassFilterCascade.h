@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace qv
 {
@@ -23,23 +22,6 @@ public:
         highPass
     };
 
-    /** The cutoff and Q a frame asks for. */
-    struct Targets
-    {
-        float cutoff, q;
-    };
-
-    /** What the next frame will ask for when the sweep moves on by one sample: worked out
-        only when a design is made, which then designs for it too. */
-    struct NextFrame
-    {
-        const FramePosition& frame;
-        int followMode;
-        float cutoffStart, cutoffEnd, qStart, qEnd;
-
-        Targets targets() const noexcept;
-    };
-
     explicit PassFilterCascade (Kind kind);
 
     /** Takes the sample rate and the 10 ms smoother ramps; call reset() afterwards. */
@@ -52,14 +34,14 @@ public:
         silence), then with no mix (|mix| < 0.001) the output gain alone, the filter standing
         still; else the soft-clipped filter output mixed with the input-gained dry signal at
         mix percent and the output gain applied to both. */
-    void processFrame (FrameSamples io, float inputGain, float mix, float outputGain, Targets now,
-                       const NextFrame& next, float slope) noexcept;
+    void processFrame (FrameSamples io, float inputGain, float mix, float outputGain, float cutoffTarget,
+                       float qTarget, float slope) noexcept;
 
     /** Filters the frame's input-gained samples (channel c in lane c) towards the given cutoff
         and Q targets and returns them soft-clipped; other lanes are left undefined. The
         smoothers and the redesign test step once per channel, in channel order, so a frame
         gives what its channels handed over one at a time give. */
-    FloatLanes process (FloatLanes a, FrameSamples io, Targets now, const NextFrame& next, float slope) noexcept;
+    FloatLanes process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget, float slope) noexcept;
 
     /** Clamps cutoff (at most 0.45 x sample rate), Q and slope and designs both cascades. */
     void updateFilters (float cutoff, float q, int slope) noexcept;
@@ -70,48 +52,7 @@ public:
     static float softClip (float y) noexcept { return softClip (FloatLanes { y })[0]; }
 
 private:
-    /** juce::SmoothedValue<float, Linear>'s arithmetic step for step (the same values to the
-        last bit), written out so that the compiler keeps it in registers. */
-    struct Smoother
-    {
-        float current = 0.0f, target = 0.0f, step = 0.0f;
-        int countdown = 0, stepsToTarget = 0;
-
-        void reset (int steps) noexcept
-        {
-            stepsToTarget = steps;
-            setCurrentAndTargetValue (target);
-        }
-        void setCurrentAndTargetValue (float v) noexcept
-        {
-            current = target = v;
-            countdown = 0;
-        }
-        void setTargetValue (float v) noexcept
-        {
-            if (v == target)
-                return;
-            if (stepsToTarget <= 0)
-            {
-                setCurrentAndTargetValue (v);
-                return;
-            }
-            target = v;
-            countdown = stepsToTarget;
-            step = (target - current) / (float) countdown;
-        }
-        float getNextValue() noexcept
-        {
-            if (countdown <= 0)
-                return target;
-            --countdown;
-            if (countdown > 0)
-                current += step;
-            else
-                current = target;
-            return current;
-        }
-    };
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     /** A second-order section normalised by a0, as the framework's IIR filter holds it, in
         four lanes: lanes 0 and 2 hold the design channel 0 runs, lanes 1 and 3 channel 1's. */
@@ -126,33 +67,13 @@ private:
         FloatLanes z0 {}, z1 {};
     };
 
-    using Stages = std::array<StageLanes, 4>;
-
     /** Clamps and designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's,
         or only the latter into channel 1's; false (and nothing changed) for a non-finite cutoff0
-        or q0. With `next`, a new design is made together with the next frame's. */
-    bool design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly,
-                 const NextFrame* next) noexcept;
+        or q0. */
+    bool design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly) noexcept;
 
-    /** Designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's: the
-        design made ahead when it was made for these values, else a new one. */
-    void makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope, const NextFrame* next) noexcept;
-
-    /** Designs lane by lane for the cutoffs and Qs in lanes 0 and 1 into `out`; with `nextOut`,
-        also those in lanes 2 and 3 into it (both in the layout of StageLanes). */
-    void designLanes (Stages& out, Stages* nextOut, FloatLanes cutoffs, FloatLanes qualities, int slope) const noexcept;
-
-    /** The values the next frame designs when a fast sweep moves both channels' smoothed values
-        far enough: the smoothers stepped on copies. */
-    struct AheadKey
-    {
-        float cutoff0, q0, cutoff1, q1;
-        int slope;
-        bool operator== (const AheadKey&) const = default;
-    };
-    AheadKey expectNext (Targets next, int slope) const noexcept;
-
-    Stages& stages() noexcept { return designs[(size_t) live]; }
+    /** Designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's. */
+    void makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope) noexcept;
 
     /** Moves the design of the smoothed values that last moved into channel 0's lanes too. */
     void joinLanes() noexcept;
@@ -160,11 +81,7 @@ private:
     Kind kind;
     float sampleRate = 44100.0f;
     float maxCutoff = std::min (0.45f * 44100.0f, 20000.0f); // 0.45 x sample rate, at most 20 kHz
-    // The design the cascade runs, and the other one: made ahead for the values in aheadKey
-    // (none: NaN matches nothing).
-    std::array<Stages, 2> designs;
-    int live = 0;
-    AheadKey aheadKey { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f, 0 };
+    std::array<StageLanes, 4> stages;
     // Channel 1's lanes hold the latest design and channel 0's the one before (a frame where
     // channel 1 redesigned after channel 0); otherwise every lane holds the latest.
     bool lanesSplit = false;
