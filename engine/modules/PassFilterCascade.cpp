@@ -116,29 +116,33 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
         return false;
 
     const DesignKey key = keyOf (cutoff0, q0, cutoff1, q1, slope);
-    std::array<StageLanes, 4> before;
-    if (channelOneOnly)
-        before = stages;
-    if (position >= 0 && position < (int) remembered.size())
-    {
-        auto& r = remembered[(size_t) position];
-        if (! (r.key == key))
+    const auto makeStages = [&] {
+        if (position >= 0 && position < (int) remembered.size())
         {
-            makeDesign (key, r.design);
-            r.key = key;
+            auto& r = remembered[(size_t) position];
+            if (! (r.key == key))
+            {
+                makeDesign (key, r.design);
+                r.key = key;
+            }
+            useDesign (r.design, key.slope);
         }
-        useDesign (r.design, key.slope);
-    }
-    else
-    {
-        CompactDesign d;
-        makeDesign (key, d);
-        useDesign (d, key.slope);
-    }
+        else
+        {
+            CompactDesign d;
+            makeDesign (key, d);
+            useDesign (d, key.slope);
+        }
+    };
     if (! channelOneOnly)
+    {
+        makeStages();
         return true;
+    }
 
     // Channel 0 keeps the design it had.
+    const auto before = stages;
+    makeStages();
     const LaneMask channelOne { 0, -1, 0, -1 };
     for (size_t i = 0; i < stages.size(); ++i)
     {
