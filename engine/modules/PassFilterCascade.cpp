@@ -28,7 +28,8 @@ void PassFilterCascade::prepare (float newSampleRate)
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
 
-    // A new rate: every design made so far is void.
+    // A new rate: every design made so far is void. Two cache lines a frame (2 MiB in all).
+    static_assert (sizeof (RememberedDesign) == 128);
     if (remembered.empty())
         remembered.resize ((size_t) rememberedFrames);
     for (auto& r : remembered)
