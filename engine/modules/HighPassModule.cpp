@@ -45,7 +45,8 @@ void HighPassModule::processFrame (FrameSamples io, const FramePosition& frame) 
     // With no mix the filter stands still.
     const Sweep sweep = frame.sweep (mode);
     filter.processFrame (io, inputGain (sweep (input, inputRange)), sweep (mix, mixRange),
-                         outputGain (sweep (output, outputRange)), sweep (freq, freqRange), sweep (q, qRange), slope);
+                         outputGain (sweep (output, outputRange)), sweep (freq, freqRange), sweep (q, qRange), slope,
+                         mode == followStutter ? frame.slicePos : frame.refreshPos);
 }
 
 } // namespace qv

@@ -47,7 +47,8 @@ void LowPassModule::processFrame (FrameSamples io, const FramePosition& frame) n
     // With no mix the filter stands still; the output gain then is the unswept start value.
     const float outputDb = std::abs (m) < 0.001f ? output.get() : sweep (output, outputRange);
     filter.processFrame (io, inputGain (sweep (input, inputRange)), m, outputGain (outputDb), sweep (freq, freqRange),
-                         sweep (q, qRange), slope);
+                         sweep (q, qRange), slope,
+                         mode == followStutter ? frame.slicePos : frame.refreshPos);
 }
 
 } // namespace qv

@@ -20,13 +20,20 @@ PassFilterCascade::PassFilterCascade (Kind k) : kind (k)
     updateFilters (kind == Kind::lowPass ? 8000.0f : 80.0f, butterworthQ, 2);
 }
 
-void PassFilterCascade::prepare (float newSampleRate) noexcept
+void PassFilterCascade::prepare (float newSampleRate)
 {
     sampleRate = newSampleRate;
     maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
+
+    // A new rate: every design made so far is void. Two cache lines a frame (2 MiB in all).
+    static_assert (sizeof (RememberedDesign) == 128);
+    if (remembered.empty())
+        remembered.resize ((size_t) rememberedFrames);
+    for (auto& r : remembered)
+        r.key = DesignKey {};
 }
 
 void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
@@ -49,17 +56,18 @@ FloatLanes PassFilterCascade::softClip (FloatLanes y) noexcept
 
 namespace
 {
-/** One second-order section's coefficients, one design per lane. */
-struct Coefficients
+/** Three numbers of a stage's design, one design per lane (see CompactDesign). */
+struct Compact
 {
-    FloatLanes b0, b1, b2, a1, a2;
+    FloatLanes x, y, z;
 };
 
 // The designs of the framework's coefficient makers (makeAllPass, makeLowPass / makeHighPass,
 // makeFirstOrderLowPass / makeFirstOrderHighPass), operation for operation, with their
 // normalisation by a0, from the tangent evaluated once per redesign. Each lane rounds as the
-// framework's float design does.
-Coefficients allPass (FloatLanes cot) noexcept
+// framework's float design does. Only the numbers that differ are kept: the others are copies,
+// negations or doubles of them, which are exact.
+Compact allPass (FloatLanes cot) noexcept
 {
     const FloatLanes n = cot;
     const FloatLanes nSquared = n * n;
@@ -67,29 +75,23 @@ Coefficients allPass (FloatLanes cot) noexcept
     const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
     const FloatLanes b0 = c1 * (1.0f - n * invQ + nSquared);
     const FloatLanes b1 = c1 * 2.0f * (1.0f - nSquared);
-    return { b0, b1, FloatLanes {} + 1.0f, b1, b0 };
+    return { b0, b1, FloatLanes {} };
 }
 
-Coefficients secondOrder (bool lowPass, FloatLanes t, FloatLanes cot, FloatLanes quality) noexcept
+Compact secondOrder (bool lowPass, FloatLanes t, FloatLanes cot, FloatLanes quality) noexcept
 {
     const FloatLanes n = lowPass ? cot : t;
     const FloatLanes nSquared = n * n;
     const FloatLanes invQ = 1.0f / quality;
     const FloatLanes c1 = 1.0f / (1.0f + invQ * n + nSquared);
-    return { c1,
-             lowPass ? c1 * 2.0f : c1 * -2.0f,
-             c1,
-             lowPass ? c1 * 2.0f * (1.0f - nSquared) : c1 * 2.0f * (nSquared - 1.0f),
-             c1 * (1.0f - invQ * n + nSquared) };
+    return { c1, lowPass ? c1 * 2.0f * (1.0f - nSquared) : c1 * 2.0f * (nSquared - 1.0f), c1 * (1.0f - invQ * n + nSquared) };
 }
 
-Coefficients firstOrder (bool lowPass, FloatLanes t) noexcept
+Compact firstOrder (bool lowPass, FloatLanes t) noexcept
 {
     const FloatLanes n = t;
     const FloatLanes a0Inv = 1.0f / (n + 1.0f);
-    const FloatLanes zero {};
-    return lowPass ? Coefficients { n * a0Inv, n * a0Inv, zero, (n - 1.0f) * a0Inv, zero }
-                   : Coefficients { a0Inv, -a0Inv, zero, (n - 1.0f) * a0Inv, zero };
+    return { lowPass ? n * a0Inv : a0Inv, (n - 1.0f) * a0Inv, FloatLanes {} };
 }
 
 } // namespace
@@ -100,19 +102,48 @@ void PassFilterCascade::updateFilters (float cutoff, float q, int slope) noexcep
         lanesSplit = false;
 }
 
-bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly) noexcept
+PassFilterCascade::DesignKey PassFilterCascade::keyOf (float cutoff0, float q0, float cutoff1, float q1,
+                                                       int slope) const noexcept
+{
+    const auto clampCutoff = [this] (float f) { return f < 20.0f ? 20.0f : std::min (f, maxCutoff); };
+    const auto clampQ = [] (float v) { return v < 0.1f ? 0.1f : std::min (v, 18.0f); };
+    return { clampCutoff (cutoff0), clampQ (q0), clampCutoff (cutoff1), clampQ (q1), juce::jlimit (0, 4, slope) };
+}
+
+bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly,
+                                int position) noexcept
 {
     if (! (sampleRate > 0.0f) || ! std::isfinite (cutoff0) || ! std::isfinite (q0))
         return false;
+
+    const DesignKey key = keyOf (cutoff0, q0, cutoff1, q1, slope);
+    const auto makeStages = [&] {
+        if (position >= 0 && position < (int) remembered.size())
+        {
+            auto& r = remembered[(size_t) position];
+            if (! (r.key == key))
+            {
+                makeDesign (key, r.design);
+                r.key = key;
+            }
+            useDesign (r.design, key.slope);
+        }
+        else
+        {
+            CompactDesign d;
+            makeDesign (key, d);
+            useDesign (d, key.slope);
+        }
+    };
     if (! channelOneOnly)
     {
-        makeStages (cutoff0, q0, cutoff1, q1, slope);
+        makeStages();
         return true;
     }
 
     // Channel 0 keeps the design it had.
     const auto before = stages;
-    makeStages (cutoff0, q0, cutoff1, q1, slope);
+    makeStages();
     const LaneMask channelOne { 0, -1, 0, -1 };
     for (size_t i = 0; i < stages.size(); ++i)
     {
@@ -125,44 +156,66 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
     return true;
 }
 
-void PassFilterCascade::makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope) noexcept
+void PassFilterCascade::makeDesign (const DesignKey& key, CompactDesign& d) const noexcept
 {
-    const auto clampCutoff = [this] (float f) { return f < 20.0f ? 20.0f : std::min (f, maxCutoff); };
-    const auto clampQ = [] (float v) { return v < 0.1f ? 0.1f : std::min (v, 18.0f); };
     const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
 
-    const float t0 = tangent (clampCutoff (cutoff0));
-    const float t1 = cutoff1 == cutoff0 ? t0 : tangent (clampCutoff (cutoff1));
+    const float t0 = tangent (key.cutoff0);
+    const float t1 = key.cutoff1 == key.cutoff0 ? t0 : tangent (key.cutoff1);
     const FloatLanes tangents { t0, t1, t0, t1 };
     const FloatLanes cotangents = 1.0f / tangents;
-    const FloatLanes qs { clampQ (q0), clampQ (q1), clampQ (q0), clampQ (q1) };
+    const FloatLanes qs { key.q0, key.q1, key.q0, key.q1 };
     const bool lowPass = kind == Kind::lowPass;
-    slope = juce::jlimit (0, 4, slope);
 
+    const auto put = [&d] (size_t stage, const Compact& c) {
+        const FloatLanes* v[3] = { &c.x, &c.y, &c.z };
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                d.values[stage][i][ch] = (*v[i])[ch];
+    };
     // The last stage filters at the set Q; the slope turns the all-passes ahead of it into
     // Butterworth or first-order stages.
-    const auto put = [this] (size_t stage, const Coefficients& c) { stages[stage] = { c.b0, c.b1, c.b2, c.a1, c.a2 }; };
-    put (3, secondOrder (lowPass, tangents, cotangents, qs));
+    put (1, secondOrder (lowPass, tangents, cotangents, qs));
     const FloatLanes butterworth = lanes::splat (butterworthQ);
-    if (slope == 4)
+    if (key.slope == 4)
     {
         put (0, secondOrder (lowPass, tangents, cotangents, butterworth));
-        stages[1] = stages[2] = stages[0];
+        return;
     }
-    else
+    put (0, allPass (cotangents));
+    if (key.slope >= 2)
+        put (2, secondOrder (lowPass, tangents, cotangents, butterworth));
+    if (key.slope == 1 || key.slope == 3)
+        put (3, firstOrder (lowPass, tangents));
+}
+
+void PassFilterCascade::useDesign (const CompactDesign& d, int slope) noexcept
+{
+    const bool lowPass = kind == Kind::lowPass;
+    const auto get = [&d] (size_t stage, size_t i) {
+        const float* v = d.values[stage][i];
+        return FloatLanes { v[0], v[1], v[0], v[1] };
+    };
+    const auto second = [&] (size_t from) {
+        const FloatLanes c1 = get (from, 0);
+        return StageLanes { c1, lowPass ? c1 * 2.0f : c1 * -2.0f, c1, get (from, 1), get (from, 2) };
+    };
+    const auto first = [&] (size_t from) {
+        const FloatLanes b0 = get (from, 0);
+        return StageLanes { b0, lowPass ? b0 : -b0, FloatLanes {}, get (from, 1), FloatLanes {} };
+    };
+
+    stages[3] = second (1);
+    if (slope == 4)
     {
-        put (0, allPass (cotangents));
-        if (slope == 3)
-            put (1, firstOrder (lowPass, tangents));
-        else
-            stages[1] = stages[0];
-        if (slope == 1)
-            put (2, firstOrder (lowPass, tangents));
-        else if (slope >= 2)
-            put (2, secondOrder (lowPass, tangents, cotangents, butterworth));
-        else
-            stages[2] = stages[0];
+        stages[0] = second (0);
+        stages[1] = stages[2] = stages[0];
+        return;
     }
+    const FloatLanes b0 = get (0, 0), b1 = get (0, 1);
+    stages[0] = { b0, b1, lanes::splat (1.0f), b1, b0 };
+    stages[1] = slope == 3 ? first (3) : stages[0];
+    stages[2] = slope >= 2 ? second (2) : (slope == 1 ? first (3) : stages[0]);
 }
 
 void PassFilterCascade::joinLanes() noexcept
@@ -175,7 +228,7 @@ void PassFilterCascade::joinLanes() noexcept
 }
 
 FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
-                                       float slope) noexcept
+                                       float slope, int position) noexcept
 {
     // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
     // them far enough runs the design of its own smoothed values; any other runs the design
@@ -216,7 +269,7 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
         // Both channels' designs are made side by side, in one pass.
         const int s = (int) slopeIndex.map (slope, [] (float v) { return (float) (int) std::roundf (v); });
         const int zero = redesign[0] ? 0 : 1, one = redesign[1] ? 1 : 0;
-        if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0]))
+        if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0], position))
             lanesSplit = redesign[1];
     }
 
@@ -262,7 +315,7 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
 }
 
 void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,
-                                      float cutoffTarget, float qTarget, float slope) noexcept
+                                      float cutoffTarget, float qTarget, float slope, int position) noexcept
 {
     const FloatLanes a = lanes::sanitise (inputGain * lanes::load (io));
     if (std::abs (mix) < 0.001f)
@@ -270,7 +323,7 @@ void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mi
         lanes::store (io, outputGain * a);
         return;
     }
-    const FloatLanes y = process (a, io, cutoffTarget, qTarget, slope);
+    const FloatLanes y = process (a, io, cutoffTarget, qTarget, slope, position);
     lanes::store (io, outputGain * (a + (y - a) * mix / 100.0f));
 }
 

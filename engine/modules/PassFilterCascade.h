@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <vector>
 
 namespace qv
 {
@@ -24,8 +26,9 @@ public:
 
     explicit PassFilterCascade (Kind kind);
 
-    /** Takes the sample rate and the 10 ms smoother ramps; call reset() afterwards. */
-    void prepare (float newSampleRate) noexcept;
+    /** Takes the sample rate and the 10 ms smoother ramps; call reset() afterwards. Forgets
+        every remembered design (they were made for the rate before). */
+    void prepare (float newSampleRate);
 
     /** Clears both cascades, snaps the smoothers to the given values and designs for them. */
     void reset (float cutoff, float q, int slope) noexcept;
@@ -33,15 +36,17 @@ public:
     /** One frame of a module: input gain on the frame's samples (non-finite ones become
         silence), then with no mix (|mix| < 0.001) the output gain alone, the filter standing
         still; else the soft-clipped filter output mixed with the input-gained dry signal at
-        mix percent and the output gain applied to both. */
+        mix percent and the output gain applied to both. `position` is the frame's place in the
+        segment the sweep follows (slice or refresh cycle), where its designs are remembered. */
     void processFrame (FrameSamples io, float inputGain, float mix, float outputGain, float cutoffTarget,
-                       float qTarget, float slope) noexcept;
+                       float qTarget, float slope, int position) noexcept;
 
     /** Filters the frame's input-gained samples (channel c in lane c) towards the given cutoff
         and Q targets and returns them soft-clipped; other lanes are left undefined. The
         smoothers and the redesign test step once per channel, in channel order, so a frame
         gives what its channels handed over one at a time give. */
-    FloatLanes process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget, float slope) noexcept;
+    FloatLanes process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget, float slope,
+                        int position) noexcept;
 
     /** Clamps cutoff (at most 0.45 x sample rate), Q and slope and designs both cascades. */
     void updateFilters (float cutoff, float q, int slope) noexcept;
@@ -67,13 +72,49 @@ private:
         FloatLanes z0 {}, z1 {};
     };
 
+    /** What a design depends on besides the rate: both channels' clamped cutoff and Q and the
+        clamped slope. */
+    struct DesignKey
+    {
+        float cutoff0 = std::numeric_limits<float>::quiet_NaN(), q0 = 0.0f, cutoff1 = 0.0f, q1 = 0.0f;
+        int slope = -1;
+
+        bool operator== (const DesignKey& o) const noexcept
+        {
+            return cutoff0 == o.cutoff0 && q0 == o.q0 && cutoff1 == o.cutoff1 && q1 == o.q1 && slope == o.slope;
+        }
+    };
+
+    /** A cascade's design in the fewest numbers that give back every coefficient exactly, per
+        stage three (channel 0, channel 1) pairs: a second-order stage's c1 (= b0 = b2, b1 its
+        double), a1 and a2; an all-pass's b0 and b1; a first-order stage's b0 and a1. Stage 0 is
+        the first stage, 1 the last (at the set Q), 2 and 3 the first-order or Butterworth stages
+        some slopes put in place of all-passes. */
+    struct CompactDesign
+    {
+        float values[4][3][2];
+    };
+
+    /** A design remembered for the frame of the segment it was made for, with its key. */
+    struct alignas (64) RememberedDesign
+    {
+        DesignKey key;
+        CompactDesign design;
+    };
+
     /** Clamps and designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's,
         or only the latter into channel 1's; false (and nothing changed) for a non-finite cutoff0
-        or q0. */
-    bool design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly) noexcept;
+        or q0. A position within the remembered frames reuses or remembers the design there. */
+    bool design (float cutoff0, float q0, float cutoff1, float q1, int slope, bool channelOneOnly,
+                 int position = -1) noexcept;
 
-    /** Designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's. */
-    void makeStages (float cutoff0, float q0, float cutoff1, float q1, int slope) noexcept;
+    DesignKey keyOf (float cutoff0, float q0, float cutoff1, float q1, int slope) const noexcept;
+
+    /** The key's design, in compact form. */
+    void makeDesign (const DesignKey& key, CompactDesign& d) const noexcept;
+
+    /** Puts a compact design into the stages' lanes. */
+    void useDesign (const CompactDesign& d, int slope) noexcept;
 
     /** Moves the design of the smoothed values that last moved into channel 0's lanes too. */
     void joinLanes() noexcept;
@@ -92,6 +133,11 @@ private:
     float lastQ = 0.0f;
     // The slope setting rounded to its stage count, for the last value seen.
     CachedValue slopeIndex;
+    // A sweep gives the same smoothed values at the same frame of every repetition of its
+    // slice or cycle, so each frame's design is remembered (for the first frames of a segment)
+    // and reused while its key is the same, to the bit.
+    static constexpr int rememberedFrames = 1 << 14;
+    std::vector<RememberedDesign> remembered;
 };
 
 } // namespace qv
