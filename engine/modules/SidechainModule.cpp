@@ -2,6 +2,8 @@
 
 #include "../../params/ParameterIds.h"
 
+#include "Exp2Polynomial.h"
+
 #include <SidechainData.h>
 
 namespace qv
@@ -73,12 +75,8 @@ void SidechainModule::prepare (const juce::dsp::ProcessSpec& spec)
     lastFrameGains = {}; // the ramps may have changed length
 
     const int steps = sampleRate > 0.0f && std::isfinite (sampleRate) ? (int) std::floor (sampleRate * 0.05f) : 0;
-    for (auto* s : { &smoothedMix, &smoothedVol, &smoothedInput, &smoothedOutput })
-    {
-        s->reset (steps);
-        s->setCurrentAndTargetValue (0.0f);
-    }
-    smoothedVol.setCurrentAndTargetValue (volumeFloorDb);
+    smoothed.reset (steps);
+    smoothed.setCurrentAndTarget (FloatLanes { 0.0f, volumeFloorDb, 0.0f, 0.0f }, LinearSmootherLanes::allLanes);
 
     prepared = true;
     reset();
@@ -88,10 +86,7 @@ void SidechainModule::reset() noexcept
 {
     if (! (sampleRate > 0.0f))
         return;
-    smoothedMix.setCurrentAndTargetValue (mix);
-    smoothedVol.setCurrentAndTargetValue (vol);
-    smoothedInput.setCurrentAndTargetValue (input);
-    smoothedOutput.setCurrentAndTargetValue (output);
+    smoothed.setCurrentAndTarget (FloatLanes { mix, vol, input, output }, LinearSmootherLanes::allLanes);
 }
 
 void SidechainModule::setFollowMode (int mode) noexcept
@@ -151,24 +146,17 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
         return;
 
     const Sweep sw = frame.sweep (mode);
-    const float mixTarget = sw (mix, mixRange), volTarget = sw (vol, volRange);
-    const float inputTarget = sw (input, inputRange), outputTarget = sw (output, outputRange);
+    const FloatLanes targets { sw (mix, mixRange), sw (vol, volRange), sw (input, inputRange), sw (output, outputRange) };
 
-    // The smoothers step once per channel: every channel of the frame moves them on.
-    std::array<float, 2> mixNow {}, volNow {}, inputNow {}, outputNow {};
+    // The ramps step once per channel: every channel of the frame moves them on.
+    std::array<FloatLanes, 2> now {};
     bool anyWet = false;
     for (int ch = io.first; ch < io.end; ++ch)
     {
-        smoothedMix.setTargetValue (mixTarget);
-        smoothedVol.setTargetValue (volTarget);
-        smoothedInput.setTargetValue (inputTarget);
-        smoothedOutput.setTargetValue (outputTarget);
+        smoothed.setTarget (targets, LinearSmootherLanes::allLanes);
         const auto c = (size_t) (ch - io.first);
-        mixNow[c] = smoothedMix.getNextValue();
-        volNow[c] = smoothedVol.getNextValue();
-        inputNow[c] = smoothedInput.getNextValue();
-        outputNow[c] = smoothedOutput.getNextValue();
-        anyWet = anyWet || mixNow[c] > 0.005f;
+        now[c] = smoothed.next (LinearSmootherLanes::allLanes);
+        anyWet = anyWet || now[c][mixLane] > 0.005f;
     }
     if (! anyWet)
         return;
@@ -183,18 +171,19 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
 
     for (int ch = io.first; ch < io.end; ++ch)
     {
-        const auto c = (size_t) (ch - io.first);
-        if (mixNow[c] <= 0.005f)
+        const auto& v = now[(size_t) (ch - io.first)];
+        const float mixNow = v[mixLane];
+        if (mixNow <= 0.005f)
             continue;
 
-        const float a = io.x[ch] * inputGain (inputNow[c]);
-        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGain);
+        const float a = io.x[ch] * inputGain (v[inputLane]);
+        float w = a * envelope * volumeGain.map (v[volumeLane], volumeDbToGainPolynomial);
         w = w * fade;
         if (followsRefresh)
             w = w * fadeOut;
 
         // The dry share is the input-gained signal; the output gain acts on both.
-        io.x[ch] = outputGain (outputNow[c]) * (a + mixNow[c] * 0.01f * (w - a));
+        io.x[ch] = outputGain (v[outputLane]) * (a + mixNow * 0.01f * (w - a));
     }
 }
 
