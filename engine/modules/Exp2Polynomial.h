@@ -21,24 +21,32 @@ inline Float exp2Polynomial (Float x) noexcept
 
     // Adding 1.5 x 2^23 rounds to the nearest integer and leaves it in the low mantissa bits.
     constexpr float roundingShift = 12582912.0f;
+    // Constants as whole vectors: the compiler loads each from memory instead of broadcasting it.
+    const auto c = [] (float v) constexpr
+    {
+        if constexpr (std::is_same_v<Float, float>)
+            return v;
+        else
+            return lanes::splat (v);
+    };
     // Not a number counts as the bottom of the range, so the exponent arithmetic stays in range.
     if constexpr (std::is_same_v<Float, float>)
         x = std::min (x > -125.0f ? x : -125.0f, 125.0f);
     else
-        x = lanes::min (x > -125.0f ? x : lanes::splat (-125.0f), lanes::splat (125.0f));
-    const Float shifted = x + roundingShift;
-    const Float n = shifted - roundingShift;
+        x = lanes::min (x > lanes::splat (-125.0f) ? x : lanes::splat (-125.0f), lanes::splat (125.0f));
+    const Float shifted = x + c (roundingShift);
+    const Float n = shifted - c (roundingShift);
     const Bits exponent = std::bit_cast<Bits> (shifted) - std::bit_cast<int32_t> (roundingShift);
     const Float f = x - n;
 
-    Float p = 1.5252734e-05f + Float {};
-    p = p * f + 1.5403530e-04f;
-    p = p * f + 1.3333558e-03f;
-    p = p * f + 9.6181291e-03f;
-    p = p * f + 5.5504109e-02f;
-    p = p * f + 2.4022651e-01f;
-    p = p * f + 6.9314718e-01f;
-    p = p * f + 1.0f;
+    Float p = c (1.5252734e-05f);
+    p = p * f + c (1.5403530e-04f);
+    p = p * f + c (1.3333558e-03f);
+    p = p * f + c (9.6181291e-03f);
+    p = p * f + c (5.5504109e-02f);
+    p = p * f + c (2.4022651e-01f);
+    p = p * f + c (6.9314718e-01f);
+    p = p * f + c (1.0f);
     return std::bit_cast<Float> (std::bit_cast<Bits> (p) + exponent * (1 << 23));
 }
 

@@ -75,8 +75,12 @@ void SidechainModule::prepare (const juce::dsp::ProcessSpec& spec)
     lastFrameGains = {}; // the ramps may have changed length
 
     const int steps = sampleRate > 0.0f && std::isfinite (sampleRate) ? (int) std::floor (sampleRate * 0.05f) : 0;
-    smoothed.reset (steps);
-    smoothed.setCurrentAndTarget (FloatLanes { 0.0f, volumeFloorDb, 0.0f, 0.0f }, LinearSmootherLanes::allLanes);
+    for (auto* r : { &smoothedMix, &smoothedVol, &smoothedInput, &smoothedOutput })
+    {
+        r->reset (steps);
+        r->setCurrentAndTarget (0.0f);
+    }
+    smoothedVol.setCurrentAndTarget (volumeFloorDb);
 
     prepared = true;
     reset();
@@ -86,7 +90,10 @@ void SidechainModule::reset() noexcept
 {
     if (! (sampleRate > 0.0f))
         return;
-    smoothed.setCurrentAndTarget (FloatLanes { mix, vol, input, output }, LinearSmootherLanes::allLanes);
+    smoothedMix.setCurrentAndTarget (mix);
+    smoothedVol.setCurrentAndTarget (vol);
+    smoothedInput.setCurrentAndTarget (input);
+    smoothedOutput.setCurrentAndTarget (output);
 }
 
 void SidechainModule::setFollowMode (int mode) noexcept
@@ -146,17 +153,20 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
         return;
 
     const Sweep sw = frame.sweep (mode);
-    const FloatLanes targets { sw (mix, mixRange), sw (vol, volRange), sw (input, inputRange), sw (output, outputRange) };
+    const float mixTarget = sw (mix, mixRange), volTarget = sw (vol, volRange);
+    const float inputTarget = sw (input, inputRange), outputTarget = sw (output, outputRange);
 
     // The ramps step once per channel: every channel of the frame moves them on.
-    std::array<FloatLanes, 2> now {};
+    std::array<float, 2> mixNow {}, volNow {}, inputNow {}, outputNow {};
     bool anyWet = false;
     for (int ch = io.first; ch < io.end; ++ch)
     {
-        smoothed.setTarget (targets, LinearSmootherLanes::allLanes);
         const auto c = (size_t) (ch - io.first);
-        now[c] = smoothed.next (LinearSmootherLanes::allLanes);
-        anyWet = anyWet || now[c][mixLane] > 0.005f;
+        mixNow[c] = smoothedMix.next (mixTarget);
+        volNow[c] = smoothedVol.next (volTarget);
+        inputNow[c] = smoothedInput.next (inputTarget);
+        outputNow[c] = smoothedOutput.next (outputTarget);
+        anyWet = anyWet || mixNow[c] > 0.005f;
     }
     if (! anyWet)
         return;
@@ -171,19 +181,18 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
 
     for (int ch = io.first; ch < io.end; ++ch)
     {
-        const auto& v = now[(size_t) (ch - io.first)];
-        const float mixNow = v[mixLane];
-        if (mixNow <= 0.005f)
+        const auto c = (size_t) (ch - io.first);
+        if (mixNow[c] <= 0.005f)
             continue;
 
-        const float a = io.x[ch] * inputGain (v[inputLane]);
-        float w = a * envelope * volumeGain.map (v[volumeLane], volumeDbToGainPolynomial);
+        const float a = io.x[ch] * inputGain (inputNow[c]);
+        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGainPolynomial);
         w = w * fade;
         if (followsRefresh)
             w = w * fadeOut;
 
         // The dry share is the input-gained signal; the output gain acts on both.
-        io.x[ch] = outputGain (v[outputLane]) * (a + mixNow * 0.01f * (w - a));
+        io.x[ch] = outputGain (outputNow[c]) * (a + mixNow[c] * 0.01f * (w - a));
     }
 }
 

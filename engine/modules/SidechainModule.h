@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinearSmootherLanes.h"
+#include "LinearRamp.h"
 #include "ModuleCommon.h"
 
 #include "../Declicker.h"
@@ -103,9 +103,7 @@ private:
 
     Declicker declicker;
     FrameGains lastFrameGains;
-    // The mix, volume, input and output ramps, in these lanes.
-    static constexpr int mixLane = 0, volumeLane = 1, inputLane = 2, outputLane = 3;
-    LinearSmootherLanes smoothed;
+    LinearRamp smoothedMix, smoothedVol, smoothedInput, smoothedOutput;
     juce::AudioFormatManager formatManager;
     std::array<juce::AudioBuffer<float>, numShapes> shapes;
 
