@@ -50,8 +50,8 @@ inline Float exp2Polynomial (Float x) noexcept
     return std::bit_cast<Float> (std::bit_cast<Bits> (p) + exponent * (1 << 23));
 }
 
-/** dbToGain through exp2Polynomial: 10^(0.05 dB) above -100 dB, else 0; within 1e-6 relative
-    over the gains' range. */
+/** dbToGain through exp2Polynomial: 10^(0.05 dB) above -100 dB, else 0; within 2e-6 relative
+    of dbToGain down to -100 dB (the rounding of the exponent dominates at the bottom). */
 inline float dbToGainPolynomial (float db) noexcept
 {
     return db > -100.0f ? exp2Polynomial (dbToLog2 * db) : 0.0f;
