@@ -446,17 +446,23 @@ int StutterEngine::runFrames (float* const* data, int start, int maxFrames, int 
         float unused = 0.0f;
         float* const left = chainChannels > 0 ? data[0] + start : &unused;
         float* const right = chainChannels > 1 ? data[1] + start : &unused;
-        const float sliceScale = (float) sliceLength, refreshScale = (float) refreshPeriod;
-        auto progress = [] (int p, int length, float scale)
-        { return length > 0 ? juce::jlimit (0.0f, 1.0f, (float) p / scale) : 0.0f; };
+        // Both progresses of the run's frames first, in a loop of its own that the compiler
+        // runs four frames to a division; each is the quotient FramePosition::at forms.
+        std::array<float, maxRunFrames> sliceProgressAt, refreshProgressAt;
+        const float sliceScale = (float) std::max (1, sliceLength), refreshScale = (float) std::max (1, refreshPeriod);
+        for (int k = 0; k < n; ++k)
+        {
+            sliceProgressAt[(size_t) k] = juce::jlimit (0.0f, 1.0f, (float) (pos + k) / sliceScale);
+            refreshProgressAt[(size_t) k] = juce::jlimit (0.0f, 1.0f, (float) (refreshPos + k) / refreshScale);
+        }
         for (int k = 0; k < n; ++k)
         {
             const FramePosition frame { pos + k,
                                         sliceLength,
                                         refreshPos + k,
                                         refreshPeriod,
-                                        progress (pos + k, sliceLength, sliceScale),
-                                        progress (refreshPos + k, refreshPeriod, refreshScale) };
+                                        sliceLength > 0 ? sliceProgressAt[(size_t) k] : 0.0f,
+                                        refreshPeriod > 0 ? refreshProgressAt[(size_t) k] : 0.0f };
             float chainFrame[2] = { chainChannels > 0 ? left[k] : 0.0f, chainChannels > 1 ? right[k] : 0.0f };
             processFxChain ({ chainFrame, 0, chainChannels }, frame);
             if (chainChannels > 0)
