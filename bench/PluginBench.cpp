@@ -369,3 +369,7 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+// The factory presets that play the gate or the sidechain ("20-Gate + LP Sweep", "21-Gate + Filter Pulse",
+// "28-Sidechain + LP Slide", "29-Sidechain In Space", "82-Distorted Sidechain").
+BENCHMARK (BM_FactoryPreset)->Arg (19)->Arg (20)->Arg (27)->Arg (28)->Arg (81)->Unit (benchmark::kMicrosecond);
