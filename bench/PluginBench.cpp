@@ -370,7 +370,8 @@ const bool registered = [] {
 
 } // namespace
 
-// The presets built on the telephone, bitcrusher, vinyl and lofi modules: "63-Unstable Glitchy Rhythm",
-// "65-Phone in a box", "66-Far Away Phone", "69-Phone Resonance Sweep", "74-Old Phone Triplet FX",
-// "102-Broken Radio"; and the others built on saturation and tape.
-BENCHMARK (BM_FactoryPreset)->Arg (62)->Arg (64)->Arg (65)->Arg (68)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (101)->Unit (benchmark::kMicrosecond);
+// Each factory preset that ran under 250x before the speed work, one by one.
+BENCHMARK (BM_FactoryPreset)
+    ->Arg (19)->Arg (20)->Arg (27)->Arg (28)->Arg (62)->Arg (64)->Arg (65)->Arg (68)->Arg (70)->Arg (73)->Arg (78)
+    ->Arg (79)->Arg (81)->Arg (101)
+    ->Unit (benchmark::kMicrosecond);

@@ -128,10 +128,19 @@ void HLQuaverraAudioProcessor::storeLevels (const juce::AudioBuffer<float>& buff
     const int n = buffer.getNumSamples();
     for (int c = 0; c < std::min (2, buffer.getNumChannels()); ++c)
     {
-        double sum = 0.0;
+        // Sixteen running sums side by side instead of one long chain of dependent additions.
+        constexpr int lanes = 16;
+        std::array<double, lanes> sums {};
         const float* x = buffer.getReadPointer (c);
-        for (int i = 0; i < n; ++i)
-            sum += (double) (x[i] * x[i]);
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                sums[(size_t) k] += (double) (x[i + k] * x[i + k]);
+        for (; i < n; ++i)
+            sums[0] += (double) (x[i] * x[i]);
+        double sum = 0.0;
+        for (const double s : sums)
+            sum += s;
         levels[(size_t) c].store (n > 0 ? (float) std::sqrt (sum / n) : 0.0f, std::memory_order_relaxed);
     }
 }

@@ -1,6 +1,7 @@
 #include "StutterEngine.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv
 {
@@ -336,9 +337,11 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
     const int numSamples = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), numChannels);
     float* const* data = buffer.getArrayOfWritePointers();
-    float* const* capture = captureBuffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The block goes in runs of frames in which nothing but the positions moves: no cycle
+    // begins, the recording neither ends nor the replay wraps, and the de-click ramps are
+    // either flat or running throughout. Each frame still gets exactly its own numbers.
+    for (int i = 0; i < numSamples;)
     {
         if (refreshPos >= refreshPeriod)
         {
@@ -350,55 +353,125 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 
         isRecording = writePos < sliceLength;
         const int pos = isRecording ? writePos : readPos;
-        const FramePosition frame = FramePosition::at (pos, sliceLength, refreshPos, refreshPeriod);
-
-        // Decided per frame: a cycle that begins inside this block may have other lengths.
-        const bool ramps = sliceLength < refreshPeriod;
-        const float rampIn = ramps ? declicker.inOutGain (pos, sliceLength) : 1.0f;
-        const float rampOut = ramps && ! isRecording ? declicker.outGain (refreshPos, refreshPeriod) : 1.0f;
-
-        // The modules take the frame's channels together; they work on the first two.
-        float chainFrame[2] = { 0.0f, 0.0f };
-        const int chainChannels = std::min (channels, 2);
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float y;
-            if (isRecording)
-            {
-                y = data[ch][i];
-                capture[ch][writePos] = y;
-            }
-            else
-            {
-                y = capture[ch][readPos];
-            }
-
-            // A NaN or infinity in the input would stay in the modules' filters and delays.
-            y = sanitise (y) * rampIn * rampOut;
-
-            if (ch < chainChannels)
-                chainFrame[ch] = y;
-            else
-                data[ch][i] = y;
-        }
-
-        processFxChain ({ chainFrame, 0, chainChannels }, frame);
-        for (int ch = 0; ch < chainChannels; ++ch)
-            data[ch][i] = chainFrame[ch];
-
-        sliceProgress.store (frame.sliceProgress, std::memory_order_relaxed);
-        refreshProgress.store (frame.refreshProgress, std::memory_order_relaxed);
+        const int n = runFrames (data, i, std::min (numSamples - i, maxRunFrames), pos, channels);
 
         if (isRecording)
-            ++writePos;
+            writePos += n;
         else
-            ++readPos;
-        ++refreshPos;
+            readPos += n;
+        refreshPos += n;
+        i += n;
+
+        if (i == numSamples)
+        {
+            const auto lastFrame = FramePosition::at (pos + n - 1, sliceLength, refreshPos - 1, refreshPeriod);
+            sliceProgress.store (lastFrame.sliceProgress, std::memory_order_relaxed);
+            refreshProgress.store (lastFrame.refreshProgress, std::memory_order_relaxed);
+        }
     }
 
     if (inChain[(size_t) chainIndex<LimiterModule>])
         module<LimiterModule>().processBlock (buffer, isRecording ? writePos : readPos, sliceLength, refreshPos,
                                               refreshPeriod);
+}
+
+namespace
+{
+/** Frames from pos on, within a segment of length len, in which the ramp at its start
+    (inOut) and the one at its end keep to one side: flat (gain 1) or ramping. */
+int framesOnOneSide (int pos, int len, int ramp, bool inOut) noexcept
+{
+    if (inOut && pos < ramp)
+        return ramp - pos;
+    if (pos <= len - ramp)
+        return len - ramp - pos + 1;
+    return std::numeric_limits<int>::max();
+}
+
+bool isFlat (int pos, int len, int ramp, bool inOut) noexcept
+{
+    return (! inOut || pos >= ramp) && pos <= len - ramp;
+}
+} // namespace
+
+int StutterEngine::runFrames (float* const* data, int start, int maxFrames, int pos, int channels) noexcept
+{
+    const bool recording = isRecording;
+    const int r = declicker.getRampLength();
+    const bool ramps = sliceLength < refreshPeriod;
+
+    int n = std::min ({ maxFrames, refreshPeriod - refreshPos, sliceLength - pos });
+    bool flat = true;
+    if (ramps)
+    {
+        n = std::min (n, framesOnOneSide (pos, sliceLength, r, true));
+        flat = isFlat (pos, sliceLength, r, true);
+        if (! recording)
+        {
+            n = std::min (n, framesOnOneSide (refreshPos, refreshPeriod, r, false));
+            flat = flat && isFlat (refreshPos, refreshPeriod, r, false);
+        }
+    }
+    n = std::max (1, n);
+
+    std::array<float, maxRunFrames> rampIn, rampOut;
+    if (! flat)
+        for (int k = 0; k < n; ++k)
+        {
+            rampIn[(size_t) k] = declicker.inOutGain (pos + k, sliceLength);
+            rampOut[(size_t) k] = recording ? 1.0f : declicker.outGain (refreshPos + k, refreshPeriod);
+        }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = data[ch] + start;
+        float* held = captureBuffer.getWritePointer (ch, pos);
+        if (recording)
+            std::copy (out, out + n, held);
+
+        // A NaN or infinity in the input would stay in the modules' filters and delays.
+        const float* in = recording ? out : held;
+        if (flat)
+            for (int k = 0; k < n; ++k)
+                out[k] = sanitise (in[k]);
+        else
+            for (int k = 0; k < n; ++k)
+                out[k] = sanitise (in[k]) * rampIn[(size_t) k] * rampOut[(size_t) k];
+    }
+
+    if (chainLength > 0)
+    {
+        // The modules take the frame's channels together; they work on the first two.
+        const int chainChannels = std::min (channels, 2);
+        float unused = 0.0f;
+        float* const left = chainChannels > 0 ? data[0] + start : &unused;
+        float* const right = chainChannels > 1 ? data[1] + start : &unused;
+        // Both progresses of the run's frames first, in a loop of its own that the compiler
+        // runs four frames to a division; each is the quotient FramePosition::at forms.
+        std::array<float, maxRunFrames> sliceProgressAt, refreshProgressAt;
+        const float sliceScale = (float) std::max (1, sliceLength), refreshScale = (float) std::max (1, refreshPeriod);
+        for (int k = 0; k < n; ++k)
+        {
+            sliceProgressAt[(size_t) k] = juce::jlimit (0.0f, 1.0f, (float) (pos + k) / sliceScale);
+            refreshProgressAt[(size_t) k] = juce::jlimit (0.0f, 1.0f, (float) (refreshPos + k) / refreshScale);
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            const FramePosition frame { pos + k,
+                                        sliceLength,
+                                        refreshPos + k,
+                                        refreshPeriod,
+                                        sliceLength > 0 ? sliceProgressAt[(size_t) k] : 0.0f,
+                                        refreshPeriod > 0 ? refreshProgressAt[(size_t) k] : 0.0f };
+            float chainFrame[2] = { chainChannels > 0 ? left[k] : 0.0f, chainChannels > 1 ? right[k] : 0.0f };
+            processFxChain ({ chainFrame, 0, chainChannels }, frame);
+            if (chainChannels > 0)
+                left[k] = chainFrame[0];
+            if (chainChannels > 1)
+                right[k] = chainFrame[1];
+        }
+    }
+    return n;
 }
 
 template <typename M>

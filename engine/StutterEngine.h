@@ -102,6 +102,12 @@ private:
     void prepareAllModules();
     void processFxChain (FrameSamples io, const FramePosition& frame) noexcept;
 
+    /** Runs up to maxFrames frames of the block from start, the first at slice position pos,
+        through capture or replay, the de-click ramps and the chain; returns how many it ran
+        (at least one), stopping before the first frame whose cycle, slice or ramps change. */
+    int runFrames (float* const* data, int start, int maxFrames, int pos, int channels) noexcept;
+    static constexpr int maxRunFrames = 64;
+
     juce::AudioProcessorValueTreeState& apvts;
     ModuleChain modules;
 

@@ -1,5 +1,7 @@
 #include "DeesserModule.h"
 
+#include "Exp2Polynomial.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -93,8 +95,8 @@ void DeesserModule::reset() noexcept
     {
         for (auto* v : { &bands.s1, &bands.s2, &bands.lowS3, &bands.lowS4, &bands.highS3, &bands.highS4, &bands.envelope })
             (*v)[c] = 0.0f;
-        smoothedFrequency[(size_t) c].setCurrentAndTargetValue (freq);
-        smoothedThreshold[(size_t) c].setCurrentAndTargetValue (threshold);
+        smoothedFrequency[(size_t) c].setCurrentAndTarget (freq);
+        smoothedThreshold[(size_t) c].setCurrentAndTarget (threshold);
     }
 }
 
@@ -142,10 +144,8 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
     {
         auto& frequencyNow = smoothedFrequency[(size_t) c];
         auto& thresholdNow = smoothedThreshold[(size_t) c];
-        frequencyNow.setTargetValue (freqTarget);
-        thresholdNow.setTargetValue (thresholdTarget);
-        updateFilters (frequencyNow.getNextValue());
-        t[c] = thresholdNow.getNextValue();
+        updateFilters (frequencyNow.next (freqTarget));
+        t[c] = thresholdNow.next (thresholdTarget);
         g[c] = crossG;
         h[c] = crossH;
     }
@@ -185,7 +185,7 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
         // reduction below the threshold. The level's -100 dB floor lies below every threshold.
         Lanes k {};
         for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
-            k[c] = thresholdFactor.map (t[c], [] (float db) { return std::exp2 (0.75f * dbToLog2 * db); });
+            k[c] = thresholdFactor.map (t[c], [] (float db) { return exp2Polynomial (0.75f * dbToLog2 * db); });
         const Lanes r = squareRoot (envelope);
         const Lanes v = k / (r * squareRoot (r));
         gain = v < 1.0f ? v : 1.0f + Lanes {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelLanes.h"
+#include "LinearRamp.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -61,10 +62,8 @@ public:
         Lanes envelope {};
     };
 
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     BandSplitFilter bands;
-    std::array<Smoother, 2> smoothedFrequency, smoothedThreshold; // per channel
+    std::array<LinearRamp, 2> smoothedFrequency, smoothedThreshold; // per channel
     // The detector's one-pole coefficients, the same for both channels.
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;

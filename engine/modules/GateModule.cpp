@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace qv
 {
@@ -30,19 +31,34 @@ std::span<const SettingRow<GateModule>> GateModule::settingRows()
 namespace
 {
 /** 20 log10 of a positive finite or infinite magnitude, to within 1e-4 dB: the exponent from
-    the bits, log2 of the mantissa from a polynomial. */
-float estimateLevelDb (float magnitude) noexcept
+    the bits, log2 of the mantissa from a polynomial. Scalar or lane by lane alike. */
+template <typename Float, typename Bits>
+Float estimateLevel (Float magnitude) noexcept
 {
-    const auto bits = std::bit_cast<uint32_t> (magnitude);
-    const float exponent = (float) ((int) (bits >> 23) - 127);
-    const float u = std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u) - 1.0f; // mantissa - 1, 0..1
-    float log2Mantissa = 0.043928628f;
+    const auto bits = std::bit_cast<Bits> (magnitude);
+    Float exponent;
+    if constexpr (std::is_same_v<Float, float>)
+        exponent = (float) ((bits >> 23) - 127);
+    else
+        exponent = __builtin_convertvector ((bits >> 23) - 127, Float); // converted, not reinterpreted
+    const Float u = std::bit_cast<Float> ((bits & 0x007fffff) | 0x3f800000) - 1.0f; // mantissa - 1, 0..1
+    Float log2Mantissa = 0.043928628f + Float {};
     log2Mantissa = log2Mantissa * u - 0.189832447f;
     log2Mantissa = log2Mantissa * u + 0.411561483f;
     log2Mantissa = log2Mantissa * u - 0.707253434f;
     log2Mantissa = log2Mantissa * u + 1.44159208f;
     log2Mantissa = log2Mantissa * u + 1.43909298e-05f;
     return log2ToDb * (exponent + log2Mantissa);
+}
+
+float estimateLevelDb (float magnitude) noexcept
+{
+    return estimateLevel<float, int32_t> (magnitude);
+}
+
+FloatLanes estimateLevelDb (FloatLanes magnitude) noexcept
+{
+    return estimateLevel<FloatLanes, LaneMask> (magnitude);
 }
 
 // Far wider than the estimate's error and the rounding of the exact level together.
@@ -108,47 +124,54 @@ void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     const float inGain = inputGain (sw (input, inputRange));
     const float thr = sw (threshold, thresholdRange);
     // Swept times take effect at once; unchanged times give the same coefficients, so an
-    // exponential is only re-evaluated when its time moved and a gain moves with it.
+    // exponential is only re-evaluated when its time moved.
     const float atk = sw (attack, attackRange), rel = sw (release, releaseRange);
+    if (atk != coefficientAttackMs)
+    {
+        attackCoefficient = coefficientFor (atk);
+        coefficientAttackMs = atk;
+    }
+    if (rel != coefficientReleaseMs)
+    {
+        releaseCoefficient = coefficientFor (rel);
+        coefficientReleaseMs = rel;
+    }
     const float outGain = outputGain (sw (output, outputRange));
     const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
 
-    for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
-    {
-        const float x = io.x[ch];
-        const float a = x * inGain;
+    // Both channels side by side, without a branch on the signal: the detector's decision
+    // flips from sample to sample on a noisy signal near the threshold.
+    using namespace lanes;
+    const LaneMask active = ofChannels (std::max (io.first, 0), std::min (io.end, 2));
+    const FloatLanes x = load ({ io.x, std::max (io.first, 0), std::min (io.end, 2) });
+    const FloatLanes a = x * inGain;
+    const FloatLanes target = select (levelAbove (abs (a), thr), splat (1.0f), FloatLanes {});
 
-        // The detector looks at each sample's level, not at an envelope.
-        const float target = isAboveThreshold (std::abs (a), thr) ? 1.0f : 0.0f;
+    // A gain at its target stays there: (g - target) x coefficient + target is the target.
+    const FloatLanes g = leftRight (gateGain[0], gateGain[1]);
+    const FloatLanes coefficient = select (target > g, splat (attackCoefficient), splat (releaseCoefficient));
+    const FloatLanes next = select (active, limit (0.0f, 1.0f, (g - target) * coefficient + target), g);
+    gateGain = { next[0], next[1] };
 
-        // A gain at its target stays there, whatever the coefficient.
-        float& g = gateGain[(size_t) ch];
-        if (g != target)
-        {
-            float coefficient;
-            if (target > g)
-            {
-                if (atk != coefficientAttackMs)
-                {
-                    attackCoefficient = coefficientFor (atk);
-                    coefficientAttackMs = atk;
-                }
-                coefficient = attackCoefficient;
-            }
-            else
-            {
-                if (rel != coefficientReleaseMs)
-                {
-                    releaseCoefficient = coefficientFor (rel);
-                    coefficientReleaseMs = rel;
-                }
-                coefficient = releaseCoefficient;
-            }
-            g = juce::jlimit (0.0f, 1.0f, (g - target) * coefficient + target);
-        }
+    const FloatLanes y = (1.0f - m) * x + m * (a * next * outGain);
+    store ({ io.x, std::max (io.first, 0), std::min (io.end, 2) }, y);
+}
 
-        io.x[ch] = (1.0f - m) * x + m * (a * g * outGain);
-    }
+LaneMask GateModule::levelAbove (FloatLanes magnitude, float thresholdDb) noexcept
+{
+    // isAboveThreshold lane by lane: the estimate settles every lane but those within a hair of
+    // the threshold, which take the exact logarithm.
+    const FloatLanes estimate = estimateLevelDb (magnitude);
+    const LaneMask audible = magnitude > 1.0e-8f;
+    const LaneMask above = estimate > thresholdDb + estimateMarginDb;
+    const LaneMask below = estimate < thresholdDb - estimateMarginDb;
+    LaneMask result = audible ? above : (LaneMask {} + (-100.0f > thresholdDb ? -1 : 0));
+    const LaneMask close = audible & ~above & ~below;
+    if ((close[0] | close[1] | close[2] | close[3]) != 0)
+        for (int c = 0; c < 4; ++c)
+            if (close[c] != 0)
+                result[c] = 20.0f * std::log10 (magnitude[c]) > thresholdDb ? -1 : 0;
+    return result;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -60,6 +61,8 @@ public:
     float releaseCoefficient = 0.0f;
 
 private:
+    /** isAboveThreshold for each lane. */
+    static LaneMask levelAbove (FloatLanes magnitude, float thresholdDb) noexcept;
     float coefficientFor (float ms) const noexcept;
 
     // The times the coefficients were last computed from (at the current sample rate).

@@ -2,6 +2,8 @@
 
 #include "../../params/ParameterIds.h"
 
+#include "Exp2Polynomial.h"
+
 #include <SidechainData.h>
 
 namespace qv
@@ -73,12 +75,12 @@ void SidechainModule::prepare (const juce::dsp::ProcessSpec& spec)
     lastFrameGains = {}; // the ramps may have changed length
 
     const int steps = sampleRate > 0.0f && std::isfinite (sampleRate) ? (int) std::floor (sampleRate * 0.05f) : 0;
-    for (auto* s : { &smoothedMix, &smoothedVol, &smoothedInput, &smoothedOutput })
+    for (auto* r : { &smoothedMix, &smoothedVol, &smoothedInput, &smoothedOutput })
     {
-        s->reset (steps);
-        s->setCurrentAndTargetValue (0.0f);
+        r->reset (steps);
+        r->setCurrentAndTarget (0.0f);
     }
-    smoothedVol.setCurrentAndTargetValue (volumeFloorDb);
+    smoothedVol.setCurrentAndTarget (volumeFloorDb);
 
     prepared = true;
     reset();
@@ -88,10 +90,10 @@ void SidechainModule::reset() noexcept
 {
     if (! (sampleRate > 0.0f))
         return;
-    smoothedMix.setCurrentAndTargetValue (mix);
-    smoothedVol.setCurrentAndTargetValue (vol);
-    smoothedInput.setCurrentAndTargetValue (input);
-    smoothedOutput.setCurrentAndTargetValue (output);
+    smoothedMix.setCurrentAndTarget (mix);
+    smoothedVol.setCurrentAndTarget (vol);
+    smoothedInput.setCurrentAndTarget (input);
+    smoothedOutput.setCurrentAndTarget (output);
 }
 
 void SidechainModule::setFollowMode (int mode) noexcept
@@ -154,20 +156,16 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
     const float mixTarget = sw (mix, mixRange), volTarget = sw (vol, volRange);
     const float inputTarget = sw (input, inputRange), outputTarget = sw (output, outputRange);
 
-    // The smoothers step once per channel: every channel of the frame moves them on.
+    // The ramps step once per channel: every channel of the frame moves them on.
     std::array<float, 2> mixNow {}, volNow {}, inputNow {}, outputNow {};
     bool anyWet = false;
     for (int ch = io.first; ch < io.end; ++ch)
     {
-        smoothedMix.setTargetValue (mixTarget);
-        smoothedVol.setTargetValue (volTarget);
-        smoothedInput.setTargetValue (inputTarget);
-        smoothedOutput.setTargetValue (outputTarget);
         const auto c = (size_t) (ch - io.first);
-        mixNow[c] = smoothedMix.getNextValue();
-        volNow[c] = smoothedVol.getNextValue();
-        inputNow[c] = smoothedInput.getNextValue();
-        outputNow[c] = smoothedOutput.getNextValue();
+        mixNow[c] = smoothedMix.next (mixTarget);
+        volNow[c] = smoothedVol.next (volTarget);
+        inputNow[c] = smoothedInput.next (inputTarget);
+        outputNow[c] = smoothedOutput.next (outputTarget);
         anyWet = anyWet || mixNow[c] > 0.005f;
     }
     if (! anyWet)
@@ -188,7 +186,7 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
             continue;
 
         const float a = io.x[ch] * inputGain (inputNow[c]);
-        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGain);
+        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGainPolynomial);
         w = w * fade;
         if (followsRefresh)
             w = w * fadeOut;

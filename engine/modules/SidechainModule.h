@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinearRamp.h"
 #include "ModuleCommon.h"
 
 #include "../Declicker.h"
@@ -79,8 +80,6 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     void processFrame (FrameSamples io, const FramePosition& frame, bool isPlaying, int cycleSliceLength,
                        int cycleRefreshPeriod) noexcept;
     void loadShape (const char* data, int size, juce::AudioBuffer<float>& destination);
@@ -104,7 +103,7 @@ private:
 
     Declicker declicker;
     FrameGains lastFrameGains;
-    Smoother smoothedMix, smoothedVol, smoothedInput, smoothedOutput;
+    LinearRamp smoothedMix, smoothedVol, smoothedInput, smoothedOutput;
     juce::AudioFormatManager formatManager;
     std::array<juce::AudioBuffer<float>, numShapes> shapes;
 
