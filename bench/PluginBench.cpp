@@ -369,3 +369,7 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+// The presets whose time goes mostly to the exciter, delay, reverb and spread: "11-Bubbles",
+// "29-Sidechain In Space", "43-LP Triplet Wash", "58-HP + Timeless Room", "95-Long Uplifting Sweeps".
+BENCHMARK (BM_FactoryPreset)->Arg (10)->Arg (28)->Arg (42)->Arg (57)->Arg (94)->Unit (benchmark::kMicrosecond);
