@@ -54,7 +54,6 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
     }
     laneFilter.reset();
     highPass.forget();
-    laneDesignFrequency = std::numeric_limits<float>::quiet_NaN();
 
     channelCount = count;
     reset();
@@ -74,15 +73,31 @@ void ExciterModule::reset() noexcept
 
 void ExciterModule::updateFilter (int channel, float frequency) noexcept
 {
-    if (channel < 0 || channel >= channelCount || sampleRate <= 0.0f)
-        return;
-    const float f = designFrequency (frequency);
-    highPass.use (f, [this] (float value) { return highPassDesign (value); });
-    if (f != laneDesignFrequency)
-    {
-        laneDesignFrequency = f;
+    if (channel >= 0 && channel < channelCount && sampleRate > 0.0f)
+        designFor (designFrequency (frequency), nullptr, followInactive);
+}
+
+void ExciterModule::designFor (float f, const FramePosition* frame, int follow) noexcept
+{
+    // The sweep k frames on; not a number where the limits hold it, since no run may bend there.
+    const auto next = [this, frame, follow] (int k) {
+        if (frame == nullptr)
+            return std::numeric_limits<float>::quiet_NaN();
+        const Sweep ahead { SweptDesign::progressAhead (*frame, follow, k), sweepThreshold };
+        const float raw = ahead (freq, freqRange);
+        return designFrequency (raw) == raw ? raw : std::numeric_limits<float>::quiet_NaN();
+    };
+    // A run of frames between two exact designs sweeps at most this share of the frequency's
+    // distance from 0 or from Nyquist: the poles lie close to the unit circle near either end,
+    // where the coefficients bend most, so those take the shortest runs.
+    constexpr float runSpan = 0.002f;
+    const auto runFor = [this, f] (float step) {
+        const float span = runSpan * std::min (f, 0.5f * sampleRate - f);
+        return step * (float) SweptDesign::longestRun <= span ? SweptDesign::longestRun : (int) (span / step);
+    };
+    const int framesLeft = frame != nullptr ? SweptDesign::framesOfStraightSweep (*frame, follow) : 0;
+    if (highPass.use (f, next, framesLeft, runFor, [this] (float v) { return highPassDesign (v); }))
         laneDesign = highPass.coefficients();
-    }
 }
 
 float ExciterModule::designFrequency (float frequency) const noexcept
@@ -131,13 +146,9 @@ bool ExciterModule::beginFrame (int first, int end, const FramePosition& frame, 
     if (std::abs (s.mix) < 0.001f)
         return true;
 
-    updateFilter (first, f);
-    if (channelCount - 1 < end) // the last channel is in this frame: the next frame's design, while nothing waits on it
-    {
-        const Sweep next { DesignAhead::nextProgress (frame, follow), sweepThreshold };
-        highPass.prepareNext (designFrequency (next (freq, freqRange)),
-                              [this] (float nf) { return highPassDesign (nf); });
-    }
+    // A frequency held at a limit bends the sweep: no run starts from it.
+    const float limited = designFrequency (f);
+    designFor (limited, limited == f ? &frame : nullptr, follow);
     return true;
 }
 

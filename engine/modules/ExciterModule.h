@@ -2,7 +2,7 @@
 
 #include "Biquad.h"
 #include "ChannelLanes.h"
-#include "DesignAhead.h"
+#include "SweptDesign.h"
 #include "ModuleCommon.h"
 
 #include <vector>
@@ -67,13 +67,15 @@ private:
     /** Channels first .. end - 1 past the second in place; x[0] is channel first's sample. */
     void processChannels (float* x, int first, int end, const FramePosition& frame) noexcept;
     float designFrequency (float frequency) const noexcept;
+    /** Makes the design that of frequency f (already limited); a frame's position, when given,
+        lets a sweep that runs on share its designs over a run of frames. */
+    void designFor (float f, const FramePosition* frame, int follow) noexcept;
     BiquadCoefficients highPassDesign (float frequency) const noexcept;
 
     BiquadLanes laneFilter;            // channels 0 and 1, side by side
     BiquadLaneCoefficients laneDesign; // the current design in every lane
     std::vector<BiquadFilter> filters; // one per channel (those past the second), all on the one design
-    DesignAhead highPass;               // keyed by the design frequency
-    float laneDesignFrequency = std::numeric_limits<float>::quiet_NaN(); // what laneDesign was made for
+    SweptDesign highPass;              // keyed by the design frequency
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
