@@ -75,3 +75,43 @@ TEST (ExciterSweepAccuracy, SweptFrequencyStaysWithinMinus80DbOfExactDesigns)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (ExciterSweepAccuracy, MovedSweepEndAndJumpsDesignOnTheSpot)
+{
+    // The sweep's end moves in the middle of a run, and the position jumps about (a new capture):
+    // every frame still sounds as designed exactly for its own frequency.
+    const double rate = 48000.0;
+    const int sliceLength = 4000;
+    qv::ExciterModule m;
+    qvtest::prepareModule (m, rate, 1);
+    m.freq = 1500.0f;
+    m.freqRange = 6000.0f;
+    m.mix = 100.0f;
+    m.mixRange = 100.0f;
+    ExactExciter exact { rate };
+    juce::Random random (11);
+    double worst = 0.0;
+    int pos = 0;
+    float end = 6000.0f;
+    for (int i = 0; i < 12000; ++i)
+    {
+        if (i == 1003)
+        {
+            end = 9000.0f;
+            m.freqRange = end;
+        }
+        if (i == 5007 || i == 8011)
+            pos = (pos * 7 + 1234) % sliceLength; // a jump back or ahead
+        const float x = random.nextFloat() * 2.0f - 1.0f;
+        const float f = 1500.0f + (end - 1500.0f) * ((float) pos / (float) sliceLength);
+        const float y = m.processSample (x, 0, pos, sliceLength, 0, 0);
+        worst = std::max (worst, (double) std::abs (y - exact.process (x, f, 100.0f)));
+        pos = (pos + 1) % sliceLength;
+    }
+    EXPECT_LT (worst, 1.0e-4);
+}
+
+} // namespace

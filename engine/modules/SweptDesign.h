@@ -59,6 +59,8 @@ public:
         start = current;
         step = length = 0;
         expected = next (1);
+        if (! (expected == expected) || framesLeft < 2)
+            return true;
         const int frames = std::min ({ framesLeft, runFor (std::abs (expected - value)), longestRun });
         if (frames >= 2)
         {
