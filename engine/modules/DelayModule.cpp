@@ -1,6 +1,6 @@
 #include "DelayModule.h"
 
-#include "FastTanh.h"
+#include "ChannelLanes.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -91,6 +91,32 @@ void DelayModule::processFrame (FrameSamples io, const FramePosition& frame) noe
     // feeds back what channel 1 read a frame earlier.
     const bool pingPongOn = pingPong.get() > 0.5f;
     const int inputChannel = pingPongDirection.get() > 0.5f ? 1 : 0;
+    if (io.first == 0 && io.end == 2)
+    {
+        // Both channels' saturators side by side.
+        const float g0 = sanitise (inGain * io.x[0]);
+        const float g1 = sanitise (inGain * io.x[1]);
+        const float o0 = lines[0].pop (delay);
+        const float o1 = lines[1].pop (delay);
+        FloatLanes fed;
+        if (pingPongOn)
+        {
+            fed = lanes::leftRight (fb * lastRead[1] + (inputChannel == 0 ? g0 : 0.0f),
+                                    fb * o0 + (inputChannel == 1 ? g1 : 0.0f));
+            lastRead = { o0, o1 };
+        }
+        else
+        {
+            fed = lanes::leftRight (o0 * fb + g0, o1 * fb + g1);
+        }
+        const FloatLanes saturated = lanes::fastTanh (lanes::splat (0.7f) * fed);
+        lines[0].push (saturated[0]);
+        lines[1].push (saturated[1]);
+        io.x[0] = outGain * (g0 + wetShare * o0);
+        io.x[1] = outGain * (g1 + wetShare * o1);
+        return;
+    }
+
     for (int ch = io.first; ch < io.end; ++ch)
     {
         const float g = sanitise (inGain * io.x[ch]);

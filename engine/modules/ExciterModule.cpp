@@ -23,6 +23,14 @@ std::span<const SettingRow<ExciterModule>> ExciterModule::settingRows()
     return rows;
 }
 
+namespace
+{
+// A finer threshold than the other modules: every audible sweep of the frequency moves.
+constexpr float sweepThreshold = 0.000001f;
+// Drive of 2 x 10^0.8, about 12.62.
+const float drive = 2.0f * std::pow (10.0f, 0.8f);
+} // namespace
+
 void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
@@ -32,10 +40,11 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
     // Hidden while the filters are rebuilt; a rate of 0 leaves the module passing through.
     channelCount = 0;
 
-    if ((int) filters.size() != count)
+    const size_t beyondLanes = (size_t) std::max (0, count - 2);
+    if (filters.size() != beyondLanes)
     {
         filters.clear();
-        filters.resize ((size_t) count);
+        filters.resize (beyondLanes);
     }
 
     for (auto& filter : filters)
@@ -43,6 +52,7 @@ void ExciterModule::prepare (const juce::dsp::ProcessSpec& spec)
         filter.coefficients = &highPass.coefficients();
         filter.reset();
     }
+    laneFilter.reset();
     highPass.forget();
 
     channelCount = count;
@@ -54,17 +64,40 @@ void ExciterModule::reset() noexcept
     if (sampleRate <= 0.0f)
         return;
 
+    laneFilter.reset();
+    for (auto& filter : filters)
+        filter.reset();
     for (int ch = 0; ch < channelCount; ++ch)
-    {
-        filters[(size_t) ch].reset();
         updateFilter (ch, freq);
-    }
 }
 
 void ExciterModule::updateFilter (int channel, float frequency) noexcept
 {
     if (channel >= 0 && channel < channelCount && sampleRate > 0.0f)
-        highPass.use (designFrequency (frequency), [this] (float f) { return highPassDesign (f); });
+        designFor (designFrequency (frequency), nullptr, followInactive);
+}
+
+void ExciterModule::designFor (float f, const FramePosition* frame, int follow) noexcept
+{
+    // The sweep k frames on; not a number where the limits hold it, since no run may bend there.
+    const auto next = [this, frame, follow] (int k) {
+        if (frame == nullptr)
+            return std::numeric_limits<float>::quiet_NaN();
+        const Sweep ahead { SweptDesign::progressAhead (*frame, follow, k), sweepThreshold };
+        const float raw = ahead (freq, freqRange);
+        return designFrequency (raw) == raw ? raw : std::numeric_limits<float>::quiet_NaN();
+    };
+    // A run of frames between two exact designs sweeps at most this share of the frequency's
+    // distance from 0 or from Nyquist: the poles lie close to the unit circle near either end,
+    // where the coefficients bend most, so those take the shortest runs.
+    constexpr float runSpan = 0.002f;
+    const auto runFor = [this, f] (float step) {
+        const float span = runSpan * std::min (f, 0.5f * sampleRate - f);
+        return step * (float) SweptDesign::longestRun <= span ? SweptDesign::longestRun : (int) (span / step);
+    };
+    const int framesLeft = frame != nullptr ? SweptDesign::framesOfStraightSweep (*frame, follow) : 0;
+    if (highPass.use (f, next, framesLeft, runFor, [this] (float v) { return highPassDesign (v); }))
+        laneDesign = highPass.coefficients();
 }
 
 float ExciterModule::designFrequency (float frequency) const noexcept
@@ -99,48 +132,82 @@ BiquadCoefficients ExciterModule::highPassDesign (float f) const noexcept
     return c;
 }
 
+bool ExciterModule::beginFrame (int first, int end, const FramePosition& frame, FrameSettings& s) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || first >= end)
+        return false;
+
+    const Sweep sweep = frame.sweep (follow, sweepThreshold);
+    s.inGain = inputGain (sweep (input, inputRange));
+    s.mix = sweep (mix, mixRange);
+    s.outGain = outputGain (sweep (output, outputRange));
+    const float f = sweep (freq, freqRange);
+    if (std::abs (s.mix) < 0.001f)
+        return true;
+
+    // A frequency held at a limit bends the sweep: no run starts from it.
+    const float limited = designFrequency (f);
+    designFor (limited, limited == f ? &frame : nullptr, follow);
+    return true;
+}
+
 void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    processChannels (io.x + io.first, io.first, io.end, frame);
+    // Channels beyond the prepared count pass through.
+    const FrameSamples active { io.x, io.first, std::min (io.end, channelCount) };
+    FrameSettings s;
+    if (! beginFrame (active.first, active.end, frame, s))
+        return;
+
+    const FloatLanes a = lanes::splat (s.inGain) * lanes::load (active);
+    if (std::abs (s.mix) < 0.001f)
+    {
+        lanes::store (active, lanes::splat (s.outGain) * a);
+        return;
+    }
+
+    // Both channels' filters in one pass. An overflowing input must not leave a filter stuck
+    // on infinity or NaN: that channel's filter is cleared and adds nothing this sample.
+    const FloatLanes h = (laneDesign.b0 * a) + laneFilter.z0;
+    const FloatLanes z0 = (laneDesign.b1 * a) - (laneDesign.a1 * h) + laneFilter.z1;
+    const FloatLanes z1 = (laneDesign.b2 * a) - (laneDesign.a2 * h);
+    const LaneMask finite = lanes::isFinite (h);
+    const auto settle = [finite] (FloatLanes z) {
+#if JUCE_INTEL
+        return lanes::select (finite & ((z < -1.0e-8f) | (z > 1.0e-8f)), z, FloatLanes {});
+#else
+        return lanes::select (finite, z, FloatLanes {});
+#endif
+    };
+    const LaneMask inFrame = lanes::ofFrame (active);
+    laneFilter.z0 = lanes::select (inFrame, settle (z0), laneFilter.z0);
+    laneFilter.z1 = lanes::select (inFrame, settle (z1), laneFilter.z1);
+
+    const FloatLanes e = lanes::fastTanh (lanes::splat (drive) * lanes::select (finite, h, FloatLanes {}));
+    lanes::store (active, lanes::splat (s.outGain) * (a + e * lanes::splat (s.mix * 0.005f)));
 }
 
 void ExciterModule::processChannels (float* x, int first, int channelsEnd, const FramePosition& frame) noexcept
 {
     // Channels beyond the prepared count pass through.
     const int end = std::min (channelsEnd, channelCount);
-    const int follow = followMode;
-    if (follow == followInactive || first >= end)
+    FrameSettings s;
+    if (! beginFrame (first, end, frame, s))
         return;
 
-    // A finer threshold than the other modules: every audible sweep of the frequency moves.
-    constexpr float threshold = 0.000001f;
-    const Sweep sweep = frame.sweep (follow, threshold);
-
-    const float gi = inputGain (sweep (input, inputRange));
-    const float m = sweep (mix, mixRange);
-    const float go = outputGain (sweep (output, outputRange));
-    const float f = sweep (freq, freqRange);
-
-    if (std::abs (m) < 0.001f)
+    if (std::abs (s.mix) < 0.001f)
     {
         for (int c = first; c < end; ++c)
-            x[c - first] = go * (gi * x[c - first]);
+            x[c - first] = s.outGain * (s.inGain * x[c - first]);
         return;
     }
 
-    updateFilter (first, f);
-    if (channelCount - 1 < end) // the last channel is in this frame: the next frame's design, while nothing waits on it
-    {
-        const Sweep next { DesignAhead::nextProgress (frame, follow), threshold };
-        highPass.prepareNext (designFrequency (next (freq, freqRange)),
-                              [this] (float nf) { return highPassDesign (nf); });
-    }
-
-    const float wet = m * 0.005f;
+    const float wet = s.mix * 0.005f;
     for (int c = first; c < end; ++c)
     {
-        const float a = gi * x[c - first];
-        auto& filter = filters[(size_t) c];
+        const float a = s.inGain * x[c - first];
+        auto& filter = filters[(size_t) c - 2];
         float h = filter.processSample (a);
         if (std::isfinite (h))
         {
@@ -153,9 +220,8 @@ void ExciterModule::processChannels (float* x, int first, int channelsEnd, const
             h = 0.0f;
         }
 
-        // Drive of 2 x 10^0.8, about 12.62.
-        const float e = fastTanh (2.0f * std::pow (10.0f, 0.8f) * h);
-        x[c - first] = go * (a + e * wet);
+        const float e = fastTanh (drive * h);
+        x[c - first] = s.outGain * (a + e * wet);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Biquad.h"
-#include "DesignAhead.h"
+#include "ChannelLanes.h"
+#include "SweptDesign.h"
 #include "ModuleCommon.h"
 
 #include <vector>
@@ -23,8 +24,9 @@ public:
     /** One channel's sample; every channel below the prepared count is filtered, not just two. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
-        if (channel >= 0)
-            processChannels (&x, channel, channel + 1, frame);
+        if (channel < 2)
+            return processChannel (*this, x, channel, frame);
+        processChannels (&x, channel, channel + 1, frame);
         return x;
     }
 
@@ -54,13 +56,26 @@ public:
     Setting outputRange { 0.0f };
 
 private:
-    /** Channels first .. end - 1 in place; x[0] is channel first's sample. */
+    /** The settings of one frame, read once for all its channels. */
+    struct FrameSettings
+    {
+        float inGain, mix, outGain;
+    };
+    /** Sweeps the frame's settings and brings the design up to date; false while the module
+        passes everything through. */
+    bool beginFrame (int first, int end, const FramePosition& frame, FrameSettings& s) noexcept;
+    /** Channels first .. end - 1 past the second in place; x[0] is channel first's sample. */
     void processChannels (float* x, int first, int end, const FramePosition& frame) noexcept;
     float designFrequency (float frequency) const noexcept;
+    /** Makes the design that of frequency f (already limited); a frame's position, when given,
+        lets a sweep that runs on share its designs over a run of frames. */
+    void designFor (float f, const FramePosition* frame, int follow) noexcept;
     BiquadCoefficients highPassDesign (float frequency) const noexcept;
 
-    std::vector<BiquadFilter> filters; // one per channel, all on the one design
-    DesignAhead highPass;               // keyed by the design frequency
+    BiquadLanes laneFilter;            // channels 0 and 1, side by side
+    BiquadLaneCoefficients laneDesign; // the current design in every lane
+    std::vector<BiquadFilter> filters; // one per channel (those past the second), all on the one design
+    SweptDesign highPass;              // keyed by the design frequency
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };

@@ -96,6 +96,7 @@ void ReverbModule::prepare (const juce::dsp::ProcessSpec& spec)
     preDelaySmoother.reset ((int) std::floor (0.15 * rate));
 
     updateTuning (sampleRate);
+    lastPreDelayMs = std::numeric_limits<float>::quiet_NaN();
     roomSize = 0.5f;
     damping = 0.5f;
     // The inner gains follow the stored mix, so a restored session sounds as it did when the
@@ -161,7 +162,7 @@ void ReverbModule::updateDamping() noexcept
     damp2 = 1.0f - damp1;
 }
 
-ReverbModule::Lanes ReverbModule::stepNetwork (float v) noexcept
+[[gnu::always_inline]] inline ReverbModule::Lanes ReverbModule::stepNetwork (float v) noexcept
 {
     std::array<Lanes, combVectors> out;
     for (size_t k = 0; k < combVectors; ++k)
@@ -240,7 +241,9 @@ void ReverbModule::processFrame (FrameSamples io, const FramePosition& frame) no
             updateDamping();
         }
 
-        const int requested = (int) (p * sampleRate / 1000.0f);
+        // A pre-delay that stands still asks for the same length: no division.
+        const int requested = p == lastPreDelayMs ? lastPreDelayRequest : (int) (p * sampleRate / 1000.0f);
+        lastPreDelayMs = p;
         if (requested != lastPreDelayRequest)
         {
             lastPreDelayRequest = requested;

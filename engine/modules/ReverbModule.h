@@ -132,6 +132,7 @@ private:
     void clearNetwork() noexcept;
 
     int lastPreDelayRequest = 0;
+    float lastPreDelayMs = std::numeric_limits<float>::quiet_NaN(); // the smoothed pre-delay behind that request
     float roomTarget = 0.0f;
     float dampingTarget = 0.0f;
     float preDelayTarget = 0.0f; // ms
