@@ -4,6 +4,8 @@
 #include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
+#include <vector>
+
 namespace qv
 {
 
@@ -47,11 +49,22 @@ private:
     /** Channel 0 and 1 side by side in lanes 0 and 1 (lanes 2 and 3 idle). */
     using Lanes = FloatLanes;
 
-    /** One filter kind for both channels: its design in every lane, its transposed direct form
-        II state one channel per lane. */
-    struct LaneFilter
+    /** The three tone filters' designs for one tone, shared by both channels. */
+    struct ToneDesign
     {
-        Lanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
+        BiquadCoefficients highPass, peak, lowPass;
+    };
+
+    /** A design remembered for the frame of the segment it was made for, with its tone. */
+    struct alignas (64) RememberedDesign
+    {
+        float tone = std::numeric_limits<float>::quiet_NaN();
+        ToneDesign design;
+    };
+
+    /** One filter kind's transposed direct form II state, one channel per lane. */
+    struct LaneState
+    {
         Lanes z0 {}, z1 {};
     };
 
@@ -81,14 +94,25 @@ private:
 
     template <bool bothChannels>
     void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
+    /** The tone setting (percent) as the designs take it: 0..1. */
+    static float toneFraction (float toneValue) noexcept;
+    /** A swept tone's design for the frame at `position` in its segment. */
+    void useSweptTone (float t, int position) noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
-    [[gnu::noinline]] void designToneFilters (float t) noexcept;
+    [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
-    // One design per filter kind, shared by both channels and redesigned in place.
-    LaneFilter highPass, peakFilter, lowPass;
+    // The frame's designs: the standing tone's own, or a remembered one while the tone sweeps.
+    ToneDesign standingDesign;
+    const ToneDesign* design = &standingDesign;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
+    // A sweep gives the same tone at the same frame of every repetition of its slice or cycle,
+    // so each frame's design is remembered (for the first frames of a segment) and reused
+    // while its tone is the same, to the bit.
+    static constexpr int rememberedFrames = 1 << 14;
+    std::vector<RememberedDesign> remembered;
+    LaneState highPass, peakFilter, lowPass;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     // The shaping stages and the dry share of the mix, per distinct drive and mix.
