@@ -1,5 +1,6 @@
 #include "DistortionModule.h"
 
+#include "ExpLanes.h"
 #include "FastTan.h"
 
 #include "../../params/ParameterIds.h"
@@ -261,17 +262,16 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     if (s.kneeReachable)
     {
         const Lanes b = s.kneeLevel;
-        const Lanes over = magnitude (t) - b;
-        const Lanes exponent = -s.kneeRate * over;
-        // Only for the channels' lanes that reach the knee: a call per lane costs more than a
-        // branch on a coin toss.
         const Mask above = magnitude (t) >= b;
-        const float left = above[0] != 0 ? std::exp (exponent[0]) : 0.0f;
-        const float right = above[1] != 0 ? std::exp (exponent[1]) : 0.0f;
-        const Lanes e { left, right, 0.0f, 0.0f };
-        const Lanes sign = t > Lanes {} ? lanes::splat (1.0f) : lanes::splat (-1.0f);
-        const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
-        t = magnitude (t) >= b ? kneed : t;
+        if ((above[0] | above[1]) != 0)
+        {
+            const Lanes over = magnitude (t) - b;
+            // Both channels' lanes at once, inline, with the library's numbers.
+            const Lanes e = expOfFirstTwoLanes (-s.kneeRate * over);
+            const Lanes sign = t > Lanes {} ? lanes::splat (1.0f) : lanes::splat (-1.0f);
+            const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
+            t = above ? kneed : t;
+        }
     }
 
     // Polynomial shaper.
