@@ -196,6 +196,13 @@ void DistortionModule::designToneFilters (ToneDesign& d, float t) const noexcept
 DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 {
     DriveStage s;
+    s.set (u);
+    return s;
+}
+
+void DistortionModule::DriveStage::set (float u) noexcept
+{
+    auto& s = *this;
     s.u = u;
     s.makeup = 1.0f - 0.3f * u;
     const float v = 0.8f - 0.3f * u;
@@ -217,7 +224,6 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     s.harmQuintic = lanes::splat (0.1f * h);
     s.harmSeptic = lanes::splat (0.05f * h);
     s.expanderLevel = lanes::splat (0.01f - 0.008f * u);
-    return s;
 }
 
 inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
@@ -323,7 +329,7 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
 
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
     if (! (u == stage.u))
-        stage = DriveStage::at (u);
+        stage.set (u); // in place: a sweeping drive moves every frame
 
     const float inGain = inputGain (sweep (input, inputRange));
     const float wetGain = stage.makeup * outputGain (sweep (output, outputRange));

@@ -90,6 +90,7 @@ private:
         Lanes expanderLevel;            // e0
 
         static DriveStage at (float u) noexcept;
+        void set (float u) noexcept;
     };
 
     template <bool bothChannels>
