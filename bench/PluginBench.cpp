@@ -369,3 +369,7 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+// The other factory presets that drive the distortion hard: "82-Distorted Sidechain" and
+// "105-Metallic Triplet Distort".
+BENCHMARK (BM_FactoryPreset)->Arg (81)->Arg (104)->Unit (benchmark::kMicrosecond);
