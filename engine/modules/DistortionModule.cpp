@@ -68,11 +68,11 @@ inline Lanes snapped (Lanes v) noexcept
 /** One filter step per lane with its state snapped in the same pass: what processSample and
     then snapToZero give, operation for operation. */
 template <typename State>
-inline Lanes step (const BiquadCoefficients& c, State& s, Lanes in) noexcept
+inline Lanes step (const BiquadLaneCoefficients& c, State& s, Lanes in) noexcept
 {
-    const Lanes out = (lanes::splat (c.b0) * in) + s.z0;
-    s.z0 = snapped ((lanes::splat (c.b1) * in) - (lanes::splat (c.a1) * out) + s.z1);
-    s.z1 = snapped ((lanes::splat (c.b2) * in) - (lanes::splat (c.a2) * out));
+    const Lanes out = (c.b0 * in) + s.z0;
+    s.z0 = snapped ((c.b1 * in) - (c.a1 * out) + s.z1);
+    s.z1 = snapped ((c.b2 * in) - (c.a2 * out));
     return out;
 }
 
@@ -117,9 +117,17 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
     const float t = toneFraction (toneValue);
     if (t == designedTone)
         return;
-    designToneFilters (standingDesign, t);
-    design = &standingDesign;
+    ToneDesign d;
+    designToneFilters (d, t);
+    use (d);
     designedTone = t;
+}
+
+void DistortionModule::use (const ToneDesign& d) noexcept
+{
+    current.highPass = d.highPass;
+    current.peak = d.peak;
+    current.lowPass = d.lowPass;
 }
 
 void DistortionModule::useSweptTone (float t, int position) noexcept
@@ -129,8 +137,9 @@ void DistortionModule::useSweptTone (float t, int position) noexcept
     designedTone = t;
     if (position < 0 || position >= (int) remembered.size())
     {
-        designToneFilters (standingDesign, t);
-        design = &standingDesign;
+        ToneDesign d;
+        designToneFilters (d, t);
+        use (d);
         return;
     }
     auto& r = remembered[(size_t) position];
@@ -139,7 +148,7 @@ void DistortionModule::useSweptTone (float t, int position) noexcept
         designToneFilters (r.design, t);
         r.tone = t;
     }
-    design = &r.design;
+    use (r.design);
 }
 
 namespace
@@ -346,7 +355,6 @@ template <bool bothChannels>
 void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept
 {
     LaneState* const filters[3] = { &highPass, &peakFilter, &lowPass };
-    const ToneDesign& current = *design;
 
     // One channel alone still runs in its lane; the other lanes run on silence and get their
     // state back afterwards.

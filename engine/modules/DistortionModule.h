@@ -99,14 +99,18 @@ private:
     static float toneFraction (float toneValue) noexcept;
     /** A swept tone's design for the frame at `position` in its segment. */
     void useSweptTone (float t, int position) noexcept;
+    /** Makes `d` the design the filters run on. */
+    void use (const ToneDesign& d) noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
-    // The frame's designs: the standing tone's own, or a remembered one while the tone sweeps.
-    ToneDesign standingDesign;
-    const ToneDesign* design = &standingDesign;
+    // The frame's designs, each coefficient in every lane: a tone that stands costs nothing.
+    struct
+    {
+        BiquadLaneCoefficients highPass, peak, lowPass;
+    } current;
     float designedTone = std::numeric_limits<float>::quiet_NaN();
     // A sweep gives the same tone at the same frame of every repetition of its slice or cycle,
     // so each frame's design is remembered (for the first frames of a segment) and reused
