@@ -115,12 +115,8 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
         return;
 
     const float t = toneFraction (toneValue);
-    if (t == designedTone)
-        return;
-    ToneDesign d;
-    designToneFilters (d, t);
-    use (d);
-    designedTone = t;
+    if (t != designedTone)
+        useTone (t, -1);
 }
 
 void DistortionModule::use (const ToneDesign& d) noexcept
@@ -130,10 +126,8 @@ void DistortionModule::use (const ToneDesign& d) noexcept
     current.lowPass = d.lowPass;
 }
 
-void DistortionModule::useSweptTone (float t, int position) noexcept
+void DistortionModule::useTone (float t, int position) noexcept
 {
-    if (t == designedTone)
-        return;
     designedTone = t;
     if (position < 0 || position >= (int) remembered.size())
     {
@@ -331,10 +325,10 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
     // gains are made once for the frame.
     const float d = sweep (drive, driveRange);
     const float toneStart = tone, toneEnd = toneRange;
-    if (std::abs (toneEnd - toneStart) < sweep.threshold)
-        updateToneFilters (toneStart);
-    else
-        useSweptTone (toneFraction (sweep (toneStart, toneEnd)), follow == followStutter ? frame.slicePos : frame.refreshPos);
+    const bool toneSweeps = std::abs (toneEnd - toneStart) >= sweep.threshold;
+    const float t = toneFraction (sweep (toneStart, toneEnd));
+    if (t != designedTone)
+        useTone (t, ! toneSweeps ? -1 : follow == followStutter ? frame.slicePos : frame.refreshPos);
 
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
     if (! (u == stage.u))

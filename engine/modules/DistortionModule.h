@@ -97,8 +97,9 @@ private:
     void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
     /** The tone setting (percent) as the designs take it: 0..1. */
     static float toneFraction (float toneValue) noexcept;
-    /** A swept tone's design for the frame at `position` in its segment. */
-    void useSweptTone (float t, int position) noexcept;
+    /** Makes the designs those of tone fraction t, for the frame at `position` in its segment
+        while the tone sweeps (-1 where it stands). Out of line: it runs only when the tone moves. */
+    [[gnu::noinline]] void useTone (float t, int position) noexcept;
     /** Makes `d` the design the filters run on. */
     void use (const ToneDesign& d) noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
