@@ -67,8 +67,8 @@ inline Lanes snapped (Lanes v) noexcept
 
 /** One filter step per lane with its state snapped in the same pass: what processSample and
     then snapToZero give, operation for operation. */
-template <typename State>
-inline Lanes step (const BiquadLaneCoefficients& c, State& s, Lanes in) noexcept
+template <typename Coefficients, typename State>
+inline Lanes step (const Coefficients& c, State& s, Lanes in) noexcept
 {
     const Lanes out = (c.b0 * in) + s.z0;
     s.z0 = snapped ((c.b1 * in) - (c.a1 * out) + s.z1);
@@ -90,7 +90,7 @@ void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
         remembered.resize ((size_t) rememberedFrames);
     for (auto& r : remembered)
         r.tone = std::numeric_limits<float>::quiet_NaN();
-    designedTone = std::numeric_limits<float>::quiet_NaN();
+    spare.tone = standingTone = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -115,34 +115,24 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
         return;
 
     const float t = toneFraction (toneValue);
-    if (t != designedTone)
-        useTone (t, -1);
+    if (t != standingTone)
+        designStanding (t);
 }
 
-void DistortionModule::use (const ToneDesign& d) noexcept
+void DistortionModule::designStanding (float t) noexcept
 {
-    current.highPass = d.highPass;
-    current.peak = d.peak;
-    current.lowPass = d.lowPass;
+    ToneDesign d;
+    designToneFilters (d, t);
+    standing.highPass = d.highPass;
+    standing.peak = d.peak;
+    standing.lowPass = d.lowPass;
+    standingTone = t;
 }
 
-void DistortionModule::useTone (float t, int position) noexcept
+void DistortionModule::remember (RememberedDesign& r, float t) const noexcept
 {
-    designedTone = t;
-    if (position < 0 || position >= (int) remembered.size())
-    {
-        ToneDesign d;
-        designToneFilters (d, t);
-        use (d);
-        return;
-    }
-    auto& r = remembered[(size_t) position];
-    if (! (r.tone == t))
-    {
-        designToneFilters (r.design, t);
-        r.tone = t;
-    }
-    use (r.design);
+    designToneFilters (r.design, t);
+    r.tone = t;
 }
 
 namespace
@@ -326,9 +316,6 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
     const float d = sweep (drive, driveRange);
     const float toneStart = tone, toneEnd = toneRange;
     const bool toneSweeps = std::abs (toneEnd - toneStart) >= sweep.threshold;
-    const float t = toneFraction (sweep (toneStart, toneEnd));
-    if (t != designedTone)
-        useTone (t, ! toneSweeps ? -1 : follow == followStutter ? frame.slicePos : frame.refreshPos);
 
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
     if (! (u == stage.u))
@@ -338,15 +325,32 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
     const float wetGain = stage.makeup * outputGain (sweep (output, outputRange));
     const float dry = dryShare.map (m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
 
-    if (io.first == 0 && io.end == 2)
-        processLanes<true> (io, inGain, wetGain, m, dry);
+    if (toneSweeps)
+    {
+        const int position = follow == followStutter ? frame.slicePos : frame.refreshPos;
+        processChannels (io, sweptDesign (toneFraction (sweep (toneStart, toneEnd)), position), inGain, wetGain, m, dry);
+    }
     else
-        for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
-            processLanes<false> ({ io.x, ch, ch + 1 }, inGain, wetGain, m, dry);
+    {
+        const float t = toneFraction (toneStart);
+        if (t != standingTone)
+            designStanding (t);
+        processChannels (io, standing, inGain, wetGain, m, dry);
+    }
 }
 
-template <bool bothChannels>
-void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept
+template <typename Design>
+void DistortionModule::processChannels (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept
+{
+    if (io.first == 0 && io.end == 2)
+        processLanes<true> (io, design, inGain, wetGain, m, dry);
+    else
+        for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
+            processLanes<false> ({ io.x, ch, ch + 1 }, design, inGain, wetGain, m, dry);
+}
+
+template <bool bothChannels, typename Design>
+void DistortionModule::processLanes (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept
 {
     LaneState* const filters[3] = { &highPass, &peakFilter, &lowPass };
 
@@ -381,10 +385,10 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
         }
     };
 
-    Lanes t = step (current.highPass, highPass, inGain * x) * stage.gain;
+    Lanes t = step (design.highPass, highPass, inGain * x) * stage.gain;
     restart (t);
 
-    Lanes y = step (current.lowPass, lowPass, step (current.peak, peakFilter, shape (t, stage)));
+    Lanes y = step (design.lowPass, lowPass, step (design.peak, peakFilter, shape (t, stage)));
     restart (y);
 
     const Lanes out = wetGain * y * m / 100.0f + dry * x;

@@ -93,31 +93,44 @@ private:
         void set (float u) noexcept;
     };
 
-    template <bool bothChannels>
-    void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
+    /** The designs of a tone that stands, each coefficient in every lane. */
+    struct StandingDesign
+    {
+        BiquadLaneCoefficients highPass, peak, lowPass;
+    };
+
+    template <bool bothChannels, typename Design>
+    void processLanes (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept;
+    template <typename Design>
+    [[gnu::always_inline]] inline void processChannels (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept;
     /** The tone setting (percent) as the designs take it: 0..1. */
     static float toneFraction (float toneValue) noexcept;
-    /** Makes the designs those of tone fraction t, for the frame at `position` in its segment
-        while the tone sweeps (-1 where it stands). Out of line: it runs only when the tone moves. */
-    [[gnu::noinline]] void useTone (float t, int position) noexcept;
-    /** Makes `d` the design the filters run on. */
-    void use (const ToneDesign& d) noexcept;
+    /** The standing designs made for tone fraction t. Out of line: it runs only when the tone moves. */
+    [[gnu::noinline]] void designStanding (float t) noexcept;
+    /** A sweeping tone's designs for tone fraction t at the frame `position` of its segment. */
+    const ToneDesign& sweptDesign (float t, int position) noexcept
+    {
+        auto& r = position >= 0 && position < (int) remembered.size() ? remembered[(size_t) position] : spare;
+        if (! (r.tone == t))
+            remember (r, t);
+        return r.design;
+    }
+    [[gnu::noinline]] void remember (RememberedDesign& r, float t) const noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
-    // The frame's designs, each coefficient in every lane: a tone that stands costs nothing.
-    struct
-    {
-        BiquadLaneCoefficients highPass, peak, lowPass;
-    } current;
-    float designedTone = std::numeric_limits<float>::quiet_NaN();
+    // A tone that stands costs nothing a frame: its designs wait in lanes.
+    StandingDesign standing;
+    float standingTone = std::numeric_limits<float>::quiet_NaN();
     // A sweep gives the same tone at the same frame of every repetition of its slice or cycle,
     // so each frame's design is remembered (for the first frames of a segment) and reused
     // while its tone is the same, to the bit.
     static constexpr int rememberedFrames = 1 << 14;
     std::vector<RememberedDesign> remembered;
+    // The design of a frame past the remembered ones.
+    RememberedDesign spare;
     LaneState highPass, peakFilter, lowPass;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
