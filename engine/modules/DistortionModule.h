@@ -115,6 +115,7 @@ private:
             remember (r, t);
         return r.design;
     }
+    /** Designs r for tone fraction t. Out of line: only a frame that meets a new tone runs it. */
     [[gnu::noinline]] void remember (RememberedDesign& r, float t) const noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
