@@ -279,4 +279,51 @@ TEST (DistortionModule, ToneDesignsGiveTheFrameworksNumbersAtEveryRate)
     }
 }
 
+TEST (DistortionModule, RepeatedSegmentsGiveThePlainNumbersWhenTheirTonesChange)
+{
+    // The same frames of a slice come round again and again; between the passes the tone's
+    // range, the follow mode and the rate change, so a frame meets another tone than the last
+    // time and must not keep the design it had. Each pass still gives the plain numbers.
+    struct Pass
+    {
+        double rate;
+        int follow;
+        float toneEnd;
+    };
+    const Pass passes[] = { { 48000.0, qv::followStutter, 100.0f }, { 48000.0, qv::followStutter, 100.0f },
+                            { 48000.0, qv::followStutter, 60.0f },  { 48000.0, qv::followRefresh, 60.0f },
+                            { 44100.0, qv::followRefresh, 60.0f },  { 44100.0, qv::followStutter, 60.0f } };
+    qv::DistortionModule m;
+    juce::Random random (11);
+    constexpr int frames = 700;
+    double preparedRate = 0.0;
+    std::unique_ptr<PlainDistortion> plain;
+    for (const auto& pass : passes)
+    {
+        if (pass.rate != preparedRate)
+        {
+            prepareModule (m, pass.rate);
+            setDistortion (m, 40.0f, 0.0f, 100.0f);
+            preparedRate = pass.rate;
+            plain = std::make_unique<PlainDistortion> (PlainDistortion { (float) pass.rate, {}, {}, {} });
+        }
+        m.followMode = pass.follow;
+        m.toneRange = pass.toneEnd;
+        for (int i = 0; i < frames; ++i)
+        {
+            // The followed segment's frame i; the other one sits elsewhere.
+            const bool stutter = pass.follow == qv::followStutter;
+            const int slicePos = stutter ? i : 3, refreshPos = stutter ? 5 : i;
+            const float progress = (float) i / (float) frames;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = (random.nextFloat() - 0.5f) * 1.5f;
+                const float expected = plain->process (x, (size_t) ch, 40.0f, pass.toneEnd * progress, 100.0f);
+                ASSERT_EQ (m.processSample (x, ch, slicePos, frames, refreshPos, frames), expected)
+                    << pass.rate << " Hz, toward " << pass.toneEnd << ", frame " << i;
+            }
+        }
+    }
+}
+
 } // namespace

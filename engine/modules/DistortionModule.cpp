@@ -1,5 +1,8 @@
 #include "DistortionModule.h"
 
+#include "ExpLanes.h"
+#include "FastTan.h"
+
 #include "../../params/ParameterIds.h"
 
 #include <cstdint>
@@ -64,12 +67,12 @@ inline Lanes snapped (Lanes v) noexcept
 
 /** One filter step per lane with its state snapped in the same pass: what processSample and
     then snapToZero give, operation for operation. */
-template <typename Filter>
-inline Lanes step (Filter& f, Lanes in) noexcept
+template <typename Coefficients, typename State>
+inline Lanes step (const Coefficients& c, State& s, Lanes in) noexcept
 {
-    const Lanes out = (f.b0 * in) + f.z0;
-    f.z0 = snapped ((f.b1 * in) - (f.a1 * out) + f.z1);
-    f.z1 = snapped ((f.b2 * in) - (f.a2 * out));
+    const Lanes out = (c.b0 * in) + s.z0;
+    s.z0 = snapped ((c.b1 * in) - (c.a1 * out) + s.z1);
+    s.z1 = snapped ((c.b2 * in) - (c.a2 * out));
     return out;
 }
 
@@ -82,7 +85,12 @@ void DistortionModule::prepare (const juce::dsp::ProcessSpec& spec)
     if (! prepared)
         return;
 
-    designedTone = std::numeric_limits<float>::quiet_NaN();
+    // A new rate: every design made so far is void.
+    if (remembered.empty())
+        remembered.resize ((size_t) rememberedFrames);
+    for (auto& r : remembered)
+        r.tone = std::numeric_limits<float>::quiet_NaN();
+    spare.tone = standingTone = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -92,8 +100,13 @@ void DistortionModule::reset() noexcept
         return;
 
     for (auto* f : { &highPass, &peakFilter, &lowPass })
-        f->z0 = f->z1 = Lanes {};
+        *f = LaneState {};
     updateToneFilters (tone);
+}
+
+float DistortionModule::toneFraction (float toneValue) noexcept
+{
+    return juce::jlimit (0.0f, 100.0f, std::isfinite (toneValue) ? toneValue : 0.0f) * 0.01f;
 }
 
 void DistortionModule::updateToneFilters (float toneValue) noexcept
@@ -101,9 +114,25 @@ void DistortionModule::updateToneFilters (float toneValue) noexcept
     if (! prepared)
         return;
 
-    const float t = juce::jlimit (0.0f, 100.0f, std::isfinite (toneValue) ? toneValue : 0.0f) * 0.01f;
-    if (t != designedTone)
-        designToneFilters (t);
+    const float t = toneFraction (toneValue);
+    if (t != standingTone)
+        designStanding (t);
+}
+
+void DistortionModule::designStanding (float t) noexcept
+{
+    ToneDesign d;
+    designToneFilters (d, t);
+    standing.highPass = d.highPass;
+    standing.peak = d.peak;
+    standing.lowPass = d.lowPass;
+    standingTone = t;
+}
+
+void DistortionModule::remember (RememberedDesign& r, float t) const noexcept
+{
+    designToneFilters (r.design, t);
+    r.tone = t;
 }
 
 namespace
@@ -118,7 +147,7 @@ constexpr float pi = juce::MathConstants<float>::pi;
 
 std::array<float, 6> highPassDesign (float rate, float frequency, float q) noexcept
 {
-    const float n = std::tan (pi * frequency / rate);
+    const float n = fastTan (pi * frequency / rate);
     const float nSquared = n * n;
     const float invQ = 1 / q;
     const float c1 = 1 / (1 + invQ * n + nSquared);
@@ -127,7 +156,7 @@ std::array<float, 6> highPassDesign (float rate, float frequency, float q) noexc
 
 std::array<float, 6> lowPassDesign (float rate, float frequency, float q) noexcept
 {
-    const float n = 1 / std::tan (pi * frequency / rate);
+    const float n = 1 / fastTan (pi * frequency / rate);
     const float nSquared = n * n;
     const float invQ = 1 / q;
     const float c1 = 1 / (1 + invQ * n + nSquared);
@@ -147,31 +176,26 @@ std::array<float, 6> peakDesign (float rate, float frequency, float q, float gai
 
 } // namespace
 
-void DistortionModule::designToneFilters (float t) noexcept
+void DistortionModule::designToneFilters (ToneDesign& d, float t) const noexcept
 {
-    designedTone = t;
-
     // Kept below Nyquist: the 12 kHz low-pass would otherwise be unstable below 24 kHz.
     const float maxFrequency = 0.45f * sampleRate;
 
-    const auto use = [] (LaneFilter& f, const std::array<float, 6>& design) {
-        BiquadCoefficients c;
-        c = design;
-        f.b0 = lanes::splat (c.b0);
-        f.b1 = lanes::splat (c.b1);
-        f.b2 = lanes::splat (c.b2);
-        f.a1 = lanes::splat (c.a1);
-        f.a2 = lanes::splat (c.a2);
-    };
-    use (highPass, highPassDesign (sampleRate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f));
-    use (peakFilter, peakDesign (sampleRate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f,
-                                 dbToGain ((t - 0.5f) * 12.0f)));
-    use (lowPass, lowPassDesign (sampleRate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f));
+    d.highPass = highPassDesign (sampleRate, std::min (80.0f + 400.0f * t, maxFrequency), 1.2f);
+    d.peak = peakDesign (sampleRate, std::min (500.0f + 3000.0f * t, maxFrequency), 2.0f, dbToGain ((t - 0.5f) * 12.0f));
+    d.lowPass = lowPassDesign (sampleRate, std::min (12000.0f - 8000.0f * t, maxFrequency), 0.5f);
 }
 
 DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
 {
     DriveStage s;
+    s.set (u);
+    return s;
+}
+
+void DistortionModule::DriveStage::set (float u) noexcept
+{
+    auto& s = *this;
     s.u = u;
     s.makeup = 1.0f - 0.3f * u;
     const float v = 0.8f - 0.3f * u;
@@ -193,7 +217,6 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     s.harmQuintic = lanes::splat (0.1f * h);
     s.harmSeptic = lanes::splat (0.05f * h);
     s.expanderLevel = lanes::splat (0.01f - 0.008f * u);
-    return s;
 }
 
 inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
@@ -206,19 +229,20 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     const Lanes level = magnitude (t);
     const Mask folds = level > v;
     const Lanes r = level - v;
-    const Lanes q = r / v;
     // Negating is flipping the sign bit: -f where the count is odd, and again where t < 0 (t is
     // not zero where the fold is taken: its level exceeds v).
     const Bits signOfT = bitsOf (t) & signBit;
-    const Mask further = folds & (q >= lanes::splat (1.0f));
+    // The rounded r / v reaches 1 exactly where r >= v: below v it is at most 1 - 2^-24.
+    const Mask further = folds & (r >= v);
     if ((further[0] | further[1]) == 0)
     {
         // Less than one further multiple (n = 0): the remainder is r itself, below v, and the
-        // count is even. Tested rather than selected, so the usual path does not wait on q.
+        // count is even. Tested rather than selected, so the usual path needs no division.
         t = folds ? (Lanes) (bitsOf (v - r) ^ signOfT) : t;
     }
     else
     {
+        const Lanes q = r / v;
         // trunc (q): through the integers below 2^23, where that is exact; above, q is whole.
         // (Where q < 0 the fold is not taken, so the sign of a zero there does not matter.)
         const Mask small = q < lanes::splat (8388608.0f);
@@ -237,17 +261,16 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     if (s.kneeReachable)
     {
         const Lanes b = s.kneeLevel;
-        const Lanes over = magnitude (t) - b;
-        const Lanes exponent = -s.kneeRate * over;
-        // Only for the channels' lanes that reach the knee: a call per lane costs more than a
-        // branch on a coin toss.
         const Mask above = magnitude (t) >= b;
-        const float left = above[0] != 0 ? std::exp (exponent[0]) : 0.0f;
-        const float right = above[1] != 0 ? std::exp (exponent[1]) : 0.0f;
-        const Lanes e { left, right, 0.0f, 0.0f };
-        const Lanes sign = t > Lanes {} ? lanes::splat (1.0f) : lanes::splat (-1.0f);
-        const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
-        t = magnitude (t) >= b ? kneed : t;
+        if ((above[0] | above[1]) != 0)
+        {
+            const Lanes over = magnitude (t) - b;
+            // Both channels' lanes at once, inline, with the library's numbers.
+            const Lanes e = expOfFirstTwoLanes (-s.kneeRate * over);
+            const Lanes sign = t > Lanes {} ? lanes::splat (1.0f) : lanes::splat (-1.0f);
+            const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
+            t = above ? kneed : t;
+        }
     }
 
     // Polynomial shaper.
@@ -291,32 +314,50 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
     // Both channels of a frame see the same settings: the drive stage, the tone design and the
     // gains are made once for the frame.
     const float d = sweep (drive, driveRange);
-    updateToneFilters (sweep (tone, toneRange));
+    const float toneStart = tone, toneEnd = toneRange;
+    const bool toneSweeps = std::abs (toneEnd - toneStart) >= sweep.threshold;
 
     const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
     if (! (u == stage.u))
-        stage = DriveStage::at (u);
+        stage.set (u); // in place: a sweeping drive moves every frame
 
     const float inGain = inputGain (sweep (input, inputRange));
     const float wetGain = stage.makeup * outputGain (sweep (output, outputRange));
     const float dry = dryShare.map (m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
 
-    if (io.first == 0 && io.end == 2)
-        processLanes<true> (io, inGain, wetGain, m, dry);
+    if (toneSweeps)
+    {
+        const int position = follow == followStutter ? frame.slicePos : frame.refreshPos;
+        processChannels (io, sweptDesign (toneFraction (sweep (toneStart, toneEnd)), position), inGain, wetGain, m, dry);
+    }
     else
-        for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
-            processLanes<false> ({ io.x, ch, ch + 1 }, inGain, wetGain, m, dry);
+    {
+        const float t = toneFraction (toneStart);
+        if (t != standingTone)
+            designStanding (t);
+        processChannels (io, standing, inGain, wetGain, m, dry);
+    }
 }
 
-template <bool bothChannels>
-void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept
+template <typename Design>
+void DistortionModule::processChannels (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept
 {
-    LaneFilter* const filters[3] = { &highPass, &peakFilter, &lowPass };
+    if (io.first == 0 && io.end == 2)
+        processLanes<true> (io, design, inGain, wetGain, m, dry);
+    else
+        for (int ch = std::max (io.first, 0); ch < std::min (io.end, 2); ++ch)
+            processLanes<false> ({ io.x, ch, ch + 1 }, design, inGain, wetGain, m, dry);
+}
+
+template <bool bothChannels, typename Design>
+void DistortionModule::processLanes (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept
+{
+    LaneState* const filters[3] = { &highPass, &peakFilter, &lowPass };
 
     // One channel alone still runs in its lane; the other lanes run on silence and get their
     // state back afterwards.
     const Mask alone = Mask { 0, 1, 2, 3 } == io.first;
-    LaneFilter saved[3];
+    LaneState saved[3];
     Lanes x;
     if constexpr (bothChannels)
     {
@@ -344,10 +385,10 @@ void DistortionModule::processLanes (FrameSamples io, float inGain, float wetGai
         }
     };
 
-    Lanes t = step (highPass, inGain * x) * stage.gain;
+    Lanes t = step (design.highPass, highPass, inGain * x) * stage.gain;
     restart (t);
 
-    Lanes y = step (lowPass, step (peakFilter, shape (t, stage)));
+    Lanes y = step (design.lowPass, lowPass, step (design.peak, peakFilter, shape (t, stage)));
     restart (y);
 
     const Lanes out = wetGain * y * m / 100.0f + dry * x;

@@ -4,6 +4,8 @@
 #include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
+#include <vector>
+
 namespace qv
 {
 
@@ -47,11 +49,22 @@ private:
     /** Channel 0 and 1 side by side in lanes 0 and 1 (lanes 2 and 3 idle). */
     using Lanes = FloatLanes;
 
-    /** One filter kind for both channels: its design in every lane, its transposed direct form
-        II state one channel per lane. */
-    struct LaneFilter
+    /** The three tone filters' designs for one tone, shared by both channels. */
+    struct ToneDesign
     {
-        Lanes b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {};
+        BiquadCoefficients highPass, peak, lowPass;
+    };
+
+    /** A design remembered for the frame of the segment it was made for, with its tone. */
+    struct alignas (64) RememberedDesign
+    {
+        float tone = std::numeric_limits<float>::quiet_NaN();
+        ToneDesign design;
+    };
+
+    /** One filter kind's transposed direct form II state, one channel per lane. */
+    struct LaneState
+    {
         Lanes z0 {}, z1 {};
     };
 
@@ -77,18 +90,49 @@ private:
         Lanes expanderLevel;            // e0
 
         static DriveStage at (float u) noexcept;
+        void set (float u) noexcept;
     };
 
-    template <bool bothChannels>
-    void processLanes (FrameSamples io, float inGain, float wetGain, float m, float dry) noexcept;
+    /** The designs of a tone that stands, each coefficient in every lane. */
+    struct StandingDesign
+    {
+        BiquadLaneCoefficients highPass, peak, lowPass;
+    };
+
+    template <bool bothChannels, typename Design>
+    void processLanes (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept;
+    template <typename Design>
+    [[gnu::always_inline]] inline void processChannels (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept;
+    /** The tone setting (percent) as the designs take it: 0..1. */
+    static float toneFraction (float toneValue) noexcept;
+    /** The standing designs made for tone fraction t. Out of line: it runs only when the tone moves. */
+    [[gnu::noinline]] void designStanding (float t) noexcept;
+    /** A sweeping tone's designs for tone fraction t at the frame `position` of its segment. */
+    const ToneDesign& sweptDesign (float t, int position) noexcept
+    {
+        auto& r = position >= 0 && position < (int) remembered.size() ? remembered[(size_t) position] : spare;
+        if (! (r.tone == t))
+            remember (r, t);
+        return r.design;
+    }
+    /** Designs r for tone fraction t. Out of line: only a frame that meets a new tone runs it. */
+    [[gnu::noinline]] void remember (RememberedDesign& r, float t) const noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
-    [[gnu::noinline]] void designToneFilters (float t) noexcept;
+    [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
-    // One design per filter kind, shared by both channels and redesigned in place.
-    LaneFilter highPass, peakFilter, lowPass;
-    float designedTone = std::numeric_limits<float>::quiet_NaN();
+    // A tone that stands costs nothing a frame: its designs wait in lanes.
+    StandingDesign standing;
+    float standingTone = std::numeric_limits<float>::quiet_NaN();
+    // A sweep gives the same tone at the same frame of every repetition of its slice or cycle,
+    // so each frame's design is remembered (for the first frames of a segment) and reused
+    // while its tone is the same, to the bit.
+    static constexpr int rememberedFrames = 1 << 14;
+    std::vector<RememberedDesign> remembered;
+    // The design of a frame past the remembered ones.
+    RememberedDesign spare;
+    LaneState highPass, peakFilter, lowPass;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     // The shaping stages and the dry share of the mix, per distinct drive and mix.

@@ -1,5 +1,7 @@
 #include "FadeModule.h"
 
+#include "FastExp2.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -49,10 +51,20 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         const float s = start, e = end;
         return std::abs (e - s) < 0.001f ? s : s + (e - s) * p;
     };
+    // A level that stands is converted once, exactly; one that sweeps is new every frame and
+    // goes through exp2 (within 2e-7 of the exact gain).
+    // At and below `silentDb` the gain is 0.
+    const auto level = [p] (const Setting& start, const Setting& end, CachedValue& cache, auto exact, float silentDb) {
+        const float s = start, e = end;
+        if (std::abs (e - s) < 0.001f)
+            return cache.map (s, exact);
+        const float db = s + (e - s) * p;
+        return db > silentDb ? fastExp2 (db * dbToLog2) : 0.0f;
+    };
 
-    const float in = inputGain (sw (input, inputRange));
+    const float in = level (input, inputRange, inputGain, dbToGain, -100.0f);
     const float m = sw (mix, mixRange);
-    const float out = outputGain (sw (output, outputRange));
+    const float out = level (output, outputRange, outputGain, dbToGain, -100.0f);
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
@@ -60,13 +72,14 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         return;
     }
 
-    const float volume = volumeGain.map (sw (vol, volRange), volumeDbToGain);
+    const float volume = level (vol, volRange, volumeGain, volumeDbToGain, volumeFloorDb);
     // The de-click factors are the same for every channel; a refresh cycle's end is ramped twice.
     const bool refresh = mode == followRefresh;
     const float ramp = refresh ? declicker.inOutGain (frame.refreshPos, frame.refreshPeriod)
                                : declicker.inOutGain (frame.slicePos, frame.sliceLength);
     const float endRamp = refresh ? declicker.outGain (frame.refreshPos, frame.refreshPeriod) : 1.0f;
 
+    const float wetShare = m / 100.0f;
     for (int ch = io.first; ch < io.end; ++ch)
     {
         const float a = in * io.x[ch];
@@ -74,7 +87,7 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         if (refresh)
             w *= endRamp;
         // The dry share is the input-gained signal.
-        io.x[ch] = out * (a + (w - a) * m / 100.0f);
+        io.x[ch] = out * (a + (w - a) * wetShare);
     }
 }
 
