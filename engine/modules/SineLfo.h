@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLanes.h"
 #include "ModuleCommon.h"
 
 namespace qv
@@ -19,6 +20,18 @@ struct SineLfo
 
     /** The sine of the current phase; then the phase moves on by one increment. */
     float next() noexcept;
+
+    /** The phase increment of a rate, as setRate derives it. */
+    static float incrementOf (float hz, float sampleRate) noexcept
+    {
+        return sampleRate > 0.0f ? juce::MathConstants<float>::twoPi * hz / sampleRate : 0.0f;
+    }
+
+    /** A phase moved on by one increment and brought back into 0..2 pi; not finite: 0. */
+    static float advanced (float phase, float increment) noexcept;
+
+    /** advanced() lane by lane, with the same bits in every lane. */
+    static FloatLanes advanced (FloatLanes phases, float increment) noexcept;
 };
 
 } // namespace qv
