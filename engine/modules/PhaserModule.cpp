@@ -91,7 +91,7 @@ void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) no
 
     const FloatLanes phases { lfos[0].phase, lfos[1].phase, 0.0f, 0.0f };
     const FloatLanes s = fastSinRadians (phases);
-    const FloatLanes next = SineLfo::advanced (phases, increment);
+    const FloatLanes next = SineLfo::advanced (phases, lanes::splat (increment));
     for (int ch = io.first; ch < io.end; ++ch)
         lfos[(size_t) ch].phase = next[ch];
 
