@@ -369,3 +369,10 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+namespace
+{
+// The presets that lean on the modulation modules: "36-Fade Dreams", "50-Lowpass Super Wide",
+// "57-Speedy HP + Chorus", "67-Phone + Phaser Cycles", "105-Metallic Triplet Distort".
+BENCHMARK (BM_FactoryPreset)->Arg (35)->Arg (49)->Arg (56)->Arg (66)->Arg (104)->Unit (benchmark::kMicrosecond);
+} // namespace
