@@ -96,7 +96,7 @@ void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
         for (const float g : gains)
             gainSum += g;
         for (size_t i = 0; i < (size_t) voicesPerChannel; ++i)
-            weights[i][c] = weights[i][2 + c] = gainSum > 0.0f ? gains[i] / gainSum : gains[i];
+            weights[i][c] = gainSum > 0.0f ? gains[i] / gainSum : gains[i];
     }
 
     // The cached increments, swing and taps depend on the sample rate.
@@ -163,17 +163,13 @@ float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g
     rings.write (cv.writeIndex, c, sanitise (h));
     cv.writeIndex = (cv.writeIndex + 1) & ringMask;
 
-    // The voices' nearer and farther samples summed apart, as the lanes of processVoicesTogether
-    // sum them.
-    float nearer = 0.0f, farther = 0.0f;
+    float e = 0.0f;
     for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
     {
         const Tap& tap = tapFor (k, cv.phases, cv.writeIndex);
         const auto i = 2 * (size_t) tap.index + c;
-        nearer += weights[k][c] * ((1.0f - tap.fraction) * rings.samples[i]);
-        farther += weights[k][c] * (tap.fraction * rings.samples[i + 2]);
+        e += weights[k][c] * ((1.0f - tap.fraction) * rings.samples[i] + tap.fraction * rings.samples[i + 2]);
     }
-    float e = nearer + farther;
 
     toneState[c] += (e - toneState[c]) * toneCoefficient;
     e = toneState[c];
@@ -190,8 +186,7 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     auto& right = channels[1];
     const FloatLanes h = FloatLanes { x[0], x[1], 0.0f, 0.0f } * g.input;
     const int w = left.writeIndex;
-    rings.write (w, 0, sanitise (h[0]));
-    rings.write (w, 1, sanitise (h[1]));
+    rings.writeBoth (w, lanes::sanitise (h));
     left.writeIndex = right.writeIndex = (w + 1) & ringMask;
 
     // The three voices' taps side by side, lane k for voice k, worked out the way updateTap does.
@@ -210,14 +205,15 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     const IntLanes index = whole & ringMask;
     const FloatLanes fraction = p - __builtin_convertvector (whole, FloatLanes);
 
-    // Lanes 0 and 1 sum the nearer samples of the two channels, lanes 2 and 3 the farther ones.
-    FloatLanes sum {};
+    // Each voice's nearer samples (lanes 0 and 1) and farther ones (lanes 2 and 3) weighed, then
+    // added to each other as the channel-by-channel reading does.
+    FloatLanes e {};
     for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
     {
         const float f = fraction[k], n = 1.0f - f;
-        sum += weights[k] * (FloatLanes { n, n, f, f } * rings.pair (index[k]));
+        const FloatLanes t = FloatLanes { n, n, f, f } * rings.pair (index[k]);
+        e += weights[k] * (t + FloatLanes { t[2], t[3], 0.0f, 0.0f });
     }
-    const FloatLanes e = sum + FloatLanes { sum[2], sum[3], 0.0f, 0.0f };
 
     toneState += (e - toneState) * toneCoefficient;
     const FloatLanes y = g.output * h * g.dryShare + g.wetScale * lanes::fastTanh (1.3f * toneState);

@@ -71,6 +71,14 @@ private:
                 samples[2 * (size_t) ringSize + c] = x;
         }
 
+        /** Lanes 0 and 1 as both channels' samples at one position. */
+        void writeBoth (int position, FloatLanes x) noexcept
+        {
+            std::memcpy (&samples[2 * (size_t) position], &x, 2 * sizeof (float));
+            if (position == 0)
+                std::memcpy (&samples[2 * (size_t) ringSize], &x, 2 * sizeof (float));
+        }
+
         /** Positions i and i + 1 of both channels: { left i, right i, left i + 1, right i + 1 }. */
         FloatLanes pair (int i) const noexcept
         {
@@ -124,8 +132,8 @@ private:
     std::array<ChannelVoices, 2> channels {};
     FloatLanes toneState {}; // lane c: channel c
     float toneCoefficient = 0.0f;
-    // Each voice's gain over its channel's gain total, in lane c for channel c and again in lane
-    // 2 + c: the sum of the weighted voices is their average.
+    // Each voice's gain over its channel's gain total, in lane c for channel c: the sum of the
+    // weighted voices is their average.
     std::array<FloatLanes, voicesPerChannel> weights {};
     // Each voice's centre delay (samples) and start phase (radians).
     FloatLanes centreDelays {}; // lane k: voice k
