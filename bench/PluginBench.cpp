@@ -372,6 +372,7 @@ const bool registered = [] {
 
 // Each factory preset that ran under 250x before the speed work, one by one.
 BENCHMARK (BM_FactoryPreset)
-    ->Arg (10)->Arg (19)->Arg (20)->Arg (27)->Arg (28)->Arg (42)->Arg (57)->Arg (62)->Arg (64)->Arg (65)->Arg (68)
-    ->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (81)->Arg (94)->Arg (101)->Arg (104)
+    ->Arg (10)->Arg (19)->Arg (20)->Arg (27)->Arg (28)->Arg (35)->Arg (42)->Arg (49)->Arg (56)->Arg (57)->Arg (62)
+    ->Arg (64)->Arg (65)->Arg (66)->Arg (68)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (81)->Arg (94)->Arg (101)
+    ->Arg (104)
     ->Unit (benchmark::kMicrosecond);

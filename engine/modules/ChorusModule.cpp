@@ -1,6 +1,7 @@
 #include "ChorusModule.h"
 
 #include "FastTanh.h"
+#include "SineLfo.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -45,6 +46,19 @@ constexpr VoiceSetup voiceSetups[3] = {
     { 1.0f, 0.3f, twoPi / 3.0f, 0.3f, 0.3f * 0.85f, 0.3f * 0.85f },
     { 1.2f, 0.6f, 2.0f * twoPi / 3.0f, 0.3f, 0.3f * 0.7f, 0.3f },
 };
+/** Whether every lane of a equals the same lane of b. */
+bool allEqual (FloatLanes a, FloatLanes b) noexcept
+{
+    const LaneMask same = a == b;
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+
+/** The sines of the three voices' phases. */
+FloatLanes sinesOf (FloatLanes phases) noexcept
+{
+    return FloatLanes { std::sin (phases[0]), std::sin (phases[1]), std::sin (phases[2]), 0.0f };
+}
+
 constexpr FloatLanes rateFactors { voiceSetups[0].rateFactor, voiceSetups[1].rateFactor, voiceSetups[2].rateFactor, 1.0f };
 
 } // namespace
@@ -100,9 +114,9 @@ void ChorusModule::reset() noexcept
     if (sampleRate <= 0.0f)
         return;
 
+    rings.samples.fill (0.0f);
     for (auto& cv : channels)
     {
-        cv.ring.fill (0.0f);
         cv.writeIndex = 0;
         cv.phases = startPhases;
     }
@@ -119,15 +133,7 @@ void ChorusModule::updateTap (Tap& tap, size_t k, float phase, int writeIndex) c
 {
     tap.phase = phase;
     tap.writeIndex = writeIndex;
-
-    float next = phase + increments[k];
-    if (next >= twoPi)
-    {
-        next -= twoPi;
-        if (next >= twoPi) // only at absurdly low sample rates
-            next = std::fmod (next, twoPi);
-    }
-    tap.nextPhase = std::isfinite (next) ? next : 0.0f;
+    tap.nextPhase = SineLfo::advanced (phase, increments[k]);
 
     float delay = centreDelays[k] + std::sin (phase) * swing;
     delay = delay > 1.0f ? juce::jmin (delay, (float) ringMask) : 1.0f; // NaN -> 1
@@ -141,12 +147,12 @@ void ChorusModule::updateTap (Tap& tap, size_t k, float phase, int writeIndex) c
     tap.fraction = p - (float) whole;
 }
 
-const ChorusModule::Tap& ChorusModule::tapFor (size_t k, float& phase, int writeIndex) noexcept
+const ChorusModule::Tap& ChorusModule::tapFor (size_t k, FloatLanes& phases, int writeIndex) noexcept
 {
     auto& tap = taps[k];
-    if (phase != tap.phase || writeIndex != tap.writeIndex)
-        updateTap (tap, k, phase, writeIndex);
-    phase = tap.nextPhase;
+    if (phases[k] != tap.phase || writeIndex != tap.writeIndex)
+        updateTap (tap, k, phases[k], writeIndex);
+    phases[k] = tap.nextPhase;
     return tap;
 }
 
@@ -154,12 +160,16 @@ float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g
 {
     const float h = x * g.input;
     auto& cv = channels[c];
-    cv.ring[(size_t) cv.writeIndex] = sanitise (h);
+    rings.write (cv.writeIndex, c, sanitise (h));
     cv.writeIndex = (cv.writeIndex + 1) & ringMask;
 
     float e = 0.0f;
     for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
-        e += weights[k][c] * readRing (cv, tapFor (k, cv.phases[k], cv.writeIndex));
+    {
+        const Tap& tap = tapFor (k, cv.phases, cv.writeIndex);
+        const auto i = 2 * (size_t) tap.index + c;
+        e += weights[k][c] * ((1.0f - tap.fraction) * rings.samples[i] + tap.fraction * rings.samples[i + 2]);
+    }
 
     toneState[c] += (e - toneState[c]) * toneCoefficient;
     e = toneState[c];
@@ -175,27 +185,16 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     auto& left = channels[0];
     auto& right = channels[1];
     const FloatLanes h = FloatLanes { x[0], x[1], 0.0f, 0.0f } * g.input;
-    const auto w = (size_t) left.writeIndex;
-    left.ring[w] = sanitise (h[0]);
-    right.ring[w] = sanitise (h[1]);
-    left.writeIndex = right.writeIndex = (left.writeIndex + 1) & ringMask;
+    const int w = left.writeIndex;
+    rings.writeBoth (w, lanes::sanitise (h));
+    left.writeIndex = right.writeIndex = (w + 1) & ringMask;
 
     // The three voices' taps side by side, lane k for voice k, worked out the way updateTap does.
     // Every frame moves the phases on, so the taps kept for channel-by-channel calls would rarely
     // match; they stay valid for the state they were made for.
-    const FloatLanes phase { left.phases[0], left.phases[1], left.phases[2], 0.0f };
-    const FloatLanes sine { std::sin (phase[0]), std::sin (phase[1]), std::sin (phase[2]), 0.0f };
-
-    FloatLanes next = phase + increments;
-    next = next >= twoPi ? next - twoPi : next;
-    for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
-    {
-        float n = next[k];
-        if (n >= twoPi) // only at absurdly low sample rates
-            n = std::fmod (n, twoPi);
-        // Not finite: back to the start of the cycle.
-        left.phases[k] = right.phases[k] = std::isfinite (n) ? n : 0.0f;
-    }
+    const FloatLanes phase = left.phases;
+    const FloatLanes sine = sinesOf (phase);
+    left.phases = right.phases = SineLfo::advanced (phase, increments);
 
     FloatLanes delay = centreDelays + sine * swing;
     delay = delay > 1.0f ? lanes::min (delay, lanes::splat ((float) ringMask)) : lanes::splat (1.0f); // NaN -> 1
@@ -206,14 +205,14 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     const IntLanes index = whole & ringMask;
     const FloatLanes fraction = p - __builtin_convertvector (whole, FloatLanes);
 
+    // Each voice's nearer samples (lanes 0 and 1) and farther ones (lanes 2 and 3) weighed, then
+    // added to each other as the channel-by-channel reading does.
     FloatLanes e {};
     for (size_t k = 0; k < (size_t) voicesPerChannel; ++k)
     {
-        const auto i = (size_t) index[k], j = (size_t) ((index[k] + 1) & ringMask);
-        const FloatLanes a { left.ring[i], right.ring[i], 0.0f, 0.0f };
-        const FloatLanes b { left.ring[j], right.ring[j], 0.0f, 0.0f };
-        const FloatLanes f = lanes::splat (fraction[k]);
-        e += weights[k] * ((1.0f - f) * a + f * b);
+        const float f = fraction[k], n = 1.0f - f;
+        const FloatLanes t = FloatLanes { n, n, f, f } * rings.pair (index[k]);
+        e += weights[k] * (t + FloatLanes { t[2], t[3], 0.0f, 0.0f });
     }
 
     toneState += (e - toneState) * toneCoefficient;
@@ -246,7 +245,8 @@ void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) no
     if (r != incrementsRate)
     {
         incrementsRate = r;
-        increments = twoPi * lanes::limit (0.01f, 50.0f, rateFactors * r) / sampleRate;
+        // The spare lane's phase stays 0.
+        increments = twoPi * lanes::limit (0.01f, 50.0f, rateFactors * r) / sampleRate * FloatLanes { 1.0f, 1.0f, 1.0f, 0.0f };
         forgetTaps();
     }
 
@@ -262,7 +262,7 @@ void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) no
     const FrameGains g { in, out, wet, 1.0f - wet, out * wet * (1.0f / 1.15f) };
 
     const bool together = io.first == 0 && io.end == 2 && channels[0].writeIndex == channels[1].writeIndex
-                          && channels[0].phases == channels[1].phases;
+                          && allEqual (channels[0].phases, channels[1].phases);
     if (together)
         processVoicesTogether (io.x, g);
     else

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace qv
 {
@@ -55,13 +56,43 @@ private:
     static constexpr int ringSize = 8192;
     static constexpr int ringMask = ringSize - 1;
 
-    /** One channel's delay line, which its three voices all read (they were all fed the same
-        samples), and where each voice's LFO stands. */
+    /** Both channels' delay lines, which each channel's three voices all read (they were all fed
+        the same samples), interleaved: channel c's sample at position i sits at 2 i + c, and
+        position 0 is repeated after the last, so that one load of four floats reads a position
+        and the next one for both channels. */
+    struct alignas (16) Rings
+    {
+        std::array<float, 2 * (ringSize + 1)> samples {};
+
+        void write (int position, size_t c, float x) noexcept
+        {
+            samples[2 * (size_t) position + c] = x;
+            if (position == 0)
+                samples[2 * (size_t) ringSize + c] = x;
+        }
+
+        /** Lanes 0 and 1 as both channels' samples at one position. */
+        void writeBoth (int position, FloatLanes x) noexcept
+        {
+            std::memcpy (&samples[2 * (size_t) position], &x, 2 * sizeof (float));
+            if (position == 0)
+                std::memcpy (&samples[2 * (size_t) ringSize], &x, 2 * sizeof (float));
+        }
+
+        /** Positions i and i + 1 of both channels: { left i, right i, left i + 1, right i + 1 }. */
+        FloatLanes pair (int i) const noexcept
+        {
+            FloatLanes v;
+            std::memcpy (&v, &samples[2 * (size_t) i], sizeof (v));
+            return v;
+        }
+    };
+
+    /** Where a channel's voices stand: its write position and each voice's LFO phase. */
     struct ChannelVoices
     {
-        std::array<float, ringSize> ring {};
         int writeIndex = 0;
-        std::array<float, voicesPerChannel> phases {}; // radians
+        FloatLanes phases {}; // radians, lane k: voice k (lane 3 stays 0)
     };
 
     /** Where a voice reads and where its phase goes next, worked out for one voice state. When
@@ -88,7 +119,7 @@ private:
 
     /** Voice k's tap for its phase and the channel's write index, worked out again if the
         stored one is for another state; moves the voice's phase on. */
-    const Tap& tapFor (size_t k, float& phase, int writeIndex) noexcept;
+    const Tap& tapFor (size_t k, FloatLanes& phases, int writeIndex) noexcept;
     void updateTap (Tap& tap, size_t k, float phase, int writeIndex) const noexcept;
     void forgetTaps() noexcept;
     /** One channel's sample through its voices, for a channel whose state differs from the other's. */
@@ -97,12 +128,7 @@ private:
         lanes 0 and 1. */
     void processVoicesTogether (float* x, const FrameGains& g) noexcept;
 
-    static float readRing (const ChannelVoices& cv, const Tap& tap) noexcept
-    {
-        const float f = tap.fraction;
-        return (1.0f - f) * cv.ring[(size_t) tap.index] + f * cv.ring[(size_t) ((tap.index + 1) & ringMask)];
-    }
-
+    Rings rings;
     std::array<ChannelVoices, 2> channels {};
     FloatLanes toneState {}; // lane c: channel c
     float toneCoefficient = 0.0f;
@@ -111,7 +137,7 @@ private:
     std::array<FloatLanes, voicesPerChannel> weights {};
     // Each voice's centre delay (samples) and start phase (radians).
     FloatLanes centreDelays {}; // lane k: voice k
-    std::array<float, voicesPerChannel> startPhases {};
+    FloatLanes startPhases {};
 
     // Both channels' voices run at the same rates: the increments are worked out once per
     // distinct rate setting, the swing once per distinct depth.

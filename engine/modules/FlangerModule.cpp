@@ -53,6 +53,8 @@ void FlangerModule::prepare (const juce::dsp::ProcessSpec& spec)
         lfo.setRate (lfo.rate);
     }
     updateLfoIncrement();
+    // The increment depends on the sample rate.
+    incrementRate = std::numeric_limits<float>::quiet_NaN();
     reset();
     prepared.store (true, std::memory_order_release);
 }
@@ -83,8 +85,8 @@ float FlangerModule::processOne (float x, size_t c, const FrameSettings& f) noex
     const float h = x * f.input;
 
     auto& lfo = lfos[c];
-    lfo.setRate (f.lfoRate);
-    const float s = lfo.next();
+    const float s = std::sin (lfo.phase);
+    lfo.phase = SineLfo::advanced (lfo.phase, f.increment);
 
     // At depth 100 the delay sweeps 0.1..10 ms around its 5.05 ms centre.
     const float t = juce::jlimit (0.1f, 10.0f, 5.05f + f.depthScale * s);
@@ -136,9 +138,16 @@ void FlangerModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return;
     }
 
+    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+    if (r != incrementRate)
+    {
+        incrementRate = r;
+        increment = SineLfo::incrementOf (r, sampleRate);
+    }
+
     const FrameSettings f { in,
                             out,
-                            juce::jlimit (0.01f, 50.0f, sw (rate, rateRange)),
+                            increment,
                             4.95f * (sw (depth, depthRange) * 0.01f),
                             sw (feedback, feedbackRange),
                             m * 0.01f };

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 namespace qv
 {
@@ -72,7 +73,7 @@ private:
     /** The frame's settings that every channel's sample uses. */
     struct FrameSettings
     {
-        float input, output, lfoRate, depthScale, feedback, wetScale;
+        float input, output, increment, depthScale, feedback, wetScale;
     };
 
     /** One channel's sample through its delay line and feedback loop. */
@@ -82,6 +83,9 @@ private:
     std::array<SineLfo, 2> lfos {};
     std::array<float, 2> feedbackSample {};
     std::array<DcBlocker, 2> dcBlocker {};
+    // The LFOs' phase increment, worked out once per distinct swept rate.
+    float incrementRate = std::numeric_limits<float>::quiet_NaN();
+    float increment = 0.0f;
     std::atomic<bool> prepared { false }; // false: the module passes its input through
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;

@@ -1,5 +1,7 @@
 #include "PhaserModule.h"
 
+#include "FastSine.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -38,52 +40,19 @@ void PhaserModule::prepare (const juce::dsp::ProcessSpec& spec)
     sweepMin = juce::jlimit (0.0001f, 0.9999f, juce::jmin (200.0f, highest) / nyquist);
     sweepMax = juce::jlimit (0.0001f, 0.9999f, juce::jmin (4000.0f, highest) / nyquist);
 
-    for (auto& lfo : lfos)
-    {
-        lfo.sampleRate = sampleRate;
-        lfo.setRate (lfo.rate);
-    }
+    // The increment depends on the sample rate.
+    incrementRate = std::numeric_limits<float>::quiet_NaN();
     reset();
     prepared.store (true, std::memory_order_release);
 }
 
 void PhaserModule::reset() noexcept
 {
-    for (auto& channelStages : stages)
-        for (auto& s : channelStages)
-            s.state = 0.0f;
+    stageStates.fill (FloatLanes {});
     // The two channels sweep a quarter cycle apart.
     lfos[0].phase = 0.0f;
     lfos[1].phase = juce::MathConstants<float>::halfPi;
-    feedbackSample.fill (0.0f);
-}
-
-float PhaserModule::processOne (float x, size_t c, const FrameSettings& f) noexcept
-{
-    const float h = x * f.input;
-
-    auto& lfo = lfos[c];
-    lfo.setRate (f.lfoRate);
-    const float s = lfo.next();
-
-    const float w = sweepMin + (sweepMax - sweepMin) * ((s + 1.0f) * 0.5f) * f.depthScale;
-    float k = (1.0f - w) / (1.0f + w);
-    k = k > -0.99f ? juce::jmin (k, 0.99f) : -0.99f; // also maps NaN to a valid coefficient
-
-    // Fixed feedback of 0.7 from the chain's output; tanh keeps the loop bounded.
-    float v = std::tanh ((0.7f * feedbackSample[c] + sanitise (h)) * 0.8f);
-
-    auto& chain = stages[c];
-    for (int i = 0; i < f.stages; ++i)
-    {
-        auto& stage = chain[(size_t) i];
-        const float y = stage.state - k * v;
-        stage.state = k * y + v;
-        v = y;
-    }
-
-    feedbackSample[c] = v;
-    return f.output * (h + f.wetScale * v);
+    feedbackSamples = FloatLanes {};
 }
 
 void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -104,15 +73,44 @@ void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) no
         return;
     }
 
+    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+    if (r != incrementRate)
+    {
+        incrementRate = r;
+        increment = SineLfo::incrementOf (r, sampleRate);
+    }
+
     const float o = order;
-    const FrameSettings f { in,
-                            out,
-                            juce::jlimit (0.01f, 50.0f, sw (rate, rateRange)),
-                            sw (depth, depthRange) / 100.0f,
-                            m / 100.0f,
-                            std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1 };
+    const int stageCount = std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1;
+    const float depthScale = sw (depth, depthRange) / 100.0f;
+
+    // Each lane does what one channel's sample alone would do, so a frame gives the numbers of
+    // its channels handed over one at a time.
+    const LaneMask active = lanes::ofFrame (io);
+    const FloatLanes h = lanes::load (io) * in;
+
+    const FloatLanes phases { lfos[0].phase, lfos[1].phase, 0.0f, 0.0f };
+    const FloatLanes s = fastSinRadians (phases);
+    const FloatLanes next = SineLfo::advanced (phases, lanes::splat (increment));
     for (int ch = io.first; ch < io.end; ++ch)
-        io.x[ch] = processOne (io.x[ch], (size_t) ch, f);
+        lfos[(size_t) ch].phase = next[ch];
+
+    const FloatLanes w = sweepMin + (sweepMax - sweepMin) * ((s + 1.0f) * 0.5f) * depthScale;
+    FloatLanes k = (1.0f - w) / (1.0f + w);
+    k = k > -0.99f ? lanes::min (k, lanes::splat (0.99f)) : lanes::splat (-0.99f); // also maps NaN to a valid coefficient
+
+    // Fixed feedback of 0.7 from the chain's output; tanh keeps the loop bounded.
+    FloatLanes v = lanes::fastTanh ((0.7f * feedbackSamples + lanes::sanitise (h)) * 0.8f);
+    for (int i = 0; i < stageCount; ++i)
+    {
+        auto& state = stageStates[(size_t) i];
+        const FloatLanes y = state - k * v;
+        state = active ? k * y + v : state;
+        v = y;
+    }
+    feedbackSamples = active ? v : feedbackSamples;
+
+    lanes::store (io, out * (h + (m / 100.0f) * v));
 }
 
 } // namespace qv

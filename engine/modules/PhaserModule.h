@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "ChannelLanes.h"
 #include "SineLfo.h"
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 namespace qv
 {
@@ -54,24 +56,12 @@ public:
     FollowSetting followMode;
 
 private:
-    struct Stage
-    {
-        float state = 0.0f;
-    };
-
-    /** The frame's settings that every channel's sample uses. */
-    struct FrameSettings
-    {
-        float input, output, lfoRate, depthScale, wetScale;
-        int stages;
-    };
-
-    /** One channel's sample through its LFO-swept all-pass chain. */
-    float processOne (float x, size_t c, const FrameSettings& f) noexcept;
-
-    std::array<std::array<Stage, maxStages>, 2> stages {};
-    std::array<SineLfo, 2> lfos {};
-    std::array<float, 2> feedbackSample {};
+    // Both channels side by side, channel c in lane c; only the frame's channels' lanes move.
+    std::array<FloatLanes, maxStages> stageStates {};
+    std::array<SineLfo, 2> lfos {}; // their phases; the increment follows the swept rate
+    FloatLanes feedbackSamples {};
+    float incrementRate = std::numeric_limits<float>::quiet_NaN(); // the rate the increment is for
+    float increment = 0.0f;
     float sweepMin = 0.0f; // fractions of half the sample rate
     float sweepMax = 0.0f;
     std::atomic<bool> prepared { false }; // false: the module passes its input through

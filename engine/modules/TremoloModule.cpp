@@ -1,5 +1,7 @@
 #include "TremoloModule.h"
 
+#include "FastSine.h"
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -64,7 +66,7 @@ void TremoloModule::processFrame (FrameSamples io, const FramePosition& frame) n
             phase = 0.0f;
     }
 
-    const float s = sine.map (phase, [] (float p) { return std::sin (6.2831855f * p); });
+    const float s = sine.map (phase, [] (float p) { return fastSinRadians (6.2831855f * p); });
     const float d = juce::jlimit (0.0f, 1.0f, depthPercent * 0.01f);
     const float gain = 1.0f - d / 2.0f + (d / 2.0f) * s;
 

@@ -40,6 +40,7 @@ void VibratoModule::prepare (const juce::dsp::ProcessSpec& spec)
     bufferLength = 0;
     delayBuffer.setSize (ringChannels, juce::jmax (length, 1));
     bufferLength = length >= 2 ? length : 0;
+    lfoIncrement.forget(); // the step depends on the sample rate
     reset();
 }
 
@@ -97,7 +98,7 @@ void VibratoModule::processFrame (FrameSamples io, const FramePosition& frame) n
         {
             constexpr float twoPi = juce::MathConstants<float>::twoPi;
             const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
-            lfoPhase += twoPi * r / sampleRate;
+            lfoPhase += lfoIncrement.map (r, [this] (float hz) { return twoPi * hz / sampleRate; });
             if (lfoPhase > twoPi)
                 lfoPhase -= twoPi;
             writeIndex = wrap (writeIndex + 1, bufferLength);

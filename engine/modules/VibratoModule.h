@@ -54,6 +54,8 @@ private:
     CachedGain inputGain, outputGain;
     // Channel 1 reads the phase the next frame's channel 0 reads again.
     CachedValue lfoSine;
+    // The phase step per distinct swept rate.
+    CachedValue lfoIncrement;
 };
 
 } // namespace qv
