@@ -147,42 +147,46 @@ int searchKneeBracket (float T, float G, float inv) noexcept
     return bracket;
 }
 
-/** The bracket the full search would end in, found from the last one: a bracket whose lower
-    end was not too high and whose upper end was is where the search ends (the slope falls as
-    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. A step to a
-    neighbour keeps what it learnt of the edge the two brackets share. Gives -1 when the answer
-    lies more than a few brackets away. */
+/** The bracket the full search would end in, found from the last one: the search ends in the
+    bracket whose lower end is not too high and whose upper end is (the slope falls as the rate
+    grows; the search's own bounds count as not too high and too high). Steps of 1, 2, 4, ...
+    away from the last bracket find two edges around it, a bisection between them the bracket,
+    so a slow sweep costs two slopes a redesign and a fast one a few more instead of fifteen. */
 int walkKneeBracket (int from, float T, float G, float inv) noexcept
 {
-    constexpr int maxSteps = 4;
+    constexpr int last = KneeSearchTree::brackets;
     const auto& tree = KneeSearchTree::get();
-    const auto tooHigh = [&] (int edge) { return inv > kneeSlopeAtTop (T, G, tree.edge (edge)); };
-    enum class Known
-    {
-        unknown,
-        no,
-        yes
+    const auto tooHigh = [&] (int edge) {
+        return edge >= last || (edge > 0 && inv > kneeSlopeAtTop (T, G, tree.edge (edge)));
     };
-    auto lower = Known::unknown, upper = Known::unknown; // at edges k and k + 1
-    int k = from;
-    for (int step = 0; step <= maxSteps; ++step)
+    int lower = from, upper = from + 1; // edges known (once tested) not too high and too high
+    if (tooHigh (from))
     {
-        if (k > 0 && (lower == Known::unknown ? tooHigh (k) : lower == Known::yes))
+        upper = from;
+        for (int step = 1;; step *= 2)
         {
-            --k;
-            lower = Known::unknown;
-            upper = Known::yes;
+            lower = std::max (0, from - step);
+            if (! tooHigh (lower))
+                break;
+            upper = lower;
         }
-        else if (k + 1 < KneeSearchTree::brackets && ! (upper == Known::unknown ? tooHigh (k + 1) : upper == Known::yes))
-        {
-            ++k;
-            lower = Known::no;
-            upper = Known::unknown;
-        }
-        else
-            return k;
     }
-    return -1;
+    else
+    {
+        for (int step = 1;; step *= 2)
+        {
+            upper = std::min (last, from + step);
+            if (tooHigh (upper))
+                break;
+            lower = upper;
+        }
+    }
+    while (upper - lower > 1)
+    {
+        const int middle = lower + (upper - lower) / 2;
+        (tooHigh (middle) ? upper : lower) = middle;
+    }
+    return lower;
 }
 } // namespace
 
@@ -276,9 +280,7 @@ CompressorModule::Curve CompressorModule::designCurve (float newRatio, float thr
     c.kneeTop = G;
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
-    int bracket = kneeBracket < 0 ? -1 : walkKneeBracket (kneeBracket, T, G, inv);
-    if (bracket < 0)
-        bracket = searchKneeBracket (T, G, inv);
+    const int bracket = kneeBracket < 0 ? searchKneeBracket (T, G, inv) : walkKneeBracket (kneeBracket, T, G, inv);
     kneeBracket = bracket;
     const auto& tree = KneeSearchTree::get();
     const float h = std::sqrt (tree.edge (bracket + 1) * tree.edge (bracket));
