@@ -60,8 +60,9 @@ float arcsineFraction (float x) noexcept
     const bool upper = x > 0.5f;
     const float z = upper ? 0.5f * (1.0f - x) : x * x;
     const float r = upper ? std::sqrt (z) : x;
-    const float p = ((((4.2163199e-2f * z + 2.4181311e-2f) * z + 4.5470026e-2f) * z + 7.4953003e-2f) * z
-                     + 1.6666752e-1f) * z * r + r;
+    const float z2 = z * z;
+    const float series = (1.6666752e-1f + 7.4953003e-2f * z) + z2 * ((4.5470026e-2f + 2.4181311e-2f * z) + 4.2163199e-2f * z2);
+    const float p = series * (z * r) + r;
     return (upper ? 1.5707964f - 2.0f * p : p) * 0.63661975f;
 }
 
@@ -70,9 +71,10 @@ float quarterSine (float s) noexcept
 {
     const float x = 1.5707964f * s;
     const float x2 = x * x;
+    const float x4 = x2 * x2;
     return x
-           * (1.0f
-              + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f + x2 * -2.5052108e-8f)))));
+           * ((1.0f - 1.6666667e-1f * x2)
+              + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
 }
 
 // Under this the gain state is far below any reduction real material can ask for; holding it
@@ -477,7 +479,8 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
         if (v[i] > d)
         {
             const float vDb = std::isnan (db[i]) ? fastLevelDb (v[i]) : db[i];
-            b = fastExp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
+            const float y = std::max (2.0f, -vDb) * detectorRate * dbToLog2;
+            b = (y < 0.5f ? fastExp2Near0 (y) : fastExp2 (y)) - 1.0f;
         }
         d = std::min (1.0f, d + (v[i] - d) * b);
         d = sanitize (d, 1.0f);
@@ -488,10 +491,8 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
     for (int i = 0; i < count; ++i)
     {
         const auto ci = c[i];
-        const float quotient = gainState[ci] / target[i];
-
         float q;
-        if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
+        if (gainState[ci] < target[i]) // under 0 dB: the gain state lies below the target
         {
             attackPeak[ci] = -1.0f;
             // 5 dB of the gain state per release time.
@@ -500,6 +501,7 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
         }
         else
         {
+            const float quotient = gainState[ci] / target[i];
             // The overshoot in dB is needed only when it may pass the peak held so far.
             if (attackPeak[ci] == -1.0f || quotient > peakLevel[ci])
             {

@@ -65,6 +65,12 @@ inline F fastExp2 (F x) noexcept
     return (1.0f + minusOneSmall (f)) * scale;
 }
 
+/** fastExp2 (x) for |x| < 1/2, without the range reduction: the same result, sooner. */
+inline float fastExp2Near0 (float x) noexcept
+{
+    return 1.0f + fastexp2::minusOneSmall (x);
+}
+
 /** 2^x - 1 without the cancellation of forming 2^x first, for |x| <= 1/2; beyond that,
     fastExp2 (x) - 1. */
 inline float fastExp2MinusOne (float x) noexcept
@@ -104,7 +110,7 @@ inline F fastLog2 (F x) noexcept
     y -= 0.5f * z;
     // Times log2 (e) = 1 + 0.44269504..., the 1 kept apart to keep the small terms' precision.
     constexpr float log2eMinusOne = 0.44269504088896340736f;
-    return ((y * log2eMinusOne + t * log2eMinusOne) + y + t) + e;
+    return ((y * log2eMinusOne + t * log2eMinusOne) + y) + (t + e);
 }
 
 } // namespace qv
