@@ -114,7 +114,7 @@ private:
         float reciprocalSpan = 0.0f;
         Curve fromCurve, toCurve;
     };
-    static constexpr int curveSpanFrames = 16;
+    static constexpr int curveSpanFrames = 32;
 
     void updateAttackRate (float attackMs) noexcept;
     /** True when the curve in use was made for these values; else remembers them as designed. */

@@ -66,7 +66,8 @@ inline F fastExp2 (F x) noexcept
 }
 
 /** fastExp2 (x) for |x| < 1/2, without the range reduction: the same result, sooner. */
-inline float fastExp2Near0 (float x) noexcept
+template <typename F>
+inline F fastExp2Near0 (F x) noexcept
 {
     return 1.0f + fastexp2::minusOneSmall (x);
 }
