@@ -1,9 +1,35 @@
 #include "LimiterModule.h"
 
+#include "FastExp2.h"
+
 #include "../../params/ParameterIds.h"
+
+#include <algorithm>
 
 namespace qv
 {
+
+namespace
+{
+constexpr float maxLimiterInput = 1000.0f;
+
+/** std::isfinite as one compare (false for infinities and NaN), so the sample loops vectorise. */
+bool isFinite (float v) noexcept
+{
+    return std::abs (v) <= std::numeric_limits<float>::max();
+}
+
+void applyGain (juce::AudioBuffer<float>& buffer, int channels, float db) noexcept
+{
+    if (std::abs (db) <= 0.001f)
+        return;
+    const float gain = dbToGain (db);
+    if (! isFinite (gain))
+        return;
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, buffer.getNumSamples());
+}
+} // namespace
 
 std::span<const SettingRow<LimiterModule>> LimiterModule::settingRows()
 {
@@ -37,50 +63,82 @@ void LimiterModule::prepare (const juce::dsp::ProcessSpec& spec)
     // Room for stereo at least, so a wider block later never needs memory on the audio thread.
     juce::dsp::ProcessSpec sized = spec;
     sized.numChannels = std::max<juce::uint32> (spec.numChannels, 2);
-    limiter.prepare (sized);
+    limiterRate = spec.sampleRate;
+    for (auto* stage : { &firstStage, &secondStage })
+        stage->envelope.assign (sized.numChannels, 0.0f);
     dryBuffer.setSize ((int) sized.numChannels, (int) spec.maximumBlockSize, false, false, false);
     maxBlockSize = (int) spec.maximumBlockSize;
 
+    limiterThreshold = std::numeric_limits<float>::quiet_NaN();
     updateLimiter (threshold, release);
-    limiter.reset();
-    dryBuffer.clear();
+    reset();
 }
 
 void LimiterModule::reset() noexcept
 {
     if (maxBlockSize <= 0)
         return;
-    limiter.reset();
+    for (auto* stage : { &firstStage, &secondStage })
+        std::fill (stage->envelope.begin(), stage->envelope.end(), 0.0f);
+    outputVolume.reset (limiterRate, 0.001);
     dryBuffer.clear();
 }
 
 void LimiterModule::updateLimiter (float thresholdDb, float releaseMs) noexcept
 {
-    limiter.setThreshold (juce::jlimit (-24.0f, 0.0f, thresholdDb));
-    limiter.setRelease (juce::jlimit (1.0f, 100.0f, releaseMs));
-}
-
-namespace
-{
-constexpr float maxLimiterInput = 1000.0f;
-
-/** std::isfinite as one compare (false for infinities and NaN), so the sample loops vectorise. */
-bool isFinite (float v) noexcept
-{
-    return std::abs (v) <= std::numeric_limits<float>::max();
-}
-
-void applyGain (juce::AudioBuffer<float>& buffer, int channels, float db) noexcept
-{
-    if (std::abs (db) <= 0.001f)
+    const float t = juce::jlimit (-24.0f, 0.0f, thresholdDb);
+    const float r = juce::jlimit (1.0f, 100.0f, releaseMs);
+    if (t == limiterThreshold && r == limiterRelease)
         return;
-    const float gain = dbToGain (db);
-    if (! isFinite (gain))
-        return;
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, buffer.getNumSamples());
+    limiterThreshold = t;
+    limiterRelease = r;
+
+    // The framework's brick-wall limiter: a gentle first stage (-10 dB, 4:1, 2 ms, 200 ms), a
+    // nearly infinite-ratio second stage at the threshold with the release asked, then a gain
+    // that brings the threshold up to full scale (plus the first stage's make-up) and a clip.
+    const double expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / limiterRate;
+    firstStage.configure (expFactor, -10.0f, 4.0f, 2.0f, 200.0f);
+    secondStage.configure (expFactor, t, 1000.0f, 0.001f, r);
+    const float ratioInverse = 1.0f / 4.0f;
+    auto gain = (float) std::pow (10.0, 10.0 * (1.0 - ratioInverse) / 40.0);
+    gain *= juce::Decibels::decibelsToGain (-t, -100.0f);
+    outputVolume.setTargetValue (gain);
 }
-} // namespace
+
+void LimiterModule::Stage::configure (double expFactor, float thresholdDb, float ratio, float attackMs,
+                                      float releaseMs) noexcept
+{
+    threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
+    thresholdInverse = 1.0f / threshold;
+    exponent = 1.0f / ratio - 1.0f;
+    const auto coefficient = [expFactor] (float ms) { return ms < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / ms); };
+    attack = coefficient (attackMs);
+    release = coefficient (releaseMs);
+}
+
+float LimiterModule::Stage::apply (float x, float& level) const noexcept
+{
+    const float a = std::abs (x);
+    const float c = a > level ? attack : release;
+    level = a + c * (level - a);
+    // (level / threshold)^exponent, the power through base-2 polynomials.
+    const float gain = level < threshold ? 1.0f : fastExp2 (exponent * fastLog2 (level * thresholdInverse));
+    return gain * x;
+}
+
+void LimiterModule::limitChannel (float* data, int channel, int from, int to, float gain) noexcept
+{
+    const auto c = (size_t) channel;
+    float first = firstStage.envelope[c], second = secondStage.envelope[c];
+    for (int i = from; i < to; ++i)
+    {
+        const float y = gain * secondStage.apply (firstStage.apply (data[i], first), second);
+        data[i] = isFinite (y) ? juce::jlimit (-1.0f, 1.0f, y) : 0.0f;
+    }
+    firstStage.envelope[c] = first;
+    secondStage.envelope[c] = second;
+}
+
 
 void LimiterModule::processBlock (juce::AudioBuffer<float>& buffer, int slicePos, int sliceLength, int refreshPos,
                                   int refreshPeriod) noexcept
@@ -136,16 +194,18 @@ void LimiterModule::processChunk (juce::AudioBuffer<float>& buffer, int start, i
             data[i] = isFinite (data[i]) ? juce::jlimit (-maxLimiterInput, maxLimiterInput, data[i]) : 0.0f;
     }
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) start,
-                                        (size_t) length);
-    limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    for (int ch = 0; ch < channels; ++ch)
+    // While the gain ramps, frame by frame (every channel takes the same step); then each channel
+    // on its own with the settled gain.
+    int i = 0;
+    for (; i < length && outputVolume.isSmoothing(); ++i)
     {
-        auto* data = buffer.getWritePointer (ch, start);
-        for (int i = 0; i < length; ++i)
-            data[i] = isFinite (data[i]) ? juce::jlimit (-1.0f, 1.0f, data[i]) : 0.0f;
+        const float gain = outputVolume.getNextValue();
+        for (int ch = 0; ch < channels; ++ch)
+            limitChannel (buffer.getWritePointer (ch, start), ch, i, i + 1, gain);
     }
+    if (i < length)
+        for (int ch = 0; ch < channels; ++ch)
+            limitChannel (buffer.getWritePointer (ch, start), ch, i, length, outputVolume.getTargetValue());
 
     if (keepsDry)
     {
