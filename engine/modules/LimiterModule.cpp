@@ -108,15 +108,15 @@ void LimiterModule::updateLimiter (float thresholdDb, float releaseMs) noexcept
 void LimiterModule::Stage::configure (double expFactor, float thresholdDb, float ratio, float attackMs,
                                       float releaseMs) noexcept
 {
-    threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
-    thresholdInverse = 1.0f / threshold;
-    exponent = 1.0f / ratio - 1.0f;
+    shape.threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
+    shape.thresholdInverse = 1.0f / shape.threshold;
+    shape.exponent = 1.0f / ratio - 1.0f;
     const auto coefficient = [expFactor] (float ms) { return ms < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / ms); };
-    attack = coefficient (attackMs);
-    release = coefficient (releaseMs);
+    shape.attack = coefficient (attackMs);
+    shape.release = coefficient (releaseMs);
 }
 
-float LimiterModule::Stage::apply (float x, float& level) const noexcept
+float LimiterModule::Stage::Shape::apply (float x, float& level) const noexcept
 {
     const float a = std::abs (x);
     const float c = a > level ? attack : release;
@@ -126,17 +126,40 @@ float LimiterModule::Stage::apply (float x, float& level) const noexcept
     return gain * x;
 }
 
-void LimiterModule::limitChannel (float* data, int channel, int from, int to, float gain) noexcept
+template <int count>
+void LimiterModule::limitChannels (float* const* data, int channel, int from, int to, float gain) noexcept
 {
-    const auto c = (size_t) channel;
-    float first = firstStage.envelope[c], second = secondStage.envelope[c];
-    for (int i = from; i < to; ++i)
+    // Neighbouring channels in one pass: their chains are independent, so they overlap.
+    // Local copies: the sample writes cannot then be taken to change them.
+    const Stage::Shape one = firstStage.shape, two = secondStage.shape;
+    std::array<float*, count> x;
+    std::array<float, count> first, second;
+    for (int k = 0; k < count; ++k)
     {
-        const float y = gain * secondStage.apply (firstStage.apply (data[i], first), second);
-        data[i] = isFinite (y) ? juce::jlimit (-1.0f, 1.0f, y) : 0.0f;
+        x[(size_t) k] = data[channel + k];
+        first[(size_t) k] = firstStage.envelope[(size_t) (channel + k)];
+        second[(size_t) k] = secondStage.envelope[(size_t) (channel + k)];
     }
-    firstStage.envelope[c] = first;
-    secondStage.envelope[c] = second;
+    for (int i = from; i < to; ++i)
+        for (size_t k = 0; k < (size_t) count; ++k)
+        {
+            const float y = gain * two.apply (one.apply (x[k][i], first[k]), second[k]);
+            x[k][i] = isFinite (y) ? juce::jlimit (-1.0f, 1.0f, y) : 0.0f;
+        }
+    for (int k = 0; k < count; ++k)
+    {
+        firstStage.envelope[(size_t) (channel + k)] = first[(size_t) k];
+        secondStage.envelope[(size_t) (channel + k)] = second[(size_t) k];
+    }
+}
+
+void LimiterModule::limit (float* const* data, int channels, int from, int to, float gain) noexcept
+{
+    int ch = 0;
+    for (; ch + 1 < channels; ch += 2)
+        limitChannels<2> (data, ch, from, to, gain);
+    if (ch < channels)
+        limitChannels<1> (data, ch, from, to, gain);
 }
 
 
@@ -196,16 +219,12 @@ void LimiterModule::processChunk (juce::AudioBuffer<float>& buffer, int start, i
 
     // While the gain ramps, frame by frame (every channel takes the same step); then each channel
     // on its own with the settled gain.
-    int i = 0;
-    for (; i < length && outputVolume.isSmoothing(); ++i)
-    {
-        const float gain = outputVolume.getNextValue();
-        for (int ch = 0; ch < channels; ++ch)
-            limitChannel (buffer.getWritePointer (ch, start), ch, i, i + 1, gain);
-    }
-    if (i < length)
-        for (int ch = 0; ch < channels; ++ch)
-            limitChannel (buffer.getWritePointer (ch, start), ch, i, length, outputVolume.getTargetValue());
+    float* const* data = buffer.getArrayOfWritePointers();
+    int i = start;
+    for (; i < start + length && outputVolume.isSmoothing(); ++i)
+        limit (data, channels, i, i + 1, outputVolume.getNextValue());
+    if (i < start + length)
+        limit (data, channels, i, start + length, outputVolume.getTargetValue());
 
     if (keepsDry)
     {

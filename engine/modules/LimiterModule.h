@@ -46,15 +46,22 @@ private:
         release and a power-law gain above the threshold. */
     struct Stage
     {
-        float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f, attack = 0.0f, release = 0.0f;
+        struct Shape
+        {
+            float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f, attack = 0.0f, release = 0.0f;
+            /** One sample through the stage; `level` is its channel's envelope. */
+            float apply (float x, float& level) const noexcept;
+        };
+        Shape shape;
         std::vector<float> envelope; // per channel
 
         void configure (double expFactor, float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept;
-        float apply (float x, float& level) const noexcept;
     };
 
-    /** The limiter's two stages, gain and clip over one channel's samples [from, to). */
-    void limitChannel (float* data, int channel, int from, int to, float gain) noexcept;
+    /** The limiter's two stages, gain and clip over the samples [from, to) of every channel. */
+    void limit (float* const* data, int channels, int from, int to, float gain) noexcept;
+    template <int count>
+    void limitChannels (float* const* data, int channel, int from, int to, float gain) noexcept;
 
     Stage firstStage, secondStage;
     // The make-up gain after the stages, ramped over 1 ms when the threshold moves.
