@@ -43,19 +43,6 @@ TEST (FastExp2, SmallPowersRoundLikeTheLibrary)
         EXPECT_EQ (qv::fastExp2Near0 (x), qv::fastExp2 (x)) << "x " << x;
 }
 
-TEST (FastExp2, MinusOneKeepsItsRelativeAccuracyNearZero)
-{
-    double worst = 0.0;
-    for (float x = -0.5f; x <= 0.5f; x += 1.0e-5f)
-        if (x != 0.0f)
-        {
-            const double exact = std::expm1 ((double) x * std::log (2.0));
-            worst = std::max (worst, std::abs (qv::fastExp2MinusOne (x) - exact) / std::abs (exact));
-        }
-    EXPECT_LT (worst, 3.0e-7);
-    EXPECT_NEAR (qv::fastExp2MinusOne (3.0f), 7.0f, 1.0e-5f);
-}
-
 TEST (FastExp2, LogarithmsStayWithinOneAndAHalfTenMillionths)
 {
     double worst = 0.0;

@@ -72,13 +72,6 @@ inline F fastExp2Near0 (F x) noexcept
     return 1.0f + fastexp2::minusOneSmall (x);
 }
 
-/** 2^x - 1 without the cancellation of forming 2^x first, for |x| <= 1/2; beyond that,
-    fastExp2 (x) - 1. */
-inline float fastExp2MinusOne (float x) noexcept
-{
-    return (x <= 0.5f && x >= -0.5f) ? fastexp2::minusOneSmall (x) : fastExp2 (x) - 1.0f;
-}
-
 /** e^x through fastExp2. */
 template <typename F>
 inline F fastExp (F x) noexcept
