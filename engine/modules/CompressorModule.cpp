@@ -1,5 +1,7 @@
 #include "CompressorModule.h"
 
+#include "FastExp2.h"
+
 #include "../../params/ParameterIds.h"
 
 #include <algorithm>
@@ -38,6 +40,14 @@ float levelDb (float x) noexcept
     return x <= 1.0e-10f ? -100.0f : 20.0f * std::log10 (x);
 }
 
+/** levelDb through the polynomial logarithm, for finite levels; an infinite one stays infinite. */
+float fastLevelDb (float x) noexcept
+{
+    if (x <= 1.0e-10f)
+        return -100.0f;
+    return x <= std::numeric_limits<float>::max() ? log2ToDb * fastLog2 (x) : x;
+}
+
 // The knee's top lies its width (2 dB) above the threshold: 10^(2 / 20).
 constexpr float kneeTopOverThreshold = 1.2589254f;
 
@@ -50,8 +60,9 @@ float arcsineFraction (float x) noexcept
     const bool upper = x > 0.5f;
     const float z = upper ? 0.5f * (1.0f - x) : x * x;
     const float r = upper ? std::sqrt (z) : x;
-    const float p = ((((4.2163199e-2f * z + 2.4181311e-2f) * z + 4.5470026e-2f) * z + 7.4953003e-2f) * z
-                     + 1.6666752e-1f) * z * r + r;
+    const float z2 = z * z;
+    const float series = (1.6666752e-1f + 7.4953003e-2f * z) + z2 * ((4.5470026e-2f + 2.4181311e-2f * z) + 4.2163199e-2f * z2);
+    const float p = series * (z * r) + r;
     return (upper ? 1.5707964f - 2.0f * p : p) * 0.63661975f;
 }
 
@@ -60,9 +71,10 @@ float quarterSine (float s) noexcept
 {
     const float x = 1.5707964f * s;
     const float x2 = x * x;
+    const float x4 = x2 * x2;
     return x
-           * (1.0f
-              + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f + x2 * -2.5052108e-8f)))));
+           * ((1.0f - 1.6666667e-1f * x2)
+              + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
 }
 
 // Under this the gain state is far below any reduction real material can ask for; holding it
@@ -120,7 +132,7 @@ private:
 /** Slope of the knee curve at its top G, in dB terms, for a knee rate h. */
 float kneeSlopeAtTop (float T, float G, float h) noexcept
 {
-    return h * G / (std::exp ((G - T) * h) * (T * h + 1.0f) - 1.0f);
+    return h * G / (fastExp ((G - T) * h) * (T * h + 1.0f) - 1.0f);
 }
 
 /** The full search: the index of the bracket it ends in. */
@@ -137,42 +149,46 @@ int searchKneeBracket (float T, float G, float inv) noexcept
     return bracket;
 }
 
-/** The bracket the full search would end in, found from the last one: a bracket whose lower
-    end was not too high and whose upper end was is where the search ends (the slope falls as
-    the rate grows), so a slow sweep costs two slopes a redesign instead of fifteen. A step to a
-    neighbour keeps what it learnt of the edge the two brackets share. Gives -1 when the answer
-    lies more than a few brackets away. */
+/** The bracket the full search would end in, found from the last one: the search ends in the
+    bracket whose lower end is not too high and whose upper end is (the slope falls as the rate
+    grows; the search's own bounds count as not too high and too high). Steps of 1, 2, 4, ...
+    away from the last bracket find two edges around it, a bisection between them the bracket,
+    so a slow sweep costs two slopes a redesign and a fast one a few more instead of fifteen. */
 int walkKneeBracket (int from, float T, float G, float inv) noexcept
 {
-    constexpr int maxSteps = 4;
+    constexpr int last = KneeSearchTree::brackets;
     const auto& tree = KneeSearchTree::get();
-    const auto tooHigh = [&] (int edge) { return inv > kneeSlopeAtTop (T, G, tree.edge (edge)); };
-    enum class Known
-    {
-        unknown,
-        no,
-        yes
+    const auto tooHigh = [&] (int edge) {
+        return edge >= last || (edge > 0 && inv > kneeSlopeAtTop (T, G, tree.edge (edge)));
     };
-    auto lower = Known::unknown, upper = Known::unknown; // at edges k and k + 1
-    int k = from;
-    for (int step = 0; step <= maxSteps; ++step)
+    int lower = from, upper = from + 1; // edges known (once tested) not too high and too high
+    if (tooHigh (from))
     {
-        if (k > 0 && (lower == Known::unknown ? tooHigh (k) : lower == Known::yes))
+        upper = from;
+        for (int step = 1;; step *= 2)
         {
-            --k;
-            lower = Known::unknown;
-            upper = Known::yes;
+            lower = std::max (0, from - step);
+            if (! tooHigh (lower))
+                break;
+            upper = lower;
         }
-        else if (k + 1 < KneeSearchTree::brackets && ! (upper == Known::unknown ? tooHigh (k + 1) : upper == Known::yes))
-        {
-            ++k;
-            lower = Known::no;
-            upper = Known::unknown;
-        }
-        else
-            return k;
     }
-    return -1;
+    else
+    {
+        for (int step = 1;; step *= 2)
+        {
+            upper = std::min (last, from + step);
+            if (tooHigh (upper))
+                break;
+            lower = upper;
+        }
+    }
+    while (upper - lower > 1)
+    {
+        const int middle = lower + (upper - lower) / 2;
+        (tooHigh (middle) ? upper : lower) = middle;
+    }
+    return lower;
 }
 } // namespace
 
@@ -217,6 +233,7 @@ void CompressorModule::reset() noexcept
     attackStep = {};
     detectorRate = 1.0f / (sampleRate * 0.0025f);
     kneeBracket = -1;
+    curveSpan = {};
     updateCoefficients (attack, ratio, threshold);
 }
 
@@ -224,60 +241,140 @@ void CompressorModule::updateCoefficients (float attackMs, float newRatio, float
 {
     if (sampleRate <= 0.0f)
         return;
+    updateAttackRate (attackMs);
+    const float thresholdStart = threshold;
+    if (curveIsFor (newRatio, thresholdDb, thresholdStart))
+        return;
+    useCurve (designCurve (newRatio, thresholdDb, thresholdStart));
+}
 
+void CompressorModule::updateAttackRate (float attackMs) noexcept
+{
     // The attack time sets only its own rate; a sweep of it alone leaves the curve as it is.
     if (attackMs != designedAttack)
     {
         designedAttack = attackMs;
         attackRate = 1.0f / (sampleRate * attackMs * 0.001f);
     }
+}
 
+bool CompressorModule::curveIsFor (float newRatio, float thresholdDb, float thresholdStart) noexcept
+{
     // The curve depends only on these values (and the rate, fixed since reset): while nothing
-    // sweeps, the per-sample redesign would give the same numbers again.
-    const float thresholdStart = threshold;
+    // sweeps, a redesign would give the same numbers again.
     if (newRatio == designedRatio && thresholdDb == designedThreshold && thresholdStart == designedThresholdStart)
-        return;
+        return true;
     designedRatio = newRatio;
     designedThreshold = thresholdDb;
     designedThresholdStart = thresholdStart;
+    return false;
+}
 
-    const float T = std::exp2 (dbToLog2 * thresholdDb);
+CompressorModule::Curve CompressorModule::designCurve (float newRatio, float thresholdDb, float thresholdStart) noexcept
+{
+    Curve c;
+    const float T = fastExp2 (dbToLog2 * thresholdDb);
     const float inv = 1.0f / newRatio;
-    linearThreshold = T;
-    inverseRatio = inv;
-    curveThreshold = T;
-    curveInverseRatio = inv;
+    c.threshold = T;
+    c.inverseRatio = inv;
 
     const float G = T * kneeTopOverThreshold;
-    kneeTop = G;
+    c.kneeTop = G;
 
     // Knee rate h: the slope of the knee curve at G, in dB terms, must meet the ratio.
-    int bracket = kneeBracket < 0 ? -1 : walkKneeBracket (kneeBracket, T, G, inv);
-    if (bracket < 0)
-        bracket = searchKneeBracket (T, G, inv);
+    const int bracket = kneeBracket < 0 ? searchKneeBracket (T, G, inv) : walkKneeBracket (kneeBracket, T, G, inv);
     kneeBracket = bracket;
     const auto& tree = KneeSearchTree::get();
     const float h = std::sqrt (tree.edge (bracket + 1) * tree.edge (bracket));
-    kneeRate = h;
+    c.kneeRate = h;
 
-    const float yTop = T + (1.0f - std::exp (-(G - T) * h)) / h;
-    kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : log2ToDb * std::log2 (yTop);
+    const float yTop = T + (1.0f - fastExp (-(G - T) * h)) / h;
+    c.kneeOutputLevel = yTop <= 1.0e-10f ? -100.0f : log2ToDb * fastLog2 (yTop);
 
     // Above the knee the static gain is a power of the level: log2 v = upperOffset + upperSlope log2 u.
-    upperOffset = dbToLog2 * (kneeOutputLevel - (thresholdStart + kneeWidth) * inv);
-    upperSlope = inv - 1.0f;
+    c.upperOffset = dbToLog2 * (c.kneeOutputLevel - (thresholdStart + kneeWidth) * inv);
+    c.upperSlope = inv - 1.0f;
 
     // A full-scale level lies above the knee unless the threshold is within the knee of 0 dB.
-    makeup = G <= 1.0f ? std::exp2 (-0.6f * upperOffset) : std::pow (1.0f / computeGainReduction (1.0f), 0.6f);
+    c.makeup = G <= 1.0f ? fastExp2 (-0.6f * c.upperOffset)
+                         : std::pow (1.0f / gainOnCurve (c, 1.0f, thresholdStart), 0.6f);
+    return c;
+}
+
+void CompressorModule::useCurve (const Curve& c) noexcept
+{
+    curve = c;
+    linearThreshold = c.threshold;
+    inverseRatio = c.inverseRatio;
+    kneeTop = c.kneeTop;
+    kneeRate = c.kneeRate;
+    kneeOutputLevel = c.kneeOutputLevel;
+    makeup = c.makeup;
+}
+
+float CompressorModule::gainOnCurve (const Curve& c, float level, float thresholdStart) const noexcept
+{
+    if (level < c.threshold)
+        return level;
+    if (level < c.kneeTop)
+        return c.threshold + (1.0f - std::exp (-(level - c.threshold) * c.kneeRate)) / c.kneeRate;
+    return std::pow (10.0f, 0.05f * (c.kneeOutputLevel + (levelDb (level) - thresholdStart - kneeWidth) * c.inverseRatio));
 }
 
 float CompressorModule::computeGainReduction (float level) const noexcept
 {
-    if (level < curveThreshold)
-        return level;
-    if (level < kneeTop)
-        return curveThreshold + (1.0f - std::exp (-(level - curveThreshold) * kneeRate)) / kneeRate;
-    return std::pow (10.0f, 0.05f * (kneeOutputLevel + (levelDb (level) - threshold - kneeWidth) * curveInverseRatio));
+    return gainOnCurve (curve, level, threshold);
+}
+
+void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame, int mode) noexcept
+{
+    const float thresholdStart = threshold;
+    const float thresholdEnd = thresholdRange, ratioStart = ratio, ratioEnd = ratioRange;
+    const float newRatio = sw (ratioStart, ratioEnd), thresholdDb = sw (thresholdStart, thresholdEnd);
+    if (curveIsFor (newRatio, thresholdDb, thresholdStart))
+        return;
+
+    // The curve is a smooth function of the sweep position while the settings stay: designed at
+    // positions some frames apart and interpolated between them. A position outside the span
+    // (a slice wrap, a new capture) or a moved setting designs afresh there.
+    auto& s = curveSpan;
+    const bool sameSettings = s.thresholdStart == thresholdStart && s.thresholdEnd == thresholdEnd
+                              && s.ratioStart == ratioStart && s.ratioEnd == ratioEnd;
+    const float p = sw.progress;
+    if (! sameSettings || ! (p >= s.from && p <= s.to))
+    {
+        s.thresholdStart = thresholdStart;
+        s.thresholdEnd = thresholdEnd;
+        s.ratioStart = ratioStart;
+        s.ratioEnd = ratioEnd;
+        const float next = getProgress (mode, frame.slicePos + curveSpanFrames, frame.sliceLength,
+                                        frame.refreshPos + curveSpanFrames, frame.refreshPeriod);
+        // Going on from the last span's end keeps its design.
+        if (sameSettings && p > s.to && p <= s.to + (s.to - s.from) && s.to > s.from)
+        {
+            s.fromCurve = s.toCurve;
+            s.from = s.to;
+        }
+        else
+        {
+            s.fromCurve = designCurve (newRatio, thresholdDb, thresholdStart);
+            s.from = p;
+        }
+        s.to = std::max (next, p);
+        const Sweep end { s.to };
+        s.toCurve = s.to > s.from ? designCurve (end (ratioStart, ratioEnd), end (thresholdStart, thresholdEnd), thresholdStart)
+                                  : s.fromCurve;
+        s.reciprocalSpan = s.to > s.from ? 1.0f / (s.to - s.from) : 0.0f;
+    }
+    useCurve (interpolate (s.fromCurve, s.toCurve, (p - s.from) * s.reciprocalSpan));
+}
+
+CompressorModule::Curve CompressorModule::interpolate (const Curve& a, const Curve& b, float w) noexcept
+{
+    const auto at = [w] (float x, float y) { return x + (y - x) * w; };
+    return { at (a.threshold, b.threshold),     at (a.kneeTop, b.kneeTop),         at (a.kneeRate, b.kneeRate),
+             at (a.kneeOutputLevel, b.kneeOutputLevel), at (a.inverseRatio, b.inverseRatio),
+             at (a.upperOffset, b.upperOffset), at (a.upperSlope, b.upperSlope), at (a.makeup, b.makeup) };
 }
 
 const CompressorModule::FrameSettings& CompressorModule::settingsFor (bool firstChannel, const FramePosition& frame) noexcept
@@ -295,8 +392,11 @@ const CompressorModule::FrameSettings& CompressorModule::settingsFor (bool first
         f.mix = sw (mix, mixRange);
         f.weight = f.mix / 100.0f;
         f.release = sw (release, releaseRange);
-        if (f.mix >= 0.001f)
-            updateCoefficients (sw (attack, attackRange), sw (ratio, ratioRange), sw (threshold, thresholdRange));
+        if (f.mix >= 0.001f && sampleRate > 0.0f)
+        {
+            updateAttackRate (sw (attack, attackRange));
+            followCurve (sw, frame, mode);
+        }
     }
     return f;
 }
@@ -343,17 +443,17 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
     std::array<float, count> log2u;
     for (int i = 0; i < count; ++i)
     {
-        under[i] = u[i] < 0.0001f || u[i] < curveThreshold;
-        upper[i] = ! under[i] && ! (u[i] < kneeTop);
+        under[i] = u[i] < 0.0001f || u[i] < curve.threshold;
+        upper[i] = ! under[i] && ! (u[i] < curve.kneeTop);
         if (upper[i])
-            log2u[i] = std::log2 (u[i]);
+            log2u[i] = fastLog2 (u[i]);
     }
     for (int i = 0; i < count; ++i)
     {
         if (upper[i])
         {
-            const float log2v = upperOffset + upperSlope * log2u[i];
-            v[i] = std::exp2 (log2v);
+            const float log2v = curve.upperOffset + curve.upperSlope * log2u[i];
+            v[i] = fastExp2 (log2v);
             db[i] = v[i] <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
         }
         else if (under[i])
@@ -363,7 +463,8 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
         }
         else
         {
-            v[i] = computeGainReduction (u[i]) / u[i];
+            const float y = curve.threshold + (1.0f - fastExp (-(u[i] - curve.threshold) * curve.kneeRate)) / curve.kneeRate;
+            v[i] = y / u[i];
             db[i] = std::numeric_limits<float>::quiet_NaN();
         }
     }
@@ -377,8 +478,9 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
         float b = 1.0f;
         if (v[i] > d)
         {
-            const float vDb = std::isnan (db[i]) ? levelDb (v[i]) : db[i];
-            b = std::exp2 (std::max (2.0f, -vDb) * detectorRate * dbToLog2) - 1.0f;
+            const float vDb = std::isnan (db[i]) ? fastLevelDb (v[i]) : db[i];
+            const float y = std::max (2.0f, -vDb) * detectorRate * dbToLog2;
+            b = (y < 0.5f ? fastExp2Near0 (y) : fastExp2 (y)) - 1.0f;
         }
         d = std::min (1.0f, d + (v[i] - d) * b);
         d = sanitize (d, 1.0f);
@@ -389,35 +491,34 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
     for (int i = 0; i < count; ++i)
     {
         const auto ci = c[i];
-        const float quotient = gainState[ci] / target[i];
-
         float q;
-        if (quotient < 1.0f) // under 0 dB: the gain state lies below the target
+        if (gainState[ci] < target[i]) // under 0 dB: the gain state lies below the target
         {
             attackPeak[ci] = -1.0f;
             // 5 dB of the gain state per release time.
             q = releaseStep.map (f.release,
-                                 [this] (float ms) { return std::exp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
+                                 [this] (float ms) { return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
         }
         else
         {
+            const float quotient = gainState[ci] / target[i];
             // The overshoot in dB is needed only when it may pass the peak held so far.
             if (attackPeak[ci] == -1.0f || quotient > peakLevel[ci])
             {
-                const float p = sanitize (levelDb (quotient), 1.0f);
+                const float p = sanitize (fastLevelDb (quotient), 1.0f);
                 if (attackPeak[ci] == -1.0f || p > attackPeak[ci])
                 {
                     attackPeak[ci] = p;
                     // Just under the peak's level (by far more than the rounding of a level in dB), so a
                     // quotient at or below it cannot make a higher peak.
-                    peakLevel[ci] = std::exp2 (p * dbToLog2) * 0.9999f;
-                    attackBase[ci] = std::log2 (0.25f / std::max (0.5f, p));
+                    peakLevel[ci] = fastExp2 (p * dbToLog2) * 0.9999f;
+                    attackBase[ci] = fastLog2 (0.25f / std::max (0.5f, p));
                 }
             }
             // The base changes only with a new peak, the attack rate only while it sweeps.
             auto& step = attackStep[ci];
             if (attackRate != step.rate || attackBase[ci] != step.base)
-                step = { attackRate, attackBase[ci], 1.0f - std::exp2 (attackRate * attackBase[ci]) };
+                step = { attackRate, attackBase[ci], 1.0f - fastExp2 (attackRate * attackBase[ci]) };
             q = step.step;
         }
 
@@ -430,7 +531,7 @@ void CompressorModule::compress (float* x, int first, const FrameSettings& f) no
     }
 
     for (int i = 0; i < count; ++i)
-        x[first + i] = f.outputGain * g[i] * ((1.0f - f.weight) + f.weight * makeup * quarterSine (gainState[c[i]]));
+        x[first + i] = f.outputGain * g[i] * ((1.0f - f.weight) + f.weight * curve.makeup * quarterSine (gainState[c[i]]));
 }
 
 } // namespace qv

@@ -97,10 +97,39 @@ private:
     template <int count>
     void compress (float* x, int first, const FrameSettings& f) noexcept;
 
+    /** The static curve's coefficients. */
+    struct Curve
+    {
+        float threshold = 0.25118864f, kneeTop = 0.0f, kneeRate = 0.0f, kneeOutputLevel = 0.0f, inverseRatio = 0.25f;
+        // Above the knee, log2 of the static gain is upperOffset + upperSlope x log2 (level).
+        float upperOffset = 0.0f, upperSlope = 0.0f, makeup = 0.0f;
+    };
+    /** Two designs of the curve at sweep positions a few frames apart, for the settings they were
+        made with; positions between them take the interpolated curve. */
+    struct CurveSpan
+    {
+        float thresholdStart = std::numeric_limits<float>::quiet_NaN(), thresholdEnd = 0.0f, ratioStart = 0.0f,
+              ratioEnd = 0.0f;
+        float from = std::numeric_limits<float>::quiet_NaN(), to = std::numeric_limits<float>::quiet_NaN();
+        float reciprocalSpan = 0.0f;
+        Curve fromCurve, toCurve;
+    };
+    static constexpr int curveSpanFrames = 32;
+
+    void updateAttackRate (float attackMs) noexcept;
+    /** True when the curve in use was made for these values; else remembers them as designed. */
+    bool curveIsFor (float newRatio, float thresholdDb, float thresholdStart) noexcept;
+    Curve designCurve (float newRatio, float thresholdDb, float thresholdStart) noexcept;
+    void useCurve (const Curve& c) noexcept;
+    float gainOnCurve (const Curve& c, float level, float thresholdStart) const noexcept;
+    static Curve interpolate (const Curve& a, const Curve& b, float w) noexcept;
+    /** The curve at the frame's sweep position. */
+    void followCurve (const Sweep& sw, const FramePosition& frame, int mode) noexcept;
+
     bool prepared = false;
     FrameSettings frameSettings;
-    // Above the knee, log2 of the static gain is upperOffset + upperSlope x log2 (level).
-    float upperOffset = 0.0f, upperSlope = 0.0f;
+    Curve curve;
+    CurveSpan curveSpan;
     // Per channel: the linear overshoot under which no new attack peak can arise, and
     // log2 of the attack's base 0.25 / max (0.5, peak).
     std::array<float, 2> peakLevel { 0.0f, 0.0f };
@@ -111,8 +140,6 @@ private:
         float rate = std::numeric_limits<float>::quiet_NaN(), base = 0.0f, step = 0.0f;
     };
     std::array<AttackStep, 2> attackStep;
-    float curveThreshold = 0.25118864f;
-    float curveInverseRatio = 0.25f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     CachedValue releaseStep; // the release multiplier for the last release time

@@ -1,9 +1,35 @@
 #include "LimiterModule.h"
 
+#include "FastExp2.h"
+
 #include "../../params/ParameterIds.h"
+
+#include <algorithm>
 
 namespace qv
 {
+
+namespace
+{
+constexpr float maxLimiterInput = 1000.0f;
+
+/** std::isfinite as one compare (false for infinities and NaN), so the sample loops vectorise. */
+bool isFinite (float v) noexcept
+{
+    return std::abs (v) <= std::numeric_limits<float>::max();
+}
+
+void applyGain (juce::AudioBuffer<float>& buffer, int channels, float db) noexcept
+{
+    if (std::abs (db) <= 0.001f)
+        return;
+    const float gain = dbToGain (db);
+    if (! isFinite (gain))
+        return;
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, buffer.getNumSamples());
+}
+} // namespace
 
 std::span<const SettingRow<LimiterModule>> LimiterModule::settingRows()
 {
@@ -37,50 +63,105 @@ void LimiterModule::prepare (const juce::dsp::ProcessSpec& spec)
     // Room for stereo at least, so a wider block later never needs memory on the audio thread.
     juce::dsp::ProcessSpec sized = spec;
     sized.numChannels = std::max<juce::uint32> (spec.numChannels, 2);
-    limiter.prepare (sized);
+    limiterRate = spec.sampleRate;
+    for (auto* stage : { &firstStage, &secondStage })
+        stage->envelope.assign (sized.numChannels, 0.0f);
     dryBuffer.setSize ((int) sized.numChannels, (int) spec.maximumBlockSize, false, false, false);
     maxBlockSize = (int) spec.maximumBlockSize;
 
+    limiterThreshold = std::numeric_limits<float>::quiet_NaN();
     updateLimiter (threshold, release);
-    limiter.reset();
-    dryBuffer.clear();
+    reset();
 }
 
 void LimiterModule::reset() noexcept
 {
     if (maxBlockSize <= 0)
         return;
-    limiter.reset();
+    for (auto* stage : { &firstStage, &secondStage })
+        std::fill (stage->envelope.begin(), stage->envelope.end(), 0.0f);
+    outputVolume.reset (limiterRate, 0.001);
     dryBuffer.clear();
 }
 
 void LimiterModule::updateLimiter (float thresholdDb, float releaseMs) noexcept
 {
-    limiter.setThreshold (juce::jlimit (-24.0f, 0.0f, thresholdDb));
-    limiter.setRelease (juce::jlimit (1.0f, 100.0f, releaseMs));
-}
-
-namespace
-{
-constexpr float maxLimiterInput = 1000.0f;
-
-/** std::isfinite as one compare (false for infinities and NaN), so the sample loops vectorise. */
-bool isFinite (float v) noexcept
-{
-    return std::abs (v) <= std::numeric_limits<float>::max();
-}
-
-void applyGain (juce::AudioBuffer<float>& buffer, int channels, float db) noexcept
-{
-    if (std::abs (db) <= 0.001f)
+    const float t = juce::jlimit (-24.0f, 0.0f, thresholdDb);
+    const float r = juce::jlimit (1.0f, 100.0f, releaseMs);
+    if (t == limiterThreshold && r == limiterRelease)
         return;
-    const float gain = dbToGain (db);
-    if (! isFinite (gain))
-        return;
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, buffer.getNumSamples());
+    limiterThreshold = t;
+    limiterRelease = r;
+
+    // The framework's brick-wall limiter: a gentle first stage (-10 dB, 4:1, 2 ms, 200 ms), a
+    // nearly infinite-ratio second stage at the threshold with the release asked, then a gain
+    // that brings the threshold up to full scale (plus the first stage's make-up) and a clip.
+    const double expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / limiterRate;
+    firstStage.configure (expFactor, -10.0f, 4.0f, 2.0f, 200.0f);
+    secondStage.configure (expFactor, t, 1000.0f, 0.001f, r);
+    const float ratioInverse = 1.0f / 4.0f;
+    auto gain = (float) std::pow (10.0, 10.0 * (1.0 - ratioInverse) / 40.0);
+    gain *= juce::Decibels::decibelsToGain (-t, -100.0f);
+    outputVolume.setTargetValue (gain);
 }
-} // namespace
+
+void LimiterModule::Stage::configure (double expFactor, float thresholdDb, float ratio, float attackMs,
+                                      float releaseMs) noexcept
+{
+    shape.threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
+    shape.thresholdInverse = 1.0f / shape.threshold;
+    shape.exponent = 1.0f / ratio - 1.0f;
+    const auto coefficient = [expFactor] (float ms) { return ms < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / ms); };
+    shape.attack = coefficient (attackMs);
+    shape.release = coefficient (releaseMs);
+}
+
+float LimiterModule::Stage::Shape::apply (float x, float& level) const noexcept
+{
+    const float a = std::abs (x);
+    const float c = a > level ? attack : release;
+    level = a + c * (level - a);
+    // (level / threshold)^exponent, the power through base-2 polynomials.
+    const float gain = level < threshold ? 1.0f : fastExp2 (exponent * fastLog2 (level * thresholdInverse));
+    return gain * x;
+}
+
+template <int count>
+void LimiterModule::limitChannels (float* const* data, int channel, int from, int to, float gain) noexcept
+{
+    // Neighbouring channels in one pass: their chains are independent, so they overlap.
+    // Local copies: the sample writes cannot then be taken to change them.
+    const Stage::Shape one = firstStage.shape, two = secondStage.shape;
+    std::array<float*, count> x;
+    std::array<float, count> first, second;
+    for (int k = 0; k < count; ++k)
+    {
+        x[(size_t) k] = data[channel + k];
+        first[(size_t) k] = firstStage.envelope[(size_t) (channel + k)];
+        second[(size_t) k] = secondStage.envelope[(size_t) (channel + k)];
+    }
+    for (int i = from; i < to; ++i)
+        for (size_t k = 0; k < (size_t) count; ++k)
+        {
+            const float y = gain * two.apply (one.apply (x[k][i], first[k]), second[k]);
+            x[k][i] = isFinite (y) ? juce::jlimit (-1.0f, 1.0f, y) : 0.0f;
+        }
+    for (int k = 0; k < count; ++k)
+    {
+        firstStage.envelope[(size_t) (channel + k)] = first[(size_t) k];
+        secondStage.envelope[(size_t) (channel + k)] = second[(size_t) k];
+    }
+}
+
+void LimiterModule::limit (float* const* data, int channels, int from, int to, float gain) noexcept
+{
+    int ch = 0;
+    for (; ch + 1 < channels; ch += 2)
+        limitChannels<2> (data, ch, from, to, gain);
+    if (ch < channels)
+        limitChannels<1> (data, ch, from, to, gain);
+}
+
 
 void LimiterModule::processBlock (juce::AudioBuffer<float>& buffer, int slicePos, int sliceLength, int refreshPos,
                                   int refreshPeriod) noexcept
@@ -136,16 +217,14 @@ void LimiterModule::processChunk (juce::AudioBuffer<float>& buffer, int start, i
             data[i] = isFinite (data[i]) ? juce::jlimit (-maxLimiterInput, maxLimiterInput, data[i]) : 0.0f;
     }
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) start,
-                                        (size_t) length);
-    limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch, start);
-        for (int i = 0; i < length; ++i)
-            data[i] = isFinite (data[i]) ? juce::jlimit (-1.0f, 1.0f, data[i]) : 0.0f;
-    }
+    // While the gain ramps, frame by frame (every channel takes the same step); then each channel
+    // on its own with the settled gain.
+    float* const* data = buffer.getArrayOfWritePointers();
+    int i = start;
+    for (; i < start + length && outputVolume.isSmoothing(); ++i)
+        limit (data, channels, i, i + 1, outputVolume.getNextValue());
+    if (i < start + length)
+        limit (data, channels, i, start + length, outputVolume.getTargetValue());
 
     if (keepsDry)
     {

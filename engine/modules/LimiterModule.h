@@ -2,6 +2,8 @@
 
 #include "ModuleCommon.h"
 
+#include <vector>
+
 namespace qv
 {
 
@@ -40,7 +42,32 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int channels, float mixValue,
                        float thresholdDb, float releaseMs) noexcept;
 
-    juce::dsp::Limiter<float> limiter;
+    /** One of the two compressors of the brick-wall limiter: a peak follower with its attack and
+        release and a power-law gain above the threshold. */
+    struct Stage
+    {
+        struct Shape
+        {
+            float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f, attack = 0.0f, release = 0.0f;
+            /** One sample through the stage; `level` is its channel's envelope. */
+            float apply (float x, float& level) const noexcept;
+        };
+        Shape shape;
+        std::vector<float> envelope; // per channel
+
+        void configure (double expFactor, float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept;
+    };
+
+    /** The limiter's two stages, gain and clip over the samples [from, to) of every channel. */
+    void limit (float* const* data, int channels, int from, int to, float gain) noexcept;
+    template <int count>
+    void limitChannels (float* const* data, int channel, int from, int to, float gain) noexcept;
+
+    Stage firstStage, secondStage;
+    // The make-up gain after the stages, ramped over 1 ms when the threshold moves.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputVolume;
+    double limiterRate = 44100.0;
+    float limiterThreshold = std::numeric_limits<float>::quiet_NaN(), limiterRelease = 0.0f;
     juce::AudioBuffer<float> dryBuffer;
     int maxBlockSize = 0;
 };
