@@ -1,6 +1,6 @@
 #include "DeesserModule.h"
 
-#include "Exp2Polynomial.h"
+#include "FastExp2.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -185,7 +185,7 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
         // reduction below the threshold. The level's -100 dB floor lies below every threshold.
         Lanes k {};
         for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
-            k[c] = thresholdFactor.map (t[c], [] (float db) { return exp2Polynomial (0.75f * dbToLog2 * db); });
+            k[c] = thresholdFactor.map (t[c], [] (float db) { return fastExp2 (0.75f * dbToLog2 * db); });
         const Lanes r = squareRoot (envelope);
         const Lanes v = k / (r * squareRoot (r));
         gain = v < 1.0f ? v : 1.0f + Lanes {};

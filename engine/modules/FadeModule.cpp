@@ -53,18 +53,17 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     };
     // A level that stands is converted once, exactly; one that sweeps is new every frame and
     // goes through exp2 (within 2e-7 of the exact gain).
-    // At and below `silentDb` the gain is 0.
-    const auto level = [p] (const Setting& start, const Setting& end, CachedValue& cache, auto exact, float silentDb) {
+    const auto level = [p] (const Setting& start, const Setting& end, CachedValue& cache, auto exact, auto fast) {
         const float s = start, e = end;
         if (std::abs (e - s) < 0.001f)
             return cache.map (s, exact);
         const float db = s + (e - s) * p;
-        return db > silentDb ? fastExp2 (db * dbToLog2) : 0.0f;
+        return fast (db);
     };
 
-    const float in = level (input, inputRange, inputGain, dbToGain, -100.0f);
+    const float in = level (input, inputRange, inputGain, dbToGain, fastDbToGain);
     const float m = sw (mix, mixRange);
-    const float out = level (output, outputRange, outputGain, dbToGain, -100.0f);
+    const float out = level (output, outputRange, outputGain, dbToGain, fastDbToGain);
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
@@ -72,7 +71,7 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         return;
     }
 
-    const float volume = level (vol, volRange, volumeGain, volumeDbToGain, volumeFloorDb);
+    const float volume = level (vol, volRange, volumeGain, volumeDbToGain, fastVolumeDbToGain);
     // The de-click factors are the same for every channel; a refresh cycle's end is ramped twice.
     const bool refresh = mode == followRefresh;
     const float ramp = refresh ? declicker.inOutGain (frame.refreshPos, frame.refreshPeriod)

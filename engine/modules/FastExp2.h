@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelLanes.h"
+#include "ModuleCommon.h"
 
 #include <bit>
 #include <cstdint>
@@ -105,6 +106,19 @@ inline F fastLog2 (F x) noexcept
     // Times log2 (e) = 1 + 0.44269504..., the 1 kept apart to keep the small terms' precision.
     constexpr float log2eMinusOne = 0.44269504088896340736f;
     return ((y * log2eMinusOne + t * log2eMinusOne) + y) + (t + e);
+}
+
+/** dbToGain through fastExp2, for levels that sweep: within 2e-6 relative of it down to -100 dB,
+    below which it is silence. */
+inline float fastDbToGain (float db) noexcept
+{
+    return db > -100.0f ? fastExp2 (dbToLog2 * db) : 0.0f;
+}
+
+/** volumeDbToGain through fastExp2: the volume floor is silence. */
+inline float fastVolumeDbToGain (float db) noexcept
+{
+    return db <= volumeFloorDb ? 0.0f : fastDbToGain (db);
 }
 
 } // namespace qv

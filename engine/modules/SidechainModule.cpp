@@ -2,7 +2,7 @@
 
 #include "../../params/ParameterIds.h"
 
-#include "Exp2Polynomial.h"
+#include "FastExp2.h"
 
 #include <SidechainData.h>
 
@@ -186,7 +186,7 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
             continue;
 
         const float a = io.x[ch] * inputGain (inputNow[c]);
-        float w = a * envelope * volumeGain.map (volNow[c], volumeDbToGainPolynomial);
+        float w = a * envelope * volumeGain.map (volNow[c], fastVolumeDbToGain);
         w = w * fade;
         if (followsRefresh)
             w = w * fadeOut;
