@@ -155,6 +155,7 @@ void StutterEngine::rebuildChain() noexcept
                     firstDrawer = randomDrawers++ == 0 ? chainLength : firstDrawer;
                     lastDrawer = chainLength;
                 }
+                chainRuns[(size_t) chainLength] = &StutterEngine::runModuleOver<M>;
                 chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
             }
     });
@@ -455,20 +456,27 @@ int StutterEngine::runFrames (float* const* data, int start, int maxFrames, int 
             sliceProgressAt[(size_t) k] = juce::jlimit (0.0f, 1.0f, (float) (pos + k) / sliceScale);
             refreshProgressAt[(size_t) k] = juce::jlimit (0.0f, 1.0f, (float) (refreshPos + k) / refreshScale);
         }
+        std::array<FramePosition, maxRunFrames> positions;
+        float frames[maxRunFrames][2];
         for (int k = 0; k < n; ++k)
         {
-            const FramePosition frame { pos + k,
-                                        sliceLength,
-                                        refreshPos + k,
-                                        refreshPeriod,
-                                        sliceLength > 0 ? sliceProgressAt[(size_t) k] : 0.0f,
-                                        refreshPeriod > 0 ? refreshProgressAt[(size_t) k] : 0.0f };
-            float chainFrame[2] = { chainChannels > 0 ? left[k] : 0.0f, chainChannels > 1 ? right[k] : 0.0f };
-            processFxChain ({ chainFrame, 0, chainChannels }, frame);
+            positions[(size_t) k] = { pos + k,
+                                      sliceLength,
+                                      refreshPos + k,
+                                      refreshPeriod,
+                                      sliceLength > 0 ? sliceProgressAt[(size_t) k] : 0.0f,
+                                      refreshPeriod > 0 ? refreshProgressAt[(size_t) k] : 0.0f };
+            frames[k][0] = chainChannels > 0 ? left[k] : 0.0f;
+            frames[k][1] = chainChannels > 1 ? right[k] : 0.0f;
+        }
+        processFxChain (std::span<float[2]> (frames, (size_t) n), std::span (positions.data(), (size_t) n),
+                        chainChannels);
+        for (int k = 0; k < n; ++k)
+        {
             if (chainChannels > 0)
-                left[k] = chainFrame[0];
+                left[k] = frames[k][0];
             if (chainChannels > 1)
-                right[k] = chainFrame[1];
+                right[k] = frames[k][1];
         }
     }
     return n;
@@ -480,22 +488,34 @@ void StutterEngine::runModule (StutterEngine& engine, FrameSamples io, const Fra
     engine.module<M>().processFrame (io, frame);
 }
 
-void StutterEngine::processFxChain (FrameSamples io, const FramePosition& frame) noexcept
+template <typename M>
+void StutterEngine::runModuleOver (StutterEngine& engine, std::span<float[2]> frames,
+                                   std::span<const FramePosition> positions, int channels) noexcept
 {
-    int k = 0;
-    for (; k < channelOrderedFrom; ++k)
-        chainSteps[(size_t) k](*this, io, frame);
+    auto& m = engine.module<M>();
+    for (size_t k = 0; k < frames.size(); ++k)
+        m.processFrame ({ frames[k], 0, channels }, positions[k]);
+}
 
-    if (channelOrderedTo > k)
+void StutterEngine::processFxChain (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                    int channels) noexcept
+{
+    int j = 0;
+    for (; j < channelOrderedFrom; ++j)
+        chainRuns[(size_t) j](*this, frames, positions, channels);
+
+    // The modules that share the random sequence take it frame by frame and channel by channel.
+    if (channelOrderedTo > j)
     {
-        for (int ch = io.first; ch < io.end; ++ch)
-            for (int j = k; j < channelOrderedTo; ++j)
-                chainSteps[(size_t) j](*this, { io.x, ch, ch + 1 }, frame);
-        k = channelOrderedTo;
+        for (size_t k = 0; k < frames.size(); ++k)
+            for (int ch = 0; ch < channels; ++ch)
+                for (int s = j; s < channelOrderedTo; ++s)
+                    chainSteps[(size_t) s](*this, { frames[k], ch, ch + 1 }, positions[k]);
+        j = channelOrderedTo;
     }
 
-    for (; k < chainLength; ++k)
-        chainSteps[(size_t) k](*this, io, frame);
+    for (; j < chainLength; ++j)
+        chainRuns[(size_t) j](*this, frames, positions, channels);
 }
 
 } // namespace qv

@@ -93,6 +93,9 @@ private:
     static void applyFollow (StutterEngine&, const void* row, float value);
     template <typename M>
     static void runModule (StutterEngine& engine, FrameSamples io, const FramePosition& frame) noexcept;
+    template <typename M>
+    static void runModuleOver (StutterEngine& engine, std::span<float[2]> frames,
+                               std::span<const FramePosition> positions, int channels) noexcept;
     void rebuildChain() noexcept;
 
     void computeSliceLength() noexcept;
@@ -100,7 +103,8 @@ private:
     void restartCycle() noexcept;
     void joinNewlyActiveModules() noexcept;
     void prepareAllModules();
-    void processFxChain (FrameSamples io, const FramePosition& frame) noexcept;
+    /** Runs the chain over a run of frames (channels 0 and 1 of each frame side by side). */
+    void processFxChain (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
     /** Runs up to maxFrames frames of the block from start, the first at slice position pos,
         through capture or replay, the de-click ramps and the chain; returns how many it ran
@@ -121,8 +125,13 @@ private:
 
     // The per-sample calls of the modules in the chain, in chain order, rebuilt whenever one
     // joins or leaves: a module that is off costs nothing per sample.
+    // Each module takes a whole run of frames before the next one starts, so its own
+    // frame-to-frame work overlaps instead of waiting on the modules before it; a module's
+    // result does not depend on when the others run.
     using ChainStep = void (*) (StutterEngine&, FrameSamples, const FramePosition&) noexcept;
+    using ChainRun = void (*) (StutterEngine&, std::span<float[2]>, std::span<const FramePosition>, int) noexcept;
     std::array<ChainStep, numModules> chainSteps {};
+    std::array<ChainRun, numModules> chainRuns {};
     int chainLength = 0;
     // While two modules that draw from the shared random sequence are in the chain, the steps
     // from the first of them to the last go channel by channel, so the draws come in their usual
