@@ -108,6 +108,39 @@ TEST (Limiter, LongHostBlockIsLimitedLikePreparedSizeBlocks)
             ASSERT_EQ (chunked.getSample (ch, i), reference.getSample (ch, i)) << "ch " << ch << " sample " << i;
 }
 
+// Short runs of samples take the stages sample by sample, long ones envelope first and powers
+// four at a time: every host block size gives the same bits, in mono and in stereo, with a
+// loud passage that drives both stages and a quiet one that leaves them.
+TEST (Limiter, EveryHostBlockSizeGivesTheSameSamples)
+{
+    for (int channels : { 1, 2 })
+    {
+        auto run = [channels] (int hostBlock)
+        {
+            qv::LimiterModule m;
+            m.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
+            setPair (m.mix, m.mixRange, 100.0f);
+            setPair (m.input, m.inputRange, 6.0f);
+            setPair (m.threshold, m.thresholdRange, -9.0f);
+            auto signal = sine (6 * blockSize, 0.9f, 180.0, channels);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 3 * blockSize; i < 4 * blockSize; ++i)
+                    signal.setSample (ch, i, 0.01f * signal.getSample (ch, i));
+            runBlocks (m, signal, hostBlock);
+            return signal;
+        };
+        const auto reference = run (1);
+        for (int hostBlock : { 3, 15, 16, 17, 64, 65, 130, blockSize })
+        {
+            const auto out = run (hostBlock);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < reference.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
+                        << channels << " channels, host block " << hostBlock << ", ch " << ch << " sample " << i;
+        }
+    }
+}
+
 TEST (Limiter, MixZeroAppliesOnlyTheGains)
 {
     qv::LimiterModule m;

@@ -5,6 +5,7 @@
 #include "../../params/ParameterIds.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv
 {
@@ -153,13 +154,89 @@ void LimiterModule::limitChannels (float* const* data, int channel, int from, in
     }
 }
 
+template <int count>
+void LimiterModule::limitRun (float* const* data, int channel, int from, int to, float gain) noexcept
+{
+    // An envelope waits on the one before it, but a stage's power does not: the envelopes of a
+    // piece go first (the channels' side by side, so their waits overlap), then the powers of
+    // four samples at once, with the same bits as one at a time.
+    const Stage::Shape one = firstStage.shape, two = secondStage.shape;
+    constexpr int chunk = 64;
+    std::array<float*, count> x;
+    std::array<float, count> first, second;
+    alignas (16) float levels[count][chunk], y[count][chunk];
+    for (int k = 0; k < count; ++k)
+    {
+        x[(size_t) k] = data[channel + k];
+        first[(size_t) k] = firstStage.envelope[(size_t) (channel + k)];
+        second[(size_t) k] = secondStage.envelope[(size_t) (channel + k)];
+    }
+    const auto envelopes = [&levels] (const std::array<const float*, count>& in, int n, const Stage::Shape& s,
+                                      std::array<float, count>& level) {
+        for (int i = 0; i < n; ++i)
+            for (size_t k = 0; k < (size_t) count; ++k)
+            {
+                const float a = std::abs (in[k][i]);
+                const float c = a > level[k] ? s.attack : s.release;
+                level[k] = a + c * (level[k] - a);
+                levels[k][i] = level[k];
+            }
+    };
+    const auto gains = [] (const float* l, const float* in, float* out, int n, const Stage::Shape& s) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            FloatLanes lv, v;
+            std::memcpy (&lv, l + i, sizeof (lv));
+            std::memcpy (&v, in + i, sizeof (v));
+            const FloatLanes power = fastExp2 (s.exponent * fastLog2 (lv * s.thresholdInverse));
+            const FloatLanes g = lanes::select (lv < lanes::splat (s.threshold), lanes::splat (1.0f), power);
+            const FloatLanes r = g * v;
+            std::memcpy (out + i, &r, sizeof (r));
+        }
+        for (; i < n; ++i)
+            out[i] = (l[i] < s.threshold ? 1.0f : fastExp2 (s.exponent * fastLog2 (l[i] * s.thresholdInverse)))
+                     * in[i];
+    };
+    for (int start = from; start < to; start += chunk)
+    {
+        const int n = std::min (chunk, to - start);
+        std::array<const float*, count> blocks, stageOne;
+        for (size_t k = 0; k < (size_t) count; ++k)
+        {
+            blocks[k] = x[k] + start;
+            stageOne[k] = y[k];
+        }
+        envelopes (blocks, n, one, first);
+        for (size_t k = 0; k < (size_t) count; ++k)
+            gains (levels[k], blocks[k], y[k], n, one);
+        envelopes (stageOne, n, two, second);
+        for (size_t k = 0; k < (size_t) count; ++k)
+        {
+            gains (levels[k], y[k], y[k], n, two);
+            float* const block = x[k] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = gain * y[k][i];
+                block[i] = isFinite (v) ? juce::jlimit (-1.0f, 1.0f, v) : 0.0f;
+            }
+        }
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        firstStage.envelope[(size_t) (channel + k)] = first[(size_t) k];
+        secondStage.envelope[(size_t) (channel + k)] = second[(size_t) k];
+    }
+}
+
 void LimiterModule::limit (float* const* data, int channels, int from, int to, float gain) noexcept
 {
+    const bool longRun = to - from >= 16;
     int ch = 0;
     for (; ch + 1 < channels; ch += 2)
-        limitChannels<2> (data, ch, from, to, gain);
+        longRun ? limitRun<2> (data, ch, from, to, gain) : limitChannels<2> (data, ch, from, to, gain);
     if (ch < channels)
-        limitChannels<1> (data, ch, from, to, gain);
+        longRun ? limitRun<1> (data, ch, from, to, gain) : limitChannels<1> (data, ch, from, to, gain);
 }
 
 

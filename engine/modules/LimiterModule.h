@@ -62,6 +62,10 @@ private:
     void limit (float* const* data, int channels, int from, int to, float gain) noexcept;
     template <int count>
     void limitChannels (float* const* data, int channel, int from, int to, float gain) noexcept;
+    /** The same for a long run of samples, each stage in two passes: its envelopes sample by
+        sample, then its gains four samples at a time. */
+    template <int count>
+    void limitRun (float* const* data, int channel, int from, int to, float gain) noexcept;
 
     Stage firstStage, secondStage;
     // The make-up gain after the stages, ramped over 1 ms when the threshold moves.
