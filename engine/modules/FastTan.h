@@ -9,6 +9,27 @@ namespace qv
 
 namespace fastTanDetail
 {
+/** The kernel's series for x + y: returns x + rr, rr being the part past x. Written once for a
+    float and for lanes of floats, which then have the float's bits. */
+template <typename F>
+inline F series (F x, F y, F& rr) noexcept
+{
+    constexpr float t0 = 3.3333334327e-01f, t1 = 1.3333334029e-01f, t2 = 5.3968254477e-02f,
+                    t3 = 2.1869488060e-02f, t4 = 8.8632395491e-03f, t5 = 3.5920790397e-03f,
+                    t6 = 1.4562094584e-03f, t7 = 5.8804126456e-04f, t8 = 2.4646313977e-04f,
+                    t9 = 7.8179444245e-05f, t10 = 7.1407252108e-05f, t11 = -1.8558637748e-05f,
+                    t12 = 2.5907305826e-05f;
+    const F z = x * x;
+    const F w = z * z;
+    // Odd and even terms of the series as two polynomials in x^4.
+    const F r = t1 + w * (t3 + w * (t5 + w * (t7 + w * (t9 + w * t11))));
+    const F v = z * (t2 + w * (t4 + w * (t6 + w * (t8 + w * (t10 + w * t12)))));
+    const F s = z * x;
+    rr = y + z * (s * (r + v) + y);
+    rr += t0 * s;
+    return x + rr;
+}
+
 /** The classic fdlibm float tangent kernel (Sun Microsystems, 1993: "Permission to use, copy,
     modify, and distribute this software is freely granted, provided that this notice is
     preserved."), operation for operation as the system library runs it: tan (x + y) for iy = 1,
@@ -16,11 +37,6 @@ namespace fastTanDetail
 inline float kernel (float x, float y, int iy) noexcept
 {
     constexpr float pio4 = 7.8539812565e-01f, pio4lo = 3.7748947079e-08f;
-    constexpr float t0 = 3.3333334327e-01f, t1 = 1.3333334029e-01f, t2 = 5.3968254477e-02f,
-                    t3 = 2.1869488060e-02f, t4 = 8.8632395491e-03f, t5 = 3.5920790397e-03f,
-                    t6 = 1.4562094584e-03f, t7 = 5.8804126456e-04f, t8 = 2.4646313977e-04f,
-                    t9 = 7.8179444245e-05f, t10 = 7.1407252108e-05f, t11 = -1.8558637748e-05f,
-                    t12 = 2.5907305826e-05f;
 
     const auto hx = std::bit_cast<std::int32_t> (x);
     const float sign = (float) (1 - ((hx >> 30) & 2));
@@ -41,15 +57,8 @@ inline float kernel (float x, float y, int iy) noexcept
             return (float) ((int) sign * iy) * (1.0f - (float) (2 * iy) * x);
     }
 
-    const float z = x * x;
-    const float w = z * z;
-    // Odd and even terms of the series as two polynomials in x^4.
-    const float r = t1 + w * (t3 + w * (t5 + w * (t7 + w * (t9 + w * t11))));
-    const float v = z * (t2 + w * (t4 + w * (t6 + w * (t8 + w * (t10 + w * t12)))));
-    const float s = z * x;
-    float rr = y + z * (s * (r + v) + y);
-    rr += t0 * s;
-    const float ww = x + rr;
+    float rr;
+    const float ww = series (x, y, rr);
     if (nearQuarter)
     {
         const float fy = (float) iy;
