@@ -492,9 +492,7 @@ template <typename M>
 void StutterEngine::runModuleOver (StutterEngine& engine, std::span<float[2]> frames,
                                    std::span<const FramePosition> positions, int channels) noexcept
 {
-    auto& m = engine.module<M>();
-    for (size_t k = 0; k < frames.size(); ++k)
-        m.processFrame ({ frames[k], 0, channels }, positions[k]);
+    processFrames (engine.module<M>(), frames, positions, channels);
 }
 
 void StutterEngine::processFxChain (std::span<float[2]> frames, std::span<const FramePosition> positions,

@@ -384,3 +384,65 @@ TYPED_TEST (ModuleProperties, SilenceStaysFiniteAndQuietEnough)
 }
 
 } // namespace
+
+// The engine hands a module runs of frames; a module that takes a run in one call must give the
+// same numbers as a call per frame, whatever the run's length and wherever it starts.
+TYPED_TEST (ModuleProperties, RunsMatchFrameByFrame)
+{
+    if constexpr (qv::SampleModule<TypeParam>)
+    {
+        const int runLengths[] = { 1, 64, 5, 17, 64, 2, 33, 64, 64, 3 };
+        for (const auto& config : configs)
+            for (const auto level : { Level::defaults, Level::maximum, Level::sweepUp, Level::sweepDown })
+                for (const int follow : { qv::followStutter, qv::followRefresh })
+                {
+                    SCOPED_TRACE (testing::Message() << config.rate << " Hz, " << config.channels << " ch, level "
+                                                     << (int) level << ", follow " << follow);
+                    Driver<TypeParam> byFrame, byRun;
+                    for (auto* d : { &byFrame, &byRun })
+                    {
+                        applyLevel (*d->module, level);
+                        d->module->followMode = follow;
+                        d->prepare (config.rate, config.channels);
+                        if constexpr (std::is_same_v<TypeParam, qv::VinylModule>)
+                            d->module->random.setSeed (5);
+                    }
+                    const int channels = std::min (2, config.channels);
+                    const int n = (int) (0.3 * config.rate);
+                    auto input = fullScaleNoise (config.channels, n, 13);
+                    for (int ch = 0; ch < config.channels; ++ch)
+                        input.setSample (ch, 1000 + ch, std::numeric_limits<float>::infinity());
+
+                    std::vector<float[2]> frames ((size_t) n), runFrames ((size_t) n);
+                    std::vector<qv::FramePosition> positions ((size_t) n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        for (int ch = 0; ch < 2; ++ch)
+                            frames[(size_t) i][ch] = ch < channels ? input.getSample (ch, i) : 0.0f;
+                        positions[(size_t) i] = qv::FramePosition::at (byFrame.slicePos, byFrame.sliceLength,
+                                                                       byFrame.refreshPos, byFrame.refreshPeriod);
+                        byFrame.advance();
+                    }
+                    for (size_t i = 0; i < frames.size(); ++i)
+                        runFrames[i][0] = frames[i][0], runFrames[i][1] = frames[i][1];
+
+                    qv::seedPlatformRand (1);
+                    for (int i = 0; i < n; ++i)
+                        byFrame.module->processFrame ({ frames[(size_t) i], 0, channels }, positions[(size_t) i]);
+                    qv::seedPlatformRand (1);
+                    for (int start = 0, r = 0; start < n; ++r)
+                    {
+                        const auto len = (size_t) std::min (runLengths[(size_t) r % std::size (runLengths)], n - start);
+                        qv::processFrames (*byRun.module, std::span (runFrames).subspan ((size_t) start, len),
+                                           std::span<const qv::FramePosition> (positions).subspan ((size_t) start, len),
+                                           channels);
+                        start += (int) len;
+                    }
+                    for (int i = 0; i < n; ++i)
+                        for (int ch = 0; ch < channels; ++ch)
+                            ASSERT_EQ (std::bit_cast<uint32_t> (runFrames[(size_t) i][ch]),
+                                       std::bit_cast<uint32_t> (frames[(size_t) i][ch]))
+                                << "channel " << ch << ", frame " << i;
+                }
+    }
+}

@@ -250,6 +250,26 @@ concept SampleModule = ChainModule<M> && requires (M m, FrameSamples io, const F
     { m.processSample (0.0f, 0, 0, 0, 0, 0) } -> std::same_as<float>;
 };
 
+/** A module that takes a run of frames in one call, with each frame's position, giving the same
+    numbers as one processFrame call per frame: what stands still over the run is read once. */
+template <typename M>
+concept RunModule = SampleModule<M>
+                    && requires (M m, std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) {
+                           { m.processRun (frames, positions, channels) } -> std::same_as<void>;
+                       };
+
+/** A run of frames (channels 0 .. channels - 1 of each) through a module: its own processRun where
+    it has one, else frame by frame. */
+template <typename M>
+void processFrames (M& m, std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    if constexpr (RunModule<M>)
+        m.processRun (frames, positions, channels);
+    else
+        for (size_t k = 0; k < frames.size(); ++k)
+            m.processFrame ({ frames[k], 0, channels }, positions[k]);
+}
+
 /** A module that draws from the process-wide random sequence (see PlatformRandom.h) says so:
     which module takes which draw depends on the order the modules and channels run in. */
 template <typename M>
