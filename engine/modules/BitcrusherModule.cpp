@@ -1,7 +1,5 @@
 #include "BitcrusherModule.h"
 
-#include "PlatformRandom.h"
-
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -93,7 +91,7 @@ void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame
             {
                 // Both channels of a frame, and a depth that stands still, share one step.
                 const float step = quantiseStep.map (b, [] (float bits) { return 2.0f / std::pow (2.0f, bits); });
-                const float dither = ((float) platformRand() / (float) platformRandMax - 0.5f) * step * 0.5f;
+                const float dither = ((float) sharedDraws.take() / (float) platformRandMax - 0.5f) * step * 0.5f;
                 heldSample[ch] = juce::jlimit (-1.0f, 1.0f, std::round ((a + dither) / step) * step);
             }
         }
@@ -102,6 +100,32 @@ void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame
             holdCounter[ch] = 0;
 
         io.x[c] = go * (a + m / 100.0f * (heldSample[ch] - a));
+    }
+}
+
+void BitcrusherModule::countDraws (std::span<const FramePosition> positions, int channels,
+                                   DrawCounts counts) const noexcept
+{
+    // The same decisions as processFrame: a sample is taken where its hold starts, and dithered
+    // below 16 bits; the hold counters move on only while the mix is up.
+    const int mode = followMode;
+    auto counter = holdCounter;
+    for (size_t k = 0; k < positions.size(); ++k)
+    {
+        counts[k] = {};
+        if (mode == followInactive || ! prepared)
+            continue;
+        const Sweep sw = positions[k].sweep (mode);
+        if (std::abs (sw (mix, mixRange)) < 0.001f)
+            continue;
+        const float b = sw (bit, bitRange);
+        const std::uint64_t takes = takeMasks[(size_t) holdLength (b)];
+        for (size_t c = 0; c < (size_t) std::min (channels, 2); ++c)
+        {
+            counts[k][c] = (((takes >> counter[c]) & 1u) != 0 && b < 16.0f) ? 1 : 0;
+            if (++counter[c] >= holdCounterWrap)
+                counter[c] = 0;
+        }
     }
 }
 

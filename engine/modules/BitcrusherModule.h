@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "SharedDraws.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,10 @@ public:
     {
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
+
+    /** How many dither values each frame and channel of a run will draw, from the state now. */
+    void countDraws (std::span<const FramePosition> positions, int channels, DrawCounts counts) const noexcept;
+    SharedDraws sharedDraws;
 
     /** Number of samples a taken value is held at a bit depth (1 at 16 bits, 5 at 1 bit). */
     static int holdLength (float bits) noexcept;
