@@ -498,35 +498,43 @@ void StutterEngine::runModuleOver (StutterEngine& engine, std::span<float[2]> fr
 
 void StutterEngine::drawAhead (std::span<const FramePosition> positions, int channels) noexcept
 {
-    const size_t frames = positions.size();
+    const size_t frames = positions.size(), chans = (size_t) std::clamp (channels, 0, 2);
+    std::array<int*, maxDrawers> out {};
     size_t total = 0;
     for (size_t d = 0; d < (size_t) drawerCount; ++d)
     {
         const DrawCounts counts (drawCounts[d].data(), frames);
         drawers[d].count (*this, positions, channels, counts);
+        int n = 0;
         for (const auto& c : counts)
-            total += (size_t) c[0] + c[1];
+            n += c[0] + c[1];
+        out[d] = drawers[d].draws->fill (n);
+        if (out[d] == nullptr)
+        {
+            // Cannot happen with the modules' limits; they would draw live, in another order.
+            for (size_t e = 0; e < d; ++e)
+                drawers[e].draws->finish();
+            return;
+        }
+        total += (size_t) n;
     }
-
     if (total == 0)
         return;
-    // One step of the shared sequence for the whole run.
-    platformRand (std::span (drawnAhead.data(), total));
 
+    // One step of the shared sequence for the whole run, dealt out frame by frame, channel by
+    // channel, module by module.
+    platformRand (std::span (drawnAhead.data(), total));
     if (drawerCount == 1)
     {
-        drawers[0].draws->append (std::span (drawnAhead.data(), total));
+        std::copy_n (drawnAhead.data(), total, out[0]);
         return;
     }
     const int* next = drawnAhead.data();
     for (size_t k = 0; k < frames; ++k)
-        for (size_t c = 0; c < (size_t) std::min (channels, 2); ++c)
+        for (size_t c = 0; c < chans; ++c)
             for (size_t d = 0; d < (size_t) drawerCount; ++d)
-                if (const int n = drawCounts[d][k][c]; n > 0)
-                {
-                    drawers[d].draws->append (std::span (next, (size_t) n));
-                    next += n;
-                }
+                for (int n = drawCounts[d][k][c]; n > 0; --n)
+                    *out[d]++ = *next++;
 }
 
 void StutterEngine::processFxChain (std::span<float[2]> frames, std::span<const FramePosition> positions,

@@ -164,9 +164,9 @@ void processRunsDrawnAhead (Module& m, std::span<float[2]> frames, std::span<con
         size_t total = 0;
         for (size_t k = 0; k < n; ++k)
             total += (size_t) counts[k][0] + counts[k][1];
-        std::vector<int> drawn (total);
-        qv::platformRand (std::span (drawn));
-        ASSERT_TRUE (m.sharedDraws.append (drawn));
+        int* drawn = m.sharedDraws.fill ((int) total);
+        ASSERT_NE (drawn, nullptr);
+        qv::platformRand (std::span (drawn, total));
         qv::processFrames (m, frames.subspan (start, n), positions.subspan (start, n), channels);
         ASSERT_TRUE (m.sharedDraws.finish()) << "run at frame " << start;
     }

@@ -36,14 +36,13 @@ public:
         }
     }
 
-    /** Engine side: the next n values the module will take, in order; false if they do not fit. */
-    bool append (std::span<const int> drawn) noexcept
+    /** Engine side: room for the n values the module will take over the next run, to be written in
+        the order it takes them; nullptr (and nothing drawn ahead) if they do not fit. */
+    int* fill (int n) noexcept
     {
-        if ((int) drawn.size() > capacity - count)
-            return false;
-        std::copy (drawn.begin(), drawn.end(), values.begin() + count);
-        count += (int) drawn.size();
-        return true;
+        next = 0;
+        count = n >= 0 && n <= capacity ? n : 0;
+        return count == n ? values.data() : nullptr;
     }
 
     /** Engine side: the run is over; the module draws straight from the sequence again. Returns
