@@ -54,33 +54,51 @@ constexpr std::array<std::uint64_t, 6> takeMasks = [] {
 
 } // namespace
 
+BitcrusherModule::Values BitcrusherModule::values() const noexcept
+{
+    return { bit, bitRange, mix, mixRange, input, inputRange, output, outputRange };
+}
+
 void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
         return;
+    processWith (values(), frame.sweep (mode), io.x, io.first, io.end);
+}
 
-    const Sweep sw = frame.sweep (mode);
+void BitcrusherModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                   int channels) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared)
+        return;
+    const Values v = values();
+    for (size_t k = 0; k < frames.size(); ++k)
+        processWith (v, positions[k].sweep (mode), frames[k], 0, std::min (channels, 2));
+}
 
-    const float gi = inputGain (sw (input, inputRange));
-    const float m = sw (mix, mixRange);
+inline void BitcrusherModule::processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept
+{
+    const float gi = inputGain (sw (v.input, v.inputRange));
+    const float m = sw (v.mix, v.mixRange);
     if (std::abs (m) < 0.001f)
     {
-        const float go = outputGain (output);
-        for (int c = io.first; c < io.end; ++c)
-            io.x[c] = (io.x[c] * gi) * go;
+        const float go = outputGain (v.output);
+        for (int c = first; c < end; ++c)
+            x[c] = (x[c] * gi) * go;
         return;
     }
 
-    const float b = sw (bit, bitRange);
-    const float go = outputGain (sw (output, outputRange));
+    const float b = sw (v.bit, v.bitRange);
+    const float go = outputGain (sw (v.output, v.outputRange));
     static_assert (holdCounterWrap == 60, "the take masks cover the counts 0..59");
     const std::uint64_t takes = takeMasks[(size_t) holdLength (b)];
 
-    for (int c = io.first; c < io.end; ++c)
+    for (int c = first; c < end; ++c)
     {
         const auto ch = (size_t) c;
-        const float a = io.x[c] * gi;
+        const float a = x[c] * gi;
         if (((takes >> holdCounter[ch]) & 1u) != 0)
         {
             if (b >= 16.0f)
@@ -99,7 +117,7 @@ void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame
         if (++holdCounter[ch] >= holdCounterWrap)
             holdCounter[ch] = 0;
 
-        io.x[c] = go * (a + m / 100.0f * (heldSample[ch] - a));
+        x[c] = go * (a + m / 100.0f * (heldSample[ch] - a));
     }
 }
 

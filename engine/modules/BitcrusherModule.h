@@ -23,6 +23,8 @@ public:
     /** One frame's channels, in place, at the frame's position (the engine's call). Channel 0
         draws its dither before channel 1. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as a call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One channel's sample; a channel past the second shares the second's hold. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -55,6 +57,14 @@ public:
     FollowSetting followMode;
 
 private:
+    /** The settings as read for a frame or a run. */
+    struct Values
+    {
+        float bit, bitRange, mix, mixRange, input, inputRange, output, outputRange;
+    };
+    Values values() const noexcept;
+    void processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept;
+
     // Hold lengths run from 1 to 5 samples; the counter wraps at their common multiple so it
     // never overflows and every length keeps its phase across the wrap.
     static constexpr int holdCounterWrap = 60;
