@@ -198,28 +198,41 @@ void ReverbModule::updateDamping() noexcept
     return x;
 }
 
+bool ReverbModule::smoothersSettled() const noexcept
+{
+    return ! roomSmoother.isSmoothing() && ! dampingSmoother.isSmoothing() && ! preDelaySmoother.isSmoothing()
+           && std::abs (roomSize - roomSmoother.getTargetValue()) <= 0.001f
+           && std::abs (damping - dampingSmoother.getTargetValue()) <= 0.001f
+           && preDelaySmoother.getTargetValue() == lastPreDelayMs;
+}
+
+template <bool settled>
 [[gnu::always_inline]] inline float ReverbModule::stepChannel (float x, int ch, const FrameMix& g) noexcept
 {
     const float h = sanitise (g.inGain * x);
-    const float r = roomSmoother.getNextValue();
-    const float d = dampingSmoother.getNextValue();
-    const float p = preDelaySmoother.getNextValue();
-
-    if (std::abs (roomSize - r) > 0.001f || std::abs (damping - d) > 0.001f)
+    // Settled smoothers give their targets, which the damping and the pre-delay already follow.
+    if constexpr (! settled)
     {
-        roomSize = r;
-        damping = d;
-        updateDamping();
-    }
+        const float r = roomSmoother.getNextValue();
+        const float d = dampingSmoother.getNextValue();
+        const float p = preDelaySmoother.getNextValue();
 
-    // A pre-delay that stands still asks for the same length: no division.
-    const int requested = p == lastPreDelayMs ? lastPreDelayRequest : (int) (p * sampleRate / 1000.0f);
-    lastPreDelayMs = p;
-    if (requested != lastPreDelayRequest)
-    {
-        lastPreDelayRequest = requested;
-        ringLength = requested < 1 ? 1 : std::min (requested, ringSize - 1);
-        writeIndex %= ringLength;
+        if (std::abs (roomSize - r) > 0.001f || std::abs (damping - d) > 0.001f)
+        {
+            roomSize = r;
+            damping = d;
+            updateDamping();
+        }
+
+        // A pre-delay that stands still asks for the same length: no division.
+        const int requested = p == lastPreDelayMs ? lastPreDelayRequest : (int) (p * sampleRate / 1000.0f);
+        lastPreDelayMs = p;
+        if (requested != lastPreDelayRequest)
+        {
+            lastPreDelayRequest = requested;
+            ringLength = requested < 1 ? 1 : std::min (requested, ringSize - 1);
+            writeIndex %= ringLength;
+        }
     }
 
     float b = h;
@@ -277,7 +290,7 @@ void ReverbModule::processFrame (FrameSamples io, const FramePosition& frame) no
     takeTargets();
     const FrameMix g { inGain, outGain, m / 100.0f, dryGain };
     for (int ch = io.first; ch < io.end; ++ch)
-        io.x[ch] = stepChannel (io.x[ch], ch, g);
+        io.x[ch] = stepChannel<false> (io.x[ch], ch, g);
 }
 
 void ReverbModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
@@ -311,8 +324,12 @@ void ReverbModule::processRun (std::span<float[2]> frames, std::span<const Frame
             targetsTaken = true;
         }
         const FrameMix g { inGain, outGain, m / 100.0f, dry };
-        for (int ch = 0; ch < channels; ++ch)
-            x[ch] = stepChannel (x[ch], ch, g);
+        if (smoothersSettled())
+            for (int ch = 0; ch < channels; ++ch)
+                x[ch] = stepChannel<true> (x[ch], ch, g);
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                x[ch] = stepChannel<false> (x[ch], ch, g);
     }
 }
 

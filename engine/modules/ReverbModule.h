@@ -118,8 +118,13 @@ private:
         float inGain, outGain, wetShare, dry;
     };
 
-    /** One channel's sample through the pre-delay and the network. */
+    /** One channel's sample through the pre-delay and the network; settled where smoothersSettled()
+        held before it. */
+    template <bool settled>
     float stepChannel (float x, int ch, const FrameMix& g) noexcept;
+    /** Whether the smoothers stand at their targets and the damping and pre-delay follow them:
+        then a step leaves all of it as it is. */
+    bool smoothersSettled() const noexcept;
     /** Takes a pending retune and aims the smoothers at the targets. */
     void takeTargets() noexcept;
     /** Steps the network once with input v: left side in lane 0, right side in lane 1. */
