@@ -2,6 +2,9 @@
 
 #include "FastExp2.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -308,6 +311,14 @@ void DeesserModule::processRun (std::span<float[2]> frames, std::span<const Fram
                 outEnd = outputRange, freqStart = freq, freqEnd = freqRange, thresholdStart = threshold,
                 thresholdEnd = thresholdRange;
 
+    // Ramps that stand in the same state take the same steps: the second channel's follow the first's.
+    const auto same = [] (const LinearRamp& a, const LinearRamp& b)
+    { return std::memcmp (&a, &b, sizeof (LinearRamp)) == 0; };
+    const bool rampsInStep = same (smoothedFrequency[0], smoothedFrequency[1])
+                             && same (smoothedThreshold[0], smoothedThreshold[1]);
+    static_assert (std::is_trivially_copyable_v<LinearRamp> && sizeof (LinearRamp) == 4 * sizeof (float) + 2 * sizeof (int),
+                   "equal bytes are equal states: no padding");
+
     // A few frames at a time: first what does not hang on the signal (gains, ramps, designs), then
     // the filters, whose chain from one sample to the next no longer waits on a design.
     constexpr size_t chunk = 16;
@@ -336,11 +347,17 @@ void DeesserModule::processRun (std::span<float[2]> frames, std::span<const Fram
             const float freqTarget = sw (freqStart, freqEnd), thresholdTarget = sw (thresholdStart, thresholdEnd);
             auto& d = designs[i];
             d.t = d.k = Lanes {};
-            for (size_t c = 0; c < 2; ++c)
+            for (size_t c = 0; c < (rampsInStep ? 1 : 2); ++c)
             {
                 w.cutoff[c] = designableCutoff (smoothedFrequency[c].next (freqTarget));
                 d.t[c] = smoothedThreshold[c].next (thresholdTarget);
                 d.k[c] = thresholdScale (d.t[c]);
+            }
+            if (rampsInStep)
+            {
+                w.cutoff[1] = w.cutoff[0];
+                d.t[1] = d.t[0];
+                d.k[1] = d.k[0];
             }
         }
 
@@ -363,6 +380,11 @@ void DeesserModule::processRun (std::span<float[2]> frames, std::span<const Fram
             x[0] = y[0];
             x[1] = y[1];
         }
+    }
+    if (rampsInStep)
+    {
+        smoothedFrequency[1] = smoothedFrequency[0];
+        smoothedThreshold[1] = smoothedThreshold[0];
     }
     // The remembered design is for the last cutoff asked frame by frame; the run asked others.
     designedCutoff = std::numeric_limits<float>::quiet_NaN();
