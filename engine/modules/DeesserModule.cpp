@@ -330,6 +330,8 @@ void DeesserModule::processRun (std::span<float[2]> frames, std::span<const Fram
     };
     std::array<FrameWork, chunk> work;
     std::array<LaneDesign, chunk> designs;
+    FloatPair lastCutoffs { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    Lanes lastG {}, lastH {};
 
     for (size_t start = 0; start < frames.size(); start += chunk)
     {
@@ -365,10 +367,19 @@ void DeesserModule::processRun (std::span<float[2]> frames, std::span<const Fram
         {
             if (work[i].bypass)
                 continue;
-            const auto [g, h] = crossoverDesign (piOverRate * DoubleLanes { work[i].cutoff[0], work[i].cutoff[1] });
-            const FloatPair gs = __builtin_convertvector (g, FloatPair), hs = __builtin_convertvector (h, FloatPair);
-            designs[i].g = Lanes { gs[0], gs[1], 0.0f, 0.0f };
-            designs[i].h = Lanes { hs[0], hs[1], 0.0f, 0.0f };
+            // A cutoff that stands still keeps its design.
+            const FloatPair cutoffs { work[i].cutoff[0], work[i].cutoff[1] };
+            const auto same = cutoffs == lastCutoffs;
+            if ((same[0] & same[1]) == 0)
+            {
+                const auto [g, h] = crossoverDesign (piOverRate * __builtin_convertvector (cutoffs, DoubleLanes));
+                const FloatPair gs = __builtin_convertvector (g, FloatPair), hs = __builtin_convertvector (h, FloatPair);
+                lastG = Lanes { gs[0], gs[1], 0.0f, 0.0f };
+                lastH = Lanes { hs[0], hs[1], 0.0f, 0.0f };
+                lastCutoffs = cutoffs;
+            }
+            designs[i].g = lastG;
+            designs[i].h = lastH;
         }
 
         for (size_t i = 0; i < n; ++i)
