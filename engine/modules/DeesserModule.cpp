@@ -194,7 +194,7 @@ template <bool allLanes>
 inline DeesserModule::Lanes DeesserModule::stepLanes (Lanes x, int lane, const LaneDesign& design, float m,
                                                       float outGain) noexcept
 {
-    const auto& [g, h, t, k] = design;
+    const Lanes &g = design.g, &h = design.h, &t = design.t, &k = design.k;
     auto& b = bands;
     const Lanes gR2 = crossR2 + g;
     const Lanes yH = (x - gR2 * b.s1 - b.s2) * h;
