@@ -180,7 +180,7 @@ float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g
     return dry + g.wetScale * fastTanh (1.3f * e);
 }
 
-FloatLanes ChorusModule::advanceVoicesTogether() noexcept
+[[gnu::always_inline]] inline FloatLanes ChorusModule::advanceVoicesTogether() noexcept
 {
     const FloatLanes phase = channels[0].phases;
     channels[0].phases = channels[1].phases = SineLfo::advanced (phase, increments);
@@ -194,7 +194,7 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     mixVoicesTogether (x, g, sinesOf (advanceVoicesTogether()), swing);
 }
 
-void ChorusModule::mixVoicesTogether (float* x, const FrameGains& g, FloatLanes sine, float swingNow) noexcept
+[[gnu::always_inline]] inline void ChorusModule::mixVoicesTogether (float* x, const FrameGains& g, FloatLanes sine, float swingNow) noexcept
 {
     auto& left = channels[0];
     auto& right = channels[1];
@@ -229,7 +229,7 @@ void ChorusModule::mixVoicesTogether (float* x, const FrameGains& g, FloatLanes 
     x[1] = y[1];
 }
 
-ChorusModule::FrameGains ChorusModule::frameGains (float in, float m, float out, float d, float r) noexcept
+[[gnu::always_inline]] inline ChorusModule::FrameGains ChorusModule::frameGains (float in, float m, float out, float d, float r) noexcept
 {
     if (r != incrementsRate)
     {
