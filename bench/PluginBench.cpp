@@ -389,3 +389,59 @@ BENCHMARK (BM_FactoryPreset)
     ->Arg (64)->Arg (65)->Arg (66)->Arg (68)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (81)->Arg (94)->Arg (101)
     ->Arg (104)
     ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+
+/** One module sweeping everything, handed runs of 64 frames through qv::processFrames as the
+    engine hands them: a module's processRun where it has one. */
+template <typename M>
+void BM_ModuleRun (benchmark::State& state)
+{
+    auto m = std::make_unique<M>();
+    sweepSettings (*m);
+    m->prepare ({ rate, (juce::uint32) block, 2 });
+    juce::AudioBuffer<float> buffer (2, block);
+    constexpr int runLength = 64;
+    float frames[block][2];
+    qv::FramePosition positions[block];
+    int offset = 0;
+    const int sliceLength = 9000, refreshPeriod = 24000;
+    int pos = 0;
+    for (auto _ : state)
+    {
+        nextNoiseBlock (buffer, offset);
+        for (int i = 0; i < block; ++i, ++pos)
+        {
+            frames[i][0] = buffer.getSample (0, i);
+            frames[i][1] = buffer.getSample (1, i);
+            positions[i] = qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
+        }
+        for (int start = 0; start < block; start += runLength)
+            qv::processFrames (*m, std::span<float[2]> (frames + start, runLength),
+                               std::span<const qv::FramePosition> (positions + start, runLength), 2);
+        benchmark::DoNotOptimize (frames);
+    }
+    reportRate (state);
+}
+
+template <typename... Ms>
+void registerModuleRunBenchmarks (std::type_identity<std::tuple<Ms...>>)
+{
+    int index = 0;
+    const auto add = [&index]<typename M> (std::type_identity<M>)
+    {
+        const auto name = juce::String ("ModuleRun/") + juce::String (index++).paddedLeft ('0', 2) + "_"
+                          + juce::String (M::followId).upToFirstOccurrenceOf ("Follow", false, false);
+        if constexpr (qv::SampleModule<M>)
+            benchmark::RegisterBenchmark (name.toRawUTF8(), &BM_ModuleRun<M>)->Unit (benchmark::kMicrosecond);
+    };
+    (add (std::type_identity<Ms> {}), ...);
+}
+
+const bool runsRegistered = [] {
+    registerModuleRunBenchmarks (std::type_identity<qv::ModuleChain> {});
+    return true;
+}();
+
+} // namespace
