@@ -227,8 +227,8 @@ void PassFilterCascade::joinLanes() noexcept
     lanesSplit = false;
 }
 
-FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
-                                       float slope, int position) noexcept
+void PassFilterCascade::followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope,
+                                       int position) noexcept
 {
     // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
     // them far enough runs the design of its own smoothed values; any other runs the design
@@ -250,8 +250,7 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
             lastQ = q;
         }
     };
-    const bool wholeFrame = io.first == 0 && io.end == 2;
-    if (wholeFrame)
+    if (io.first == 0 && io.end == 2)
     {
         step (0);
         step (1);
@@ -272,46 +271,77 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
         if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0], position))
             lanesSplit = redesign[1];
     }
+}
 
+FloatLanes PassFilterCascade::filterAndClip (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept
+{
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
-    const auto run = [this] (FloatLanes y) {
-        for (size_t i = 0; i < stages.size(); ++i)
-        {
-            const auto& c = stages[i];
-            auto& z = state[i];
-            const FloatLanes in = y;
-            y = (c.b0 * in) + z.z0;
-            z.z0 = (c.b1 * in) - (c.a1 * y) + z.z1;
-            z.z1 = (c.b2 * in) - (c.a2 * y);
-        }
-        return y;
-    };
-    FloatLanes y;
-    if (wholeFrame)
+    FloatLanes y = a;
+    for (size_t i = 0; i < stages.size(); ++i)
     {
-        y = run (a);
-    }
-    else
-    {
-        // A channel outside the frame keeps its state.
-        const auto before = state;
-        y = run (a);
-        const LaneMask inFrame = lanes::ofFrame (io);
-        for (size_t i = 0; i < state.size(); ++i)
-            state[i] = { lanes::select (inFrame, state[i].z0, before[i].z0),
-                         lanes::select (inFrame, state[i].z1, before[i].z1) };
+        const auto& c = stages[i];
+        auto& s = z[i];
+        const FloatLanes in = y;
+        y = (c.b0 * in) + s.z0;
+        s.z0 = (c.b1 * in) - (c.a1 * y) + s.z1;
+        s.z1 = (c.b2 * in) - (c.a2 * y);
     }
 
     // A channel whose output ran away (huge or non-finite input) has its cascade cleared, so
     // that it cannot ring on for seconds after the input has calmed down.
-    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & lanes::ofFrame (io);
-    if (runaway[0] | runaway[1])
+    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & inFrame;
+    if (runaway[0] | runaway[1]) [[unlikely]]
     {
-        for (auto& z : state)
-            z = { lanes::select (runaway, FloatLanes {}, z.z0), lanes::select (runaway, FloatLanes {}, z.z1) };
+        for (auto& s : z)
+            s = { lanes::select (runaway, FloatLanes {}, s.z0), lanes::select (runaway, FloatLanes {}, s.z1) };
         y = lanes::select (runaway, FloatLanes {}, y);
     }
     return softClip (y);
+}
+
+FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
+                                       float slope, int position) noexcept
+{
+    followTargets (io, cutoffTarget, qTarget, slope, position);
+    const LaneMask inFrame = lanes::ofFrame (io);
+    if (io.first == 0 && io.end == 2)
+        return filterAndClip (a, state, inFrame);
+
+    // A channel outside the frame keeps its state.
+    auto z = state;
+    const FloatLanes y = filterAndClip (a, z, inFrame);
+    for (size_t i = 0; i < state.size(); ++i)
+        state[i] = { lanes::select (inFrame, z[i].z0, state[i].z0), lanes::select (inFrame, z[i].z1, state[i].z1) };
+    return y;
+}
+
+void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const RunFrame> settings,
+                                    float slope) noexcept
+{
+    // The filter state stays in locals over the run: the sample writes cannot touch it.
+    const FrameSamples whole { nullptr, 0, 2 };
+    const LaneMask inFrame = lanes::ofFrame (whole);
+    auto z = state;
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        const RunFrame& s = settings[k];
+        float* const x = frames[k];
+        const FloatLanes a = lanes::sanitise (s.inputGain * FloatLanes { x[0], x[1], 0.0f, 0.0f });
+        FloatLanes out;
+        if (std::abs (s.mix) < 0.001f)
+        {
+            out = s.outputGain * a;
+        }
+        else
+        {
+            followTargets (whole, s.cutoff, s.q, slope, s.position);
+            const FloatLanes y = filterAndClip (a, z, inFrame);
+            out = s.outputGain * (a + (y - a) * s.mix / 100.0f);
+        }
+        x[0] = out[0];
+        x[1] = out[1];
+    }
+    state = z;
 }
 
 void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,
