@@ -167,11 +167,18 @@ void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return;
     }
 
+    lanes::store (active, lanes::splat (s.outGain)
+                              * excite (a, laneFilter.z0, laneFilter.z1, lanes::ofFrame (active), s.mix * 0.005f));
+}
+
+FloatLanes ExciterModule::excite (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame,
+                                  float wet) const noexcept
+{
     // Both channels' filters in one pass. An overflowing input must not leave a filter stuck
     // on infinity or NaN: that channel's filter is cleared and adds nothing this sample.
-    const FloatLanes h = (laneDesign.b0 * a) + laneFilter.z0;
-    const FloatLanes z0 = (laneDesign.b1 * a) - (laneDesign.a1 * h) + laneFilter.z1;
-    const FloatLanes z1 = (laneDesign.b2 * a) - (laneDesign.a2 * h);
+    const FloatLanes h = (laneDesign.b0 * a) + z0;
+    const FloatLanes next0 = (laneDesign.b1 * a) - (laneDesign.a1 * h) + z1;
+    const FloatLanes next1 = (laneDesign.b2 * a) - (laneDesign.a2 * h);
     const LaneMask finite = lanes::isFinite (h);
     const auto settle = [finite] (FloatLanes z) {
 #if JUCE_INTEL
@@ -180,12 +187,58 @@ void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return lanes::select (finite, z, FloatLanes {});
 #endif
     };
-    const LaneMask inFrame = lanes::ofFrame (active);
-    laneFilter.z0 = lanes::select (inFrame, settle (z0), laneFilter.z0);
-    laneFilter.z1 = lanes::select (inFrame, settle (z1), laneFilter.z1);
+    z0 = lanes::select (inFrame, settle (next0), z0);
+    z1 = lanes::select (inFrame, settle (next1), z1);
 
     const FloatLanes e = lanes::fastTanh (lanes::splat (drive) * lanes::select (finite, h, FloatLanes {}));
-    lanes::store (active, lanes::splat (s.outGain) * (a + e * lanes::splat (s.mix * 0.005f)));
+    return a + e * lanes::splat (wet);
+}
+
+void ExciterModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                int channels) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || std::min (channels, channelCount) <= 0)
+        return;
+    if (channels != 2 || channelCount < 2)
+    {
+        for (size_t k = 0; k < frames.size(); ++k)
+            processFrame ({ frames[k], 0, channels }, positions[k]);
+        return;
+    }
+
+    // The settings once for the run, the filter state in locals: the sample writes cannot touch it.
+    const float freqStart = freq, freqEnd = freqRange, mixStart = mix, mixEnd = mixRange, inputStart = input,
+                inputEnd = inputRange, outputStart = output, outputEnd = outputRange;
+    const LaneMask inFrame = lanes::ofChannels (0, 2);
+    FloatLanes z0 = laneFilter.z0, z1 = laneFilter.z1;
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        const FramePosition& frame = positions[k];
+        const Sweep sweep = frame.sweep (follow, sweepThreshold);
+        const float inGain = inputGain (sweep (inputStart, inputEnd));
+        const float m = sweep (mixStart, mixEnd);
+        const float outGain = outputGain (sweep (outputStart, outputEnd));
+        const float f = sweep (freqStart, freqEnd);
+        float* const x = frames[k];
+        const FloatLanes a = lanes::splat (inGain) * FloatLanes { x[0], x[1], 0.0f, 0.0f };
+        FloatLanes out;
+        if (std::abs (m) < 0.001f)
+        {
+            out = lanes::splat (outGain) * a;
+        }
+        else
+        {
+            // A frequency held at a limit bends the sweep: no run starts from it.
+            const float limited = designFrequency (f);
+            designFor (limited, limited == f ? &frame : nullptr, follow);
+            out = lanes::splat (outGain) * excite (a, z0, z1, inFrame, m * 0.005f);
+        }
+        x[0] = out[0];
+        x[1] = out[1];
+    }
+    laneFilter.z0 = z0;
+    laneFilter.z1 = z1;
 }
 
 void ExciterModule::processChannels (float* x, int first, int channelsEnd, const FramePosition& frame) noexcept
