@@ -2,6 +2,8 @@
 
 #include "FastTan.h"
 
+#include <cstring>
+
 namespace qv
 {
 
@@ -227,7 +229,7 @@ void PassFilterCascade::joinLanes() noexcept
     lanesSplit = false;
 }
 
-void PassFilterCascade::followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope,
+[[gnu::always_inline]] inline void PassFilterCascade::followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope,
                                        int position) noexcept
 {
     // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
@@ -273,7 +275,7 @@ void PassFilterCascade::followTargets (FrameSamples io, float cutoffTarget, floa
     }
 }
 
-FloatLanes PassFilterCascade::filterAndClip (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept
+[[gnu::always_inline]] inline FloatLanes PassFilterCascade::filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept
 {
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
     FloatLanes y = a;
@@ -296,7 +298,7 @@ FloatLanes PassFilterCascade::filterAndClip (FloatLanes a, std::array<StageState
             s = { lanes::select (runaway, FloatLanes {}, s.z0), lanes::select (runaway, FloatLanes {}, s.z1) };
         y = lanes::select (runaway, FloatLanes {}, y);
     }
-    return softClip (y);
+    return y;
 }
 
 FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
@@ -305,11 +307,11 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
     followTargets (io, cutoffTarget, qTarget, slope, position);
     const LaneMask inFrame = lanes::ofFrame (io);
     if (io.first == 0 && io.end == 2)
-        return filterAndClip (a, state, inFrame);
+        return softClip (filter (a, state, inFrame));
 
     // A channel outside the frame keeps its state.
     auto z = state;
-    const FloatLanes y = filterAndClip (a, z, inFrame);
+    const FloatLanes y = softClip (filter (a, z, inFrame));
     for (size_t i = 0; i < state.size(); ++i)
         state[i] = { lanes::select (inFrame, z[i].z0, state[i].z0), lanes::select (inFrame, z[i].z1, state[i].z1) };
     return y;
@@ -318,28 +320,58 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
 void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const RunFrame> settings,
                                     float slope) noexcept
 {
-    // The filter state stays in locals over the run: the sample writes cannot touch it.
+    // The filter's output first, frame by frame: each frame waits on the one before it through
+    // the smoothers and the filter state (held in locals: the sample writes cannot touch it).
+    // Then the soft clip and the mix, which wait on nothing but that output, two frames at a time.
     const FrameSamples whole { nullptr, 0, 2 };
     const LaneMask inFrame = lanes::ofFrame (whole);
+    constexpr size_t chunk = 64;
+    alignas (16) float filtered[chunk + 1][2];
     auto z = state;
-    for (size_t k = 0; k < frames.size(); ++k)
+    for (size_t from = 0; from < frames.size(); from += chunk)
     {
-        const RunFrame& s = settings[k];
-        float* const x = frames[k];
-        const FloatLanes a = lanes::sanitise (s.inputGain * FloatLanes { x[0], x[1], 0.0f, 0.0f });
-        FloatLanes out;
-        if (std::abs (s.mix) < 0.001f)
+        const size_t n = std::min (chunk, frames.size() - from);
+        const auto frame = [&] (size_t k) { return frames[from + k]; };
+        const auto at = [&] (size_t k) -> const RunFrame& { return settings[from + k]; };
+        for (size_t k = 0; k < n; ++k)
         {
-            out = s.outputGain * a;
-        }
-        else
-        {
+            const RunFrame& s = at (k);
+            if (std::abs (s.mix) < 0.001f)
+            {
+                filtered[k][0] = filtered[k][1] = 0.0f;
+                continue;
+            }
+            const float* x = frame (k);
+            const FloatLanes a = lanes::sanitise (s.inputGain * FloatLanes { x[0], x[1], 0.0f, 0.0f });
             followTargets (whole, s.cutoff, s.q, slope, s.position);
-            const FloatLanes y = filterAndClip (a, z, inFrame);
-            out = s.outputGain * (a + (y - a) * s.mix / 100.0f);
+            const FloatLanes y = filter (a, z, inFrame);
+            filtered[k][0] = y[0];
+            filtered[k][1] = y[1];
         }
-        x[0] = out[0];
-        x[1] = out[1];
+        filtered[n][0] = filtered[n][1] = 0.0f;
+
+        for (size_t k = 0; k < n; k += 2)
+        {
+            // Frames k and k + 1 in lanes 0, 1 and 2, 3; past the run's end a silent frame.
+            const bool pair = k + 1 < n;
+            const RunFrame& s0 = at (k);
+            const RunFrame& s1 = pair ? at (k + 1) : s0;
+            const auto perFrame = [] (float v0, float v1) { return FloatLanes { v0, v0, v1, v1 }; };
+            FloatLanes x {}, y;
+            if (pair)
+                std::memcpy (&x, frame (k), sizeof (x));
+            else
+                std::memcpy (&x, frame (k), sizeof (x) / 2);
+            std::memcpy (&y, filtered[k], sizeof (y));
+            const FloatLanes a = lanes::sanitise (perFrame (s0.inputGain, s1.inputGain) * x);
+            const FloatLanes mix = perFrame (s0.mix, s1.mix), outputGain = perFrame (s0.outputGain, s1.outputGain);
+            const FloatLanes wet = outputGain * (a + (softClip (y) - a) * mix / 100.0f);
+            const FloatLanes out = lanes::select (lanes::abs (mix) < 0.001f, outputGain * a, wet);
+            if (pair)
+                std::memcpy (frame (k), &out, sizeof (out));
+            else
+                std::memcpy (frame (k), &out, sizeof (out) / 2);
+        }
     }
     state = z;
 }

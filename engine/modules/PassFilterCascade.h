@@ -131,9 +131,9 @@ private:
         and redesigns where they moved far enough. */
     void followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope, int position) noexcept;
 
-    /** The input-gained samples a through the stages with state z, soft-clipped; a lane of
-        inFrame whose output ran away has its state cleared and gives 0. */
-    FloatLanes filterAndClip (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept;
+    /** The input-gained samples a through the stages with state z (before the soft clip); a lane
+        of inFrame whose output ran away has its state cleared and gives 0. */
+    FloatLanes filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept;
 
     /** Moves the design of the smoothed values that last moved into channel 0's lanes too. */
     void joinLanes() noexcept;
