@@ -1,6 +1,6 @@
 #include "PassFilterCascade.h"
 
-#include "FastTan.h"
+#include "FastTanLanes.h"
 
 #include <cstring>
 
@@ -160,11 +160,20 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
 
 void PassFilterCascade::makeDesign (const DesignKey& key, CompactDesign& d) const noexcept
 {
-    const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
-
-    const float t0 = tangent (key.cutoff0);
-    const float t1 = key.cutoff1 == key.cutoff0 ? t0 : tangent (key.cutoff1);
-    const FloatLanes tangents { t0, t1, t0, t1 };
+    // Both channels' tangents side by side where the series alone covers them (the same bits).
+    const FloatLanes angles = juce::MathConstants<float>::pi * FloatLanes { key.cutoff0, key.cutoff1, key.cutoff0, key.cutoff1 }
+                              / sampleRate;
+    FloatLanes tangents;
+    if (lanes::fitsFastTanSmall (angles))
+    {
+        tangents = lanes::fastTanSmall (angles);
+    }
+    else
+    {
+        const float t0 = fastTan (angles[0]);
+        const float t1 = key.cutoff1 == key.cutoff0 ? t0 : fastTan (angles[1]);
+        tangents = FloatLanes { t0, t1, t0, t1 };
+    }
     const FloatLanes cotangents = 1.0f / tangents;
     const FloatLanes qs { key.q0, key.q1, key.q0, key.q1 };
     const bool lowPass = kind == Kind::lowPass;
