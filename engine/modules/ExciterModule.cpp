@@ -3,6 +3,8 @@
 #include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
+#include <cstring>
+
 namespace qv
 {
 
@@ -167,12 +169,11 @@ void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return;
     }
 
-    lanes::store (active, lanes::splat (s.outGain)
-                              * excite (a, laneFilter.z0, laneFilter.z1, lanes::ofFrame (active), s.mix * 0.005f));
+    const FloatLanes h = highBand (a, laneFilter.z0, laneFilter.z1, lanes::ofFrame (active));
+    lanes::store (active, lanes::splat (s.outGain) * (a + excitation (h) * lanes::splat (s.mix * 0.005f)));
 }
 
-FloatLanes ExciterModule::excite (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame,
-                                  float wet) const noexcept
+FloatLanes ExciterModule::highBand (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame) const noexcept
 {
     // Both channels' filters in one pass. An overflowing input must not leave a filter stuck
     // on infinity or NaN: that channel's filter is cleared and adds nothing this sample.
@@ -189,9 +190,12 @@ FloatLanes ExciterModule::excite (FloatLanes a, FloatLanes& z0, FloatLanes& z1, 
     };
     z0 = lanes::select (inFrame, settle (next0), z0);
     z1 = lanes::select (inFrame, settle (next1), z1);
+    return lanes::select (finite, h, FloatLanes {});
+}
 
-    const FloatLanes e = lanes::fastTanh (lanes::splat (drive) * lanes::select (finite, h, FloatLanes {}));
-    return a + e * lanes::splat (wet);
+FloatLanes ExciterModule::excitation (FloatLanes h) noexcept
+{
+    return lanes::fastTanh (lanes::splat (drive) * h);
 }
 
 void ExciterModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
@@ -207,35 +211,65 @@ void ExciterModule::processRun (std::span<float[2]> frames, std::span<const Fram
         return;
     }
 
-    // The settings once for the run, the filter state in locals: the sample writes cannot touch it.
+    // The settings once for the run. The high band first, frame by frame (each frame waits on the
+    // one before through the filter state, held in locals: the sample writes cannot touch it);
+    // then the drive and the mix, which wait on nothing but the band, two frames at a time.
     const float freqStart = freq, freqEnd = freqRange, mixStart = mix, mixEnd = mixRange, inputStart = input,
                 inputEnd = inputRange, outputStart = output, outputEnd = outputRange;
     const LaneMask inFrame = lanes::ofChannels (0, 2);
+    constexpr size_t chunk = 64;
+    alignas (16) float band[chunk + 1][2];
+    std::array<float, chunk + 1> inGains, mixes, outGains;
     FloatLanes z0 = laneFilter.z0, z1 = laneFilter.z1;
-    for (size_t k = 0; k < frames.size(); ++k)
+    for (size_t from = 0; from < frames.size(); from += chunk)
     {
-        const FramePosition& frame = positions[k];
-        const Sweep sweep = frame.sweep (follow, sweepThreshold);
-        const float inGain = inputGain (sweep (inputStart, inputEnd));
-        const float m = sweep (mixStart, mixEnd);
-        const float outGain = outputGain (sweep (outputStart, outputEnd));
-        const float f = sweep (freqStart, freqEnd);
-        float* const x = frames[k];
-        const FloatLanes a = lanes::splat (inGain) * FloatLanes { x[0], x[1], 0.0f, 0.0f };
-        FloatLanes out;
-        if (std::abs (m) < 0.001f)
+        const size_t n = std::min (chunk, frames.size() - from);
+        for (size_t k = 0; k < n; ++k)
         {
-            out = lanes::splat (outGain) * a;
-        }
-        else
-        {
+            const FramePosition& frame = positions[from + k];
+            const Sweep sweep = frame.sweep (follow, sweepThreshold);
+            inGains[k] = inputGain (sweep (inputStart, inputEnd));
+            mixes[k] = sweep (mixStart, mixEnd);
+            outGains[k] = outputGain (sweep (outputStart, outputEnd));
+            const float f = sweep (freqStart, freqEnd);
+            if (std::abs (mixes[k]) < 0.001f)
+            {
+                band[k][0] = band[k][1] = 0.0f;
+                continue;
+            }
             // A frequency held at a limit bends the sweep: no run starts from it.
             const float limited = designFrequency (f);
             designFor (limited, limited == f ? &frame : nullptr, follow);
-            out = lanes::splat (outGain) * excite (a, z0, z1, inFrame, m * 0.005f);
+            const float* x = frames[from + k];
+            const FloatLanes h = highBand (lanes::splat (inGains[k]) * FloatLanes { x[0], x[1], 0.0f, 0.0f }, z0, z1,
+                                           inFrame);
+            band[k][0] = h[0];
+            band[k][1] = h[1];
         }
-        x[0] = out[0];
-        x[1] = out[1];
+        band[n][0] = band[n][1] = 0.0f;
+        inGains[n] = mixes[n] = outGains[n] = 0.0f;
+
+        for (size_t k = 0; k < n; k += 2)
+        {
+            // Frames k and k + 1 in lanes 0, 1 and 2, 3; past the run's end a silent frame.
+            const bool pair = k + 1 < n;
+            const auto perFrame = [k] (const std::array<float, chunk + 1>& v) {
+                return FloatLanes { v[k], v[k], v[k + 1], v[k + 1] };
+            };
+            float* const x = frames[from + k];
+            FloatLanes in {}, h;
+            if (pair)
+                std::memcpy (&in, x, sizeof (in));
+            else
+                std::memcpy (&in, x, sizeof (in) / 2);
+            std::memcpy (&h, band[k], sizeof (h));
+            const FloatLanes a = perFrame (inGains) * in, m = perFrame (mixes), g = perFrame (outGains);
+            const FloatLanes out = lanes::select (lanes::abs (m) < 0.001f, g * a, g * (a + excitation (h) * (m * 0.005f)));
+            if (pair)
+                std::memcpy (x, &out, sizeof (out));
+            else
+                std::memcpy (x, &out, sizeof (out) / 2);
+        }
     }
     laneFilter.z0 = z0;
     laneFilter.z1 = z1;

@@ -67,8 +67,10 @@ private:
         passes everything through. */
     bool beginFrame (int first, int end, const FramePosition& frame, FrameSettings& s) noexcept;
     /** The input-gained samples a of the channels in inFrame through the lane filter with state
-        (z0, z1), driven and mixed in at wet (mix / 200), before the output gain. */
-    FloatLanes excite (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame, float wet) const noexcept;
+        (z0, z1): the band that is driven (0 in a channel whose filter overflowed and was cleared). */
+    FloatLanes highBand (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame) const noexcept;
+    /** The band driven into the tanh. */
+    static FloatLanes excitation (FloatLanes h) noexcept;
     /** Channels first .. end - 1 past the second in place; x[0] is channel first's sample. */
     void processChannels (float* x, int first, int end, const FramePosition& frame) noexcept;
     float designFrequency (float frequency) const noexcept;
