@@ -3,6 +3,8 @@
 #include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
+#include <cstring>
+
 namespace qv
 {
 
@@ -105,10 +107,10 @@ Lanes max (float lo, Lanes v) noexcept
     return v < lanes::splat (lo) ? lanes::splat (lo) : v;
 }
 
-/** Whether the condition holds in channel 0's or channel 1's lane. */
-bool either (LaneMask m) noexcept
+/** Whether the condition holds in any lane. */
+bool anyLane (LaneMask m) noexcept
 {
-    return (m[0] | m[1]) != 0;
+    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
 }
 
 /** The framework's snap of a filter state to zero, lane by lane. */
@@ -117,6 +119,87 @@ Lanes snapToZero (Lanes z) noexcept
     return lanes::abs (z) > lanes::splat (1.0e-8f) ? z : Lanes {};
 }
 } // namespace
+
+SaturationModule::Shaping SaturationModule::Shaping::of (float d, float w, float m, float outGain) noexcept
+{
+    Shaping s;
+    s.D = std::max (0.0f, std::min (d, 100.0f)) * 0.01f;
+    s.W = std::max (0.0f, std::min (w, 100.0f)) * 0.01f;
+    s.H = 0.5f * s.D;
+    s.knee = 0.7f - 0.2f * s.H;
+    s.L = 0.8f - 0.2f * s.D;
+
+    // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
+    const float makeUp = std::pow (10.0f, 0.15f) * (1.0f + s.H + 0.3f * s.W);
+    s.wetGain = outGain * (m * 0.01f) * makeUp;
+    s.dryGain = 1.0f - m * 0.01f;
+    return s;
+}
+
+FloatLanes SaturationModule::shelve (const BiquadLaneCoefficients& c, Lanes in, LaneMask active, Lanes& env) noexcept
+{
+    Lanes v = shelfState.process (c, in, active);
+    // An overflowing input must not leave the shelf stuck on infinity or NaN.
+    if (const LaneMask overflow = ~lanes::isFinite (v) & active; anyLane (overflow))
+    {
+        shelfState.z0 = overflow ? Lanes {} : shelfState.z0;
+        shelfState.z1 = overflow ? Lanes {} : shelfState.z1;
+        v = overflow ? Lanes {} : v;
+    }
+    shelfState.z0 = snapToZero (shelfState.z0);
+    shelfState.z1 = snapToZero (shelfState.z1);
+
+    env = lanes::abs (v) * 0.001f + envelope * 0.999f;
+    // No denormals on long silence (below 1e-15 the drive below sees the same 1 - 0.3 x env).
+    envelope = active ? (env < lanes::splat (1.0e-15f) ? Lanes {} : env) : envelope;
+    return v;
+}
+
+FloatLanes SaturationModule::Shaping::shape (Lanes v, Lanes env, Lanes x) const noexcept
+{
+    // A condition that rarely holds (a level past the knee or the limit) is tested for all lanes
+    // at once and skipped when none needs it, so the usual sample waits on no selection; where
+    // one does, it picks lane by lane.
+
+    // Stage 1: polynomial tanh whose strength eases off with the level (k >= D / 10).
+    if (D >= 0.001f)
+    {
+        // (The envelope is never negative: 1 - 0.3 env is at most 1 already.)
+        const Lanes k = D * max (0.1f, 1.0f - 0.3f * env);
+        // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
+        // overflowing into inf - inf on huge inputs and changes no result.
+        const Lanes B = (6.0f * k + 1.0f) * lanes::limit (-10.0f, 10.0f, v);
+        const Lanes B2 = B * B;
+        // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
+        const Lanes C = lanes::fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
+        const Lanes ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
+        const Lanes shaped = v + (C * ease - v) * k;
+        v = D >= 0.01f ? shaped : (k >= lanes::splat (0.001f) ? shaped : v);
+    }
+
+    // Stages 2 to 4 keep the sign and shape the magnitude.
+    Lanes a = lanes::abs (v);
+
+    // Stage 2: soft knee.
+    if (const LaneMask over = a > lanes::splat (knee); H >= 0.001f && anyLane (over))
+        a = over ? (a - knee) / (3.0f * H + 1.0f) + knee : a;
+
+    // Stage 3: colour.
+    if (W >= 0.01f)
+    {
+        const float quartic = 0.04f * W;
+        a = a + a * a * (0.08f * W + quartic * a * a);
+    }
+
+    // Stage 4: limit.
+    if (const LaneMask over = a >= lanes::splat (L); anyLane (over))
+    {
+        const float headroom = 1.0f - L;
+        a = over ? lanes::fastTanh ((a - L) / headroom) * headroom + L : a;
+    }
+
+    return wetGain * copySign (a, v) + dryGain * x;
+}
 
 void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
@@ -142,77 +225,77 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
 
-    const float D = std::max (0.0f, std::min (d, 100.0f)) * 0.01f;
-    const float W = std::max (0.0f, std::min (w, 100.0f)) * 0.01f;
-    const float H = 0.5f * D;
-    const float knee = 0.7f - 0.2f * H;
-    const float L = 0.8f - 0.2f * D;
+    const Shaping shaping = Shaping::of (d, w, m, go);
 
-    // Make-up: 10^0.15, about +3 dB, more with drive and warmth.
-    const float makeUp = std::pow (10.0f, 0.15f) * (1.0f + H + 0.3f * W);
-    const float wetGain = go * (m * 0.01f) * makeUp;
-    const float dryGain = 1.0f - m * 0.01f;
-
-    // Both channels side by side. A condition that rarely holds (an overflow, a level past the
-    // knee or the limit) is tested for both lanes at once and skipped when neither needs it, so
-    // the usual sample waits on no selection; where one does, it picks lane by lane.
-    const LaneMask active = lanes::ofFrame (io);
+    // Both channels side by side.
     const Lanes x = lanes::load (io);
     BiquadLaneCoefficients shelfLanes;
     shelfLanes = shelf.coefficients();
-    Lanes v = shelfState.process (shelfLanes, x * gi, active);
-    // An overflowing input must not leave the shelf stuck on infinity or NaN.
-    if (const LaneMask overflow = ~lanes::isFinite (v) & active; either (overflow))
-    {
-        shelfState.z0 = overflow ? Lanes {} : shelfState.z0;
-        shelfState.z1 = overflow ? Lanes {} : shelfState.z1;
-        v = overflow ? Lanes {} : v;
-    }
-    shelfState.z0 = snapToZero (shelfState.z0);
-    shelfState.z1 = snapToZero (shelfState.z1);
+    Lanes env;
+    const Lanes v = shelve (shelfLanes, x * gi, lanes::ofFrame (io), env);
+    lanes::store (io, shaping.shape (v, env, x));
+}
 
-    const Lanes env = lanes::abs (v) * 0.001f + envelope * 0.999f;
-    // No denormals on long silence (below 1e-15 the drive below sees the same 1 - 0.3 x env).
-    envelope = active ? (env < lanes::splat (1.0e-15f) ? Lanes {} : env) : envelope;
+bool SaturationModule::standsStill() const noexcept
+{
+    const auto stands = [] (float start, float end) { return std::abs (end - start) < 0.001f; };
+    return stands (mix, mixRange) && stands (drive, driveRange) && stands (warmth, warmthRange)
+           && stands (input, inputRange) && stands (output, outputRange);
+}
 
-    // Stage 1: polynomial tanh whose strength eases off with the level (k >= D / 10).
-    if (D >= 0.001f)
+void SaturationModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || ! prepared)
+        return;
+
+    if (channels != 2 || ! standsStill())
     {
-        // (The envelope is never negative: 1 - 0.3 env is at most 1 already.)
-        const Lanes k = D * max (0.1f, 1.0f - 0.3f * env);
-        // The tanh is fully saturated well before |B| = 10; bounding v there keeps B^5 from
-        // overflowing into inf - inf on huge inputs and changes no result.
-        const Lanes B = (6.0f * k + 1.0f) * lanes::limit (-10.0f, 10.0f, v);
-        const Lanes B2 = B * B;
-        // B - B^3/3 + B^5/5, nested: fewer steps between the input and the tanh.
-        const Lanes C = lanes::fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
-        const Lanes ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
-        const Lanes shaped = v + (C * ease - v) * k;
-        v = D >= 0.01f ? shaped : (k >= lanes::splat (0.001f) ? shaped : v);
+        for (size_t k = 0; k < frames.size(); ++k)
+            processFrame ({ frames[k], 0, channels }, positions[k]);
+        return;
     }
 
-    // Stages 2 to 4 keep the sign and shape the magnitude.
-    Lanes a = lanes::abs (v);
+    // Nothing sweeps: every frame sees the start values, as processFrame would read them.
+    const float m = mix;
+    if (std::abs (m) < 0.001f)
+        return;
 
-    // Stage 2: soft knee.
-    if (const LaneMask over = a > lanes::splat (knee); H >= 0.001f && either (over))
-        a = over ? (a - knee) / (3.0f * H + 1.0f) + knee : a;
+    const float w = warmth;
+    const float gi = inputGain (input);
+    const Shaping shaping = Shaping::of (drive, w, m, outputGain (output));
+    updateShelfFilters (w);
+    BiquadLaneCoefficients shelfLanes;
+    shelfLanes = shelf.coefficients();
 
-    // Stage 3: colour.
-    if (W >= 0.01f)
+    // The shelf and the follower feed back frame to frame; the shaping does not, so it takes two
+    // frames' channels at once, in all four lanes.
+    constexpr size_t maxFrames = 64;
+    const LaneMask both { -1, -1, 0, 0 };
+    for (size_t start = 0; start < frames.size(); start += maxFrames)
     {
-        const float quartic = 0.04f * W;
-        a = a + a * a * (0.08f * W + quartic * a * a);
+        const size_t n = std::min (maxFrames, frames.size() - start);
+        float* const x = frames[start];
+        alignas (16) float shelved[maxFrames + 1][2], levels[maxFrames + 1][2];
+        for (size_t k = 0; k < n; ++k)
+        {
+            Lanes env;
+            const Lanes v = shelve (shelfLanes, Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f } * gi, both, env);
+            shelved[k][0] = v[0], shelved[k][1] = v[1];
+            levels[k][0] = env[0], levels[k][1] = env[1];
+        }
+        // An odd count's last pair works on silence beside its frame.
+        shelved[n][0] = shelved[n][1] = levels[n][0] = levels[n][1] = 0.0f;
+        for (size_t k = 0; k < n; k += 2)
+        {
+            Lanes v, env, in {};
+            std::memcpy (&v, shelved[k], sizeof (v));
+            std::memcpy (&env, levels[k], sizeof (env));
+            std::memcpy (&in, x + 2 * k, (k + 1 < n ? 4 : 2) * sizeof (float));
+            const Lanes out = shaping.shape (v, env, in);
+            std::memcpy (x + 2 * k, &out, (k + 1 < n ? 4 : 2) * sizeof (float));
+        }
     }
-
-    // Stage 4: limit.
-    if (const LaneMask over = a >= lanes::splat (L); either (over))
-    {
-        const float headroom = 1.0f - L;
-        a = over ? lanes::fastTanh ((a - L) / headroom) * headroom + L : a;
-    }
-
-    lanes::store (io, wetGain * copySign (a, v) + dryGain * x);
 }
 
 } // namespace qv

@@ -21,6 +21,10 @@ public:
     void reset() noexcept;
     /** One frame's channels, in place, at the frame's position (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, the same numbers as one processFrame per frame: where nothing sweeps, the
+        settings, the shelf and the stage constants are read once and the frames go through in two
+        tight passes (the shelf and follower frame by frame, then the shaping two frames at a time). */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
         return processChannel (*this, x, channel, frame);
@@ -54,6 +58,23 @@ private:
     DesignAhead shelf; // shared by both channels, keyed by the warmth fraction
     BiquadLanes shelfState; // channel c's shelf in lane c
     FloatLanes envelope {}; // channel c's level follower in lane c
+
+    /** What a frame's drive, warmth, mix and output gain make of the shaping stages and the mix. */
+    struct Shaping
+    {
+        float D, W, H, knee, L, wetGain, dryGain;
+
+        static Shaping of (float d, float w, float m, float outGain) noexcept;
+        /** The four stages, the make-up and the mix on shelved samples v with their followers' levels
+            env and inputs x, lane by lane. */
+        FloatLanes shape (FloatLanes v, FloatLanes env, FloatLanes x) const noexcept;
+    };
+
+    /** The shelf and the level follower, one frame: the shelved sample of the active lanes; env gets
+        the follower's new level (before its flush to zero). */
+    FloatLanes shelve (const BiquadLaneCoefficients& c, FloatLanes in, LaneMask active, FloatLanes& env) noexcept;
+    /** Whether no setting sweeps: every frame sees the start values. */
+    bool standsStill() const noexcept;
 
     static float warmthFraction (float warmthPercent) noexcept;
     BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;
