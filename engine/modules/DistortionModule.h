@@ -21,6 +21,10 @@ public:
     void reset() noexcept;
     /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, the same numbers as one processFrame per frame: where nothing sweeps, the
+        settings and designs are read once and the frames go through in three tight passes (the
+        high-pass frame by frame, the shaping two frames at a time, then the peak and low-pass). */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
@@ -99,6 +103,22 @@ private:
         BiquadLaneCoefficients highPass, peak, lowPass;
     };
 
+    /** What the mix and gains make of a frame: the same for both channels. */
+    struct Gains
+    {
+        float m, inGain, wetGain, dry;
+    };
+    /** The mix and gains at a sweep position, with the drive stage set for it; false where the
+        mix is off and the frame passes through. */
+    bool open (const Sweep& sweep, Gains& g) noexcept;
+    /** Whether no setting sweeps: every frame sees the start values. */
+    bool standsStill() const noexcept;
+    /** Up to 64 frames (both channels, interleaved) on the standing design; false, with the frames
+        and the filters left as they were, where a filter's output overflows (the frame-by-frame
+        path restarts it there). */
+    bool processStanding (float* x, size_t n, const Gains& g) noexcept;
+    static constexpr size_t maxRun = 64;
+
     template <bool bothChannels, typename Design>
     void processLanes (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept;
     template <typename Design>
@@ -119,6 +139,9 @@ private:
     [[gnu::noinline]] void remember (RememberedDesign& r, float t) const noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
+    /** The shaping stages lane by lane; the rare paths are skipped unless one of the first two
+        lanes (or of all four) needs them. */
+    template <bool allLanes>
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;
