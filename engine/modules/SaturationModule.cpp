@@ -120,7 +120,7 @@ Lanes snapToZero (Lanes z) noexcept
 }
 } // namespace
 
-SaturationModule::Shaping SaturationModule::Shaping::of (float d, float w, float m, float outGain) noexcept
+SaturationModule::Shaping SaturationModule::shapingOf (float d, float w, float m, float outGain) noexcept
 {
     Shaping s;
     s.D = std::max (0.0f, std::min (d, 100.0f)) * 0.01f;
@@ -135,6 +135,29 @@ SaturationModule::Shaping SaturationModule::Shaping::of (float d, float w, float
     s.dryGain = 1.0f - m * 0.01f;
     return s;
 }
+
+SaturationModule::ShapingOf<FloatLanes> SaturationModule::pair (const Shaping& a, const Shaping& b) noexcept
+{
+    const auto join = [] (float x, float y) { return Lanes { x, x, y, y }; };
+    return { join (a.D, b.D),       join (a.W, b.W),           join (a.H, b.H),          join (a.knee, b.knee),
+             join (a.L, b.L),       join (a.wetGain, b.wetGain), join (a.dryGain, b.dryGain) };
+}
+
+namespace
+{
+// One frame's constant (a float, its conditions plain truths) or two frames' (lanes, their
+// conditions lane masks), read the same way by the shaping stages.
+Lanes lanesOf (float v) noexcept { return lanes::splat (v); }
+Lanes lanesOf (Lanes v) noexcept { return v; }
+bool atLeast (float v, float bound) noexcept { return v >= bound; }
+LaneMask atLeast (Lanes v, float bound) noexcept { return v >= lanes::splat (bound); }
+bool holds (bool c) noexcept { return c; }
+bool holds (LaneMask c) noexcept { return anyLane (c); }
+Lanes pick (bool c, Lanes a, Lanes b) noexcept { return c ? a : b; }
+Lanes pick (LaneMask c, Lanes a, Lanes b) noexcept { return c ? a : b; }
+LaneMask both (bool c, LaneMask m) noexcept { return c ? m : LaneMask {}; }
+LaneMask both (LaneMask c, LaneMask m) noexcept { return c & m; }
+} // namespace
 
 FloatLanes SaturationModule::shelve (const BiquadLaneCoefficients& c, Lanes in, LaneMask active, Lanes& env) noexcept
 {
@@ -155,14 +178,15 @@ FloatLanes SaturationModule::shelve (const BiquadLaneCoefficients& c, Lanes in, 
     return v;
 }
 
-FloatLanes SaturationModule::Shaping::shape (Lanes v, Lanes env, Lanes x) const noexcept
+template <typename T>
+FloatLanes SaturationModule::ShapingOf<T>::shape (Lanes v, Lanes env, Lanes x) const noexcept
 {
     // A condition that rarely holds (a level past the knee or the limit) is tested for all lanes
     // at once and skipped when none needs it, so the usual sample waits on no selection; where
     // one does, it picks lane by lane.
 
     // Stage 1: polynomial tanh whose strength eases off with the level (k >= D / 10).
-    if (D >= 0.001f)
+    if (const auto driven = atLeast (D, 0.001f); holds (driven))
     {
         // (The envelope is never negative: 1 - 0.3 env is at most 1 already.)
         const Lanes k = D * max (0.1f, 1.0f - 0.3f * env);
@@ -174,27 +198,27 @@ FloatLanes SaturationModule::Shaping::shape (Lanes v, Lanes env, Lanes x) const 
         const Lanes C = lanes::fastTanh (0.8f * B * (1.0f + B2 * (0.2f * B2 - 1.0f / 3.0f)));
         const Lanes ease = 1.0f / (1.5f * k + 1.0f); // ready before the tanh is
         const Lanes shaped = v + (C * ease - v) * k;
-        v = D >= 0.01f ? shaped : (k >= lanes::splat (0.001f) ? shaped : v);
+        v = pick (driven, pick (atLeast (D, 0.01f), shaped, k >= lanes::splat (0.001f) ? shaped : v), v);
     }
 
     // Stages 2 to 4 keep the sign and shape the magnitude.
     Lanes a = lanes::abs (v);
 
     // Stage 2: soft knee.
-    if (const LaneMask over = a > lanes::splat (knee); H >= 0.001f && anyLane (over))
+    if (const LaneMask over = both (atLeast (H, 0.001f), a > lanesOf (knee)); anyLane (over))
         a = over ? (a - knee) / (3.0f * H + 1.0f) + knee : a;
 
     // Stage 3: colour.
-    if (W >= 0.01f)
+    if (const auto coloured = atLeast (W, 0.01f); holds (coloured))
     {
-        const float quartic = 0.04f * W;
-        a = a + a * a * (0.08f * W + quartic * a * a);
+        const T quartic = 0.04f * W;
+        a = pick (coloured, a + a * a * (0.08f * W + quartic * a * a), a);
     }
 
     // Stage 4: limit.
-    if (const LaneMask over = a >= lanes::splat (L); anyLane (over))
+    if (const LaneMask over = a >= lanesOf (L); anyLane (over))
     {
-        const float headroom = 1.0f - L;
+        const T headroom = 1.0f - L;
         a = over ? lanes::fastTanh ((a - L) / headroom) * headroom + L : a;
     }
 
@@ -225,7 +249,7 @@ void SaturationModule::processFrame (FrameSamples io, const FramePosition& frame
         shelf.prepareNext (warmthFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (warmth, warmthRange)),
                            [this] (float next) { return shelfDesign (next); });
 
-    const Shaping shaping = Shaping::of (d, w, m, go);
+    const Shaping shaping = shapingOf (d, w, m, go);
 
     // Both channels side by side.
     const Lanes x = lanes::load (io);
@@ -249,10 +273,19 @@ void SaturationModule::processRun (std::span<float[2]> frames, std::span<const F
     if (follow == followInactive || ! prepared)
         return;
 
-    if (channels != 2 || ! standsStill())
+    if (channels != 2)
     {
         for (size_t k = 0; k < frames.size(); ++k)
             processFrame ({ frames[k], 0, channels }, positions[k]);
+        return;
+    }
+    if (! standsStill())
+    {
+        for (size_t start = 0; start < frames.size(); start += maxRun)
+        {
+            const size_t n = std::min (maxRun, frames.size() - start);
+            processSweeping (frames.subspan (start, n), positions.subspan (start, n), follow);
+        }
         return;
     }
 
@@ -263,20 +296,19 @@ void SaturationModule::processRun (std::span<float[2]> frames, std::span<const F
 
     const float w = warmth;
     const float gi = inputGain (input);
-    const Shaping shaping = Shaping::of (drive, w, m, outputGain (output));
+    const Shaping shaping = shapingOf (drive, w, m, outputGain (output));
     updateShelfFilters (w);
     BiquadLaneCoefficients shelfLanes;
     shelfLanes = shelf.coefficients();
 
     // The shelf and the follower feed back frame to frame; the shaping does not, so it takes two
     // frames' channels at once, in all four lanes.
-    constexpr size_t maxFrames = 64;
     const LaneMask both { -1, -1, 0, 0 };
-    for (size_t start = 0; start < frames.size(); start += maxFrames)
+    for (size_t start = 0; start < frames.size(); start += maxRun)
     {
-        const size_t n = std::min (maxFrames, frames.size() - start);
+        const size_t n = std::min (maxRun, frames.size() - start);
         float* const x = frames[start];
-        alignas (16) float shelved[maxFrames + 1][2], levels[maxFrames + 1][2];
+        alignas (16) float shelved[maxRun + 1][2], levels[maxRun + 1][2];
         for (size_t k = 0; k < n; ++k)
         {
             Lanes env;
@@ -295,6 +327,61 @@ void SaturationModule::processRun (std::span<float[2]> frames, std::span<const F
             const Lanes out = shaping.shape (v, env, in);
             std::memcpy (x + 2 * k, &out, (k + 1 < n ? 4 : 2) * sizeof (float));
         }
+    }
+}
+
+void SaturationModule::processSweeping (std::span<float[2]> frames, std::span<const FramePosition> positions, int follow) noexcept
+{
+    // Each frame's settings as processFrame reads them; a frame whose mix is off passes through
+    // and leaves the shelf and follower as they are.
+    const size_t n = frames.size();
+    std::array<Shaping, maxRun + 1> shaping;
+    std::array<BiquadCoefficients, maxRun> designs;
+    std::array<float, maxRun> inGains;
+    std::array<bool, maxRun + 1> passes;
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Sweep sweep = positions[k].sweep (follow);
+        const float m = sweep (mix, mixRange);
+        passes[k] = std::abs (m) < 0.001f;
+        if (passes[k])
+        {
+            shaping[k] = shapingOf (0.0f, 0.0f, 0.0f, 0.0f);
+            continue;
+        }
+        const float w = sweep (warmth, warmthRange);
+        inGains[k] = inputGain (sweep (input, inputRange));
+        shaping[k] = shapingOf (sweep (drive, driveRange), w, m, outputGain (sweep (output, outputRange)));
+        updateShelfFilters (w);
+        designs[k] = shelf.coefficients();
+    }
+    shaping[n] = shapingOf (0.0f, 0.0f, 0.0f, 0.0f);
+    passes[n] = true;
+
+    alignas (16) float shelved[maxRun + 1][2] {}, levels[maxRun + 1][2] {};
+    const LaneMask both { -1, -1, 0, 0 };
+    float* const x = frames[0];
+    for (size_t k = 0; k < n; ++k)
+    {
+        if (passes[k])
+            continue;
+        BiquadLaneCoefficients c;
+        c = designs[k];
+        Lanes env;
+        const Lanes v = shelve (c, Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f } * inGains[k], both, env);
+        shelved[k][0] = v[0], shelved[k][1] = v[1];
+        levels[k][0] = env[0], levels[k][1] = env[1];
+    }
+    for (size_t k = 0; k < n; k += 2)
+    {
+        Lanes v, env, in {};
+        std::memcpy (&v, shelved[k], sizeof (v));
+        std::memcpy (&env, levels[k], sizeof (env));
+        const size_t count = k + 1 < n ? 4 : 2;
+        std::memcpy (&in, x + 2 * k, count * sizeof (float));
+        const LaneMask through { -(int) passes[k], -(int) passes[k], -(int) passes[k + 1], -(int) passes[k + 1] };
+        const Lanes out = through ? in : pair (shaping[k], shaping[k + 1]).shape (v, env, in);
+        std::memcpy (x + 2 * k, &out, count * sizeof (float));
     }
 }
 

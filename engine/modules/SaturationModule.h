@@ -59,22 +59,31 @@ private:
     BiquadLanes shelfState; // channel c's shelf in lane c
     FloatLanes envelope {}; // channel c's level follower in lane c
 
-    /** What a frame's drive, warmth, mix and output gain make of the shaping stages and the mix. */
-    struct Shaping
+    /** What a frame's drive, warmth, mix and output gain make of the shaping stages and the mix:
+        one frame's as floats, or two frames' side by side in lanes (T = FloatLanes). */
+    template <typename T>
+    struct ShapingOf
     {
-        float D, W, H, knee, L, wetGain, dryGain;
+        T D, W, H, knee, L, wetGain, dryGain;
 
-        static Shaping of (float d, float w, float m, float outGain) noexcept;
         /** The four stages, the make-up and the mix on shelved samples v with their followers' levels
             env and inputs x, lane by lane. */
         FloatLanes shape (FloatLanes v, FloatLanes env, FloatLanes x) const noexcept;
     };
+    using Shaping = ShapingOf<float>;
+    static Shaping shapingOf (float d, float w, float m, float outGain) noexcept;
+    /** Frame a's constants in lanes 0 and 1, frame b's in lanes 2 and 3. */
+    static ShapingOf<FloatLanes> pair (const Shaping& a, const Shaping& b) noexcept;
 
     /** The shelf and the level follower, one frame: the shelved sample of the active lanes; env gets
         the follower's new level (before its flush to zero). */
     FloatLanes shelve (const BiquadLaneCoefficients& c, FloatLanes in, LaneMask active, FloatLanes& env) noexcept;
     /** Whether no setting sweeps: every frame sees the start values. */
     bool standsStill() const noexcept;
+    /** Up to 64 frames of a run whose settings sweep: each frame's settings, shelf and constants
+        first, then the shelf and follower frame by frame, then the shaping two frames at a time. */
+    void processSweeping (std::span<float[2]> frames, std::span<const FramePosition> positions, int follow) noexcept;
+    static constexpr size_t maxRun = 64;
 
     static float warmthFraction (float warmthPercent) noexcept;
     BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;
