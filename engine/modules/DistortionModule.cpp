@@ -194,6 +194,17 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     return s;
 }
 
+DistortionModule::DriveStage DistortionModule::DriveStage::join (const DriveStage& a, const DriveStage& b) noexcept
+{
+    DriveStage s = a;
+    for (auto field : { &DriveStage::gain, &DriveStage::foldLevel, &DriveStage::kneeLevel, &DriveStage::kneeRate,
+                        &DriveStage::kneeSoft, &DriveStage::kneeHard, &DriveStage::polyLinear, &DriveStage::polyCubic,
+                        &DriveStage::polyQuintic, &DriveStage::harmCubic, &DriveStage::harmQuintic,
+                        &DriveStage::harmSeptic, &DriveStage::expanderLevel })
+        s.*field = Lanes { (a.*field)[0], (a.*field)[1], (b.*field)[2], (b.*field)[3] };
+    return s;
+}
+
 void DistortionModule::DriveStage::set (float u) noexcept
 {
     auto& s = *this;
@@ -383,10 +394,17 @@ void DistortionModule::processRun (std::span<float[2]> frames, std::span<const F
             designStanding (t);
     }
 
+    const bool toneSweeps = std::abs (toneRange - tone) >= Sweep { 0.0f }.threshold;
     for (size_t start = 0; start < frames.size(); start += maxRun)
     {
         const size_t n = std::min (maxRun, frames.size() - start);
-        if (! still || ! processStanding (frames[start], n, g))
+        const auto part = frames.subspan (start, n);
+        const auto at = positions.subspan (start, n);
+        const bool done = channels != 2 ? false
+                          : still       ? processStanding (frames[start], n, g)
+                          : toneSweeps  ? processSweeping<true> (part, at, follow)
+                                        : processSweeping<false> (part, at, follow);
+        if (! done)
             for (size_t k = start; k < start + n; ++k)
                 processFrame ({ frames[k], 0, channels }, positions[k]);
     }
@@ -420,6 +438,96 @@ bool DistortionModule::processStanding (float* x, size_t n, const Gains& g) noex
                               step (standing.peak, peakFilter, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
         overflow |= ~finite (y);
         const Lanes o = g.wetGain * y * g.m / 100.0f + g.dry * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+        out[k][0] = o[0], out[k][1] = o[1];
+    }
+    if ((overflow[0] | overflow[1]) != 0)
+    {
+        highPass = before[0], peakFilter = before[1], lowPass = before[2];
+        return false;
+    }
+    std::memcpy (x, out, n * sizeof (out[0]));
+    return true;
+}
+
+template <bool toneSweeps>
+bool DistortionModule::processSweeping (std::span<float[2]> frames, std::span<const FramePosition> positions, int follow) noexcept
+{
+    // Each frame's settings and designs as processFrame makes them; a frame whose mix is off
+    // passes through and leaves the filters as they are.
+    const size_t n = frames.size();
+    std::array<Gains, maxRun> gains;
+    std::array<float, maxRun + 1> drives;
+    std::array<bool, maxRun> passes;
+    std::array<ToneDesign, toneSweeps ? maxRun : 0> designs;
+    if constexpr (! toneSweeps)
+        if (const float t = toneFraction (tone); t != standingTone)
+            designStanding (t);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Sweep sweep = positions[k].sweep (follow);
+        passes[k] = ! open (sweep, gains[k]);
+        drives[k] = stage.u;
+        if constexpr (toneSweeps)
+            if (! passes[k])
+                designs[k] = sweptDesign (toneFraction (sweep (tone, toneRange)),
+                                          follow == followStutter ? positions[k].slicePos : positions[k].refreshPos);
+    }
+    drives[n] = drives[n - 1];
+
+    const auto designOf = [&] (size_t k) -> const auto& {
+        if constexpr (toneSweeps)
+            return designs[k];
+        else
+            return standing;
+    };
+
+    const LaneState before[3] = { highPass, peakFilter, lowPass };
+    alignas (16) float driven[maxRun + 1][2] {}, shaped[maxRun + 1][2];
+    float* const x = frames[0];
+    Mask overflow {};
+    for (size_t k = 0; k < n; ++k)
+    {
+        if (passes[k])
+            continue;
+        const Lanes in = gains[k].inGain * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+        const Lanes t = step (designOf (k).highPass, highPass, in) * (12.0f * drives[k] + 1.0f);
+        overflow |= ~finite (t);
+        driven[k][0] = t[0], driven[k][1] = t[1];
+    }
+    DriveStage next = DriveStage::at (drives[0]);
+    for (size_t k = 0; k < n; k += 2)
+    {
+        const DriveStage first = next;
+        if (! (drives[k + 1] == next.u))
+            next.set (drives[k + 1]);
+        Lanes t;
+        std::memcpy (&t, driven[k], sizeof (t));
+        if (first.branchesAs (next))
+            t = shape<true> (t, DriveStage::join (first, next));
+        else
+        {
+            const Lanes low = shape<false> (Lanes { t[0], t[1], 0.0f, 0.0f }, first);
+            const Lanes high = shape<false> (Lanes { t[2], t[3], 0.0f, 0.0f }, next);
+            t = Lanes { low[0], low[1], high[0], high[1] };
+        }
+        std::memcpy (shaped[k], &t, sizeof (t));
+        if (k + 2 < n && ! (drives[k + 2] == next.u))
+            next.set (drives[k + 2]);
+    }
+    alignas (16) float out[maxRun][2];
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Lanes in { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+        if (passes[k])
+        {
+            out[k][0] = in[0], out[k][1] = in[1];
+            continue;
+        }
+        const auto& design = designOf (k);
+        const Lanes y = step (design.lowPass, lowPass, step (design.peak, peakFilter, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
+        overflow |= ~finite (y);
+        const Gains& g = gains[k];
+        const Lanes o = g.wetGain * y * g.m / 100.0f + g.dry * in;
         out[k][0] = o[0], out[k][1] = o[1];
     }
     if ((overflow[0] | overflow[1]) != 0)

@@ -94,6 +94,12 @@ private:
         Lanes expanderLevel;            // e0
 
         static DriveStage at (float u) noexcept;
+        /** a's factors in lanes 0 and 1, b's in lanes 2 and 3 (their branches must agree). */
+        static DriveStage join (const DriveStage& a, const DriveStage& b) noexcept;
+        bool branchesAs (const DriveStage& o) const noexcept
+        {
+            return kneeReachable == o.kneeReachable && polynomial == o.polynomial && harmonics == o.harmonics;
+        }
         void set (float u) noexcept;
     };
 
@@ -117,6 +123,10 @@ private:
         and the filters left as they were, where a filter's output overflows (the frame-by-frame
         path restarts it there). */
     bool processStanding (float* x, size_t n, const Gains& g) noexcept;
+    /** Up to 64 frames of a run whose settings sweep, in the same passes as processStanding, each
+        frame on its own settings and designs; false as processStanding says. */
+    template <bool toneSweeps>
+    bool processSweeping (std::span<float[2]> frames, std::span<const FramePosition> positions, int follow) noexcept;
     static constexpr size_t maxRun = 64;
 
     template <bool bothChannels, typename Design>
