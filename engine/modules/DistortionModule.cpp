@@ -414,12 +414,13 @@ bool DistortionModule::processStanding (float* x, size_t n, const Gains& g) noex
 {
     // The high-pass feeds back frame to frame, then the shaping does not: it takes two frames'
     // channels at once, in all four lanes; then the peak and low-pass, frame by frame again.
-    const LaneState before[3] = { highPass, peakFilter, lowPass };
+    // The filters' state in locals: held in registers across the loops, written back once.
+    LaneState high = highPass, peak = peakFilter, low = lowPass;
     alignas (16) float driven[maxRun + 1][2], shaped[maxRun + 1][2], out[maxRun][2];
     Mask overflow {};
     for (size_t k = 0; k < n; ++k)
     {
-        const Lanes t = step (standing.highPass, highPass, g.inGain * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f }) * stage.gain;
+        const Lanes t = step (standing.highPass, high, g.inGain * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f }) * stage.gain;
         overflow |= ~finite (t);
         driven[k][0] = t[0], driven[k][1] = t[1];
     }
@@ -434,17 +435,15 @@ bool DistortionModule::processStanding (float* x, size_t n, const Gains& g) noex
     }
     for (size_t k = 0; k < n; ++k)
     {
-        const Lanes y = step (standing.lowPass, lowPass,
-                              step (standing.peak, peakFilter, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
+        const Lanes y = step (standing.lowPass, low,
+                              step (standing.peak, peak, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
         overflow |= ~finite (y);
         const Lanes o = g.wetGain * y * g.m / 100.0f + g.dry * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
         out[k][0] = o[0], out[k][1] = o[1];
     }
     if ((overflow[0] | overflow[1]) != 0)
-    {
-        highPass = before[0], peakFilter = before[1], lowPass = before[2];
         return false;
-    }
+    highPass = high, peakFilter = peak, lowPass = low;
     std::memcpy (x, out, n * sizeof (out[0]));
     return true;
 }
@@ -481,7 +480,8 @@ bool DistortionModule::processSweeping (std::span<float[2]> frames, std::span<co
             return standing;
     };
 
-    const LaneState before[3] = { highPass, peakFilter, lowPass };
+    // The filters' state in locals: held in registers across the loops, written back once.
+    LaneState high = highPass, peak = peakFilter, low = lowPass;
     alignas (16) float driven[maxRun + 1][2] {}, shaped[maxRun + 1][2];
     float* const x = frames[0];
     Mask overflow {};
@@ -490,7 +490,7 @@ bool DistortionModule::processSweeping (std::span<float[2]> frames, std::span<co
         if (passes[k])
             continue;
         const Lanes in = gains[k].inGain * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
-        const Lanes t = step (designOf (k).highPass, highPass, in) * (12.0f * drives[k] + 1.0f);
+        const Lanes t = step (designOf (k).highPass, high, in) * (12.0f * drives[k] + 1.0f);
         overflow |= ~finite (t);
         driven[k][0] = t[0], driven[k][1] = t[1];
     }
@@ -524,17 +524,15 @@ bool DistortionModule::processSweeping (std::span<float[2]> frames, std::span<co
             continue;
         }
         const auto& design = designOf (k);
-        const Lanes y = step (design.lowPass, lowPass, step (design.peak, peakFilter, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
+        const Lanes y = step (design.lowPass, low, step (design.peak, peak, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
         overflow |= ~finite (y);
         const Gains& g = gains[k];
         const Lanes o = g.wetGain * y * g.m / 100.0f + g.dry * in;
         out[k][0] = o[0], out[k][1] = o[1];
     }
     if ((overflow[0] | overflow[1]) != 0)
-    {
-        highPass = before[0], peakFilter = before[1], lowPass = before[2];
         return false;
-    }
+    highPass = high, peakFilter = peak, lowPass = low;
     std::memcpy (x, out, n * sizeof (out[0]));
     return true;
 }
