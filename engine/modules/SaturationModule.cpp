@@ -64,26 +64,47 @@ float SaturationModule::warmthFraction (float warmthPercent) noexcept
     return juce::jlimit (0.0f, 100.0f, std::isfinite (warmthPercent) ? warmthPercent : 0.0f) * 0.01f;
 }
 
-BiquadCoefficients SaturationModule::shelfDesign (float w) const noexcept
+float SaturationModule::shelfGain (float w) noexcept
 {
     // 10^0.45 = 2.818 dB of boost at full warmth.
-    const float gain = std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
+    return std::pow (10.0f, 0.05f * std::pow (10.0f, 0.45f) * w);
+}
 
+namespace
+{
+float squareRoot (float v) noexcept { return std::sqrt (v); }
+FloatLanes squareRoot (FloatLanes v) noexcept
+{
+    return FloatLanes { std::sqrt (v[0]), std::sqrt (v[1]), std::sqrt (v[2]), std::sqrt (v[3]) };
+}
+/** std::max (0.0f, v). */
+float atLeastZero (float v) noexcept { return std::max (0.0f, v); }
+FloatLanes atLeastZero (FloatLanes v) noexcept { return FloatLanes {} < v ? v : FloatLanes {}; }
+} // namespace
+
+template <typename T>
+std::array<T, 6> SaturationModule::shelfSection (T gain) const noexcept
+{
     // The framework's low-shelf design (Q 0.707), operation for operation, on the corner's
     // cosine and sine from prepare: the same coefficients without a cosine and sine per redesign.
     // (The shelf's low-frequency gain hangs on the last bits of these coefficients.)
-    const float A = std::max (0.0f, std::sqrt (gain));
-    const float aMinus1 = A - 1.0f;
-    const float aPlus1 = A + 1.0f;
-    const float beta = shelfSin * std::sqrt (A) / 0.707f;
-    const float aMinus1TimesCos = aMinus1 * shelfCos;
+    const T A = atLeastZero (squareRoot (gain));
+    const T aMinus1 = A - 1.0f;
+    const T aPlus1 = A + 1.0f;
+    const T beta = shelfSin * squareRoot (A) / 0.707f;
+    const T aMinus1TimesCos = aMinus1 * shelfCos;
+    return { A * (aPlus1 - aMinus1TimesCos + beta),
+             A * 2.0f * (aMinus1 - aPlus1 * shelfCos),
+             A * (aPlus1 - aMinus1TimesCos - beta),
+             aPlus1 + aMinus1TimesCos + beta,
+             -2.0f * (aMinus1 + aPlus1 * shelfCos),
+             aPlus1 + aMinus1TimesCos - beta };
+}
+
+BiquadCoefficients SaturationModule::shelfDesign (float w) const noexcept
+{
     BiquadCoefficients c;
-    c = std::array<float, 6> { A * (aPlus1 - aMinus1TimesCos + beta),
-                               A * 2.0f * (aMinus1 - aPlus1 * shelfCos),
-                               A * (aPlus1 - aMinus1TimesCos - beta),
-                               aPlus1 + aMinus1TimesCos + beta,
-                               -2.0f * (aMinus1 + aPlus1 * shelfCos),
-                               aPlus1 + aMinus1TimesCos - beta };
+    c = shelfSection (shelfGain (w));
     return c;
 }
 
@@ -335,28 +356,51 @@ void SaturationModule::processSweeping (std::span<float[2]> frames, std::span<co
     // Each frame's settings as processFrame reads them; a frame whose mix is off passes through
     // and leaves the shelf and follower as they are.
     const size_t n = frames.size();
+    const float mixStart = mix, mixEnd = mixRange, driveStart = drive, driveEnd = driveRange;
+    const float warmthStart = warmth, warmthEnd = warmthRange, inputStart = input, inputEnd = inputRange;
+    const float outputStart = output, outputEnd = outputRange;
     std::array<Shaping, maxRun + 1> shaping;
     std::array<BiquadCoefficients, maxRun> designs;
+    std::array<float, maxRun + 3> fractions {};
     std::array<float, maxRun> inGains;
     std::array<bool, maxRun + 1> passes;
     for (size_t k = 0; k < n; ++k)
     {
         const Sweep sweep = positions[k].sweep (follow);
-        const float m = sweep (mix, mixRange);
+        const float m = sweep (mixStart, mixEnd);
         passes[k] = std::abs (m) < 0.001f;
         if (passes[k])
         {
             shaping[k] = shapingOf (0.0f, 0.0f, 0.0f, 0.0f);
             continue;
         }
-        const float w = sweep (warmth, warmthRange);
-        inGains[k] = inputGain (sweep (input, inputRange));
-        shaping[k] = shapingOf (sweep (drive, driveRange), w, m, outputGain (sweep (output, outputRange)));
-        updateShelfFilters (w);
-        designs[k] = shelf.coefficients();
+        const float w = sweep (warmthStart, warmthEnd);
+        fractions[k] = warmthFraction (w);
+        inGains[k] = inputGain (sweep (inputStart, inputEnd));
+        shaping[k] = shapingOf (sweep (driveStart, driveEnd), w, m, outputGain (sweep (outputStart, outputEnd)));
     }
     shaping[n] = shapingOf (0.0f, 0.0f, 0.0f, 0.0f);
     passes[n] = true;
+
+    if (std::abs (warmthEnd - warmthStart) < 0.001f)
+    {
+        updateShelfFilters (warmthStart);
+        designs.fill (shelf.coefficients());
+    }
+    else
+    {
+        // A sweeping warmth's shelves, four frames' side by side, each normalised as
+        // BiquadCoefficients does.
+        for (size_t k = 0; k < n; k += 4)
+        {
+            const auto v = shelfSection (Lanes { shelfGain (fractions[k]), shelfGain (fractions[k + 1]),
+                                                 shelfGain (fractions[k + 2]), shelfGain (fractions[k + 3]) });
+            const Lanes a0Inv = v[3] != Lanes {} ? 1.0f / v[3] : Lanes {};
+            const Lanes b0 = v[0] * a0Inv, b1 = v[1] * a0Inv, b2 = v[2] * a0Inv, a1 = v[4] * a0Inv, a2 = v[5] * a0Inv;
+            for (size_t i = 0; i < 4 && k + i < n; ++i)
+                designs[k + i] = BiquadCoefficients { b0[i], b1[i], b2[i], a1[i], a2[i] };
+        }
+    }
 
     alignas (16) float shelved[maxRun + 1][2] {}, levels[maxRun + 1][2] {};
     const LaneMask both { -1, -1, 0, 0 };

@@ -87,6 +87,12 @@ private:
 
     static float warmthFraction (float warmthPercent) noexcept;
     BiquadCoefficients shelfDesign (float warmthFraction) const noexcept;
+    /** The shelf's gain factor for a warmth fraction. */
+    static float shelfGain (float warmthFraction) noexcept;
+    /** The framework's low-shelf section (b0, b1, b2, a0, a1, a2) for a gain factor: one design,
+        or four side by side in lanes (T = FloatLanes). */
+    template <typename T>
+    std::array<T, 6> shelfSection (T gain) const noexcept;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
 };
