@@ -21,9 +21,9 @@ public:
     void reset() noexcept;
     /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
-    /** A run of frames, the same numbers as one processFrame per frame: where nothing sweeps, the
-        settings and designs are read once and the frames go through in three tight passes (the
-        high-pass frame by frame, the shaping two frames at a time, then the peak and low-pass). */
+    /** A run of frames, the same numbers as one processFrame per frame, in three tight passes: the
+        high-pass frame by frame, the shaping two frames at a time, then the peak and low-pass. Each
+        frame's settings and designs are worked out first, once for the whole run where nothing sweeps. */
     void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 

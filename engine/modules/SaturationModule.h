@@ -21,9 +21,9 @@ public:
     void reset() noexcept;
     /** One frame's channels, in place, at the frame's position (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
-    /** A run of frames, the same numbers as one processFrame per frame: where nothing sweeps, the
-        settings, the shelf and the stage constants are read once and the frames go through in two
-        tight passes (the shelf and follower frame by frame, then the shaping two frames at a time). */
+    /** A run of frames, the same numbers as one processFrame per frame, in two tight passes: the
+        shelf and follower frame by frame, then the shaping two frames at a time. Each frame's shelf
+        and stage constants are worked out first, once for the whole run where nothing sweeps. */
     void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
