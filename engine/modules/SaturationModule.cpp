@@ -180,7 +180,7 @@ LaneMask both (bool c, LaneMask m) noexcept { return c ? m : LaneMask {}; }
 LaneMask both (LaneMask c, LaneMask m) noexcept { return c & m; }
 } // namespace
 
-FloatLanes SaturationModule::shelve (const BiquadLaneCoefficients& c, Lanes in, LaneMask active, Lanes& env) noexcept
+inline FloatLanes SaturationModule::shelve (const BiquadLaneCoefficients& c, Lanes in, LaneMask active, Lanes& env) noexcept
 {
     Lanes v = shelfState.process (c, in, active);
     // An overflowing input must not leave the shelf stuck on infinity or NaN.
@@ -200,7 +200,7 @@ FloatLanes SaturationModule::shelve (const BiquadLaneCoefficients& c, Lanes in, 
 }
 
 template <typename T>
-FloatLanes SaturationModule::ShapingOf<T>::shape (Lanes v, Lanes env, Lanes x) const noexcept
+inline FloatLanes SaturationModule::ShapingOf<T>::shape (Lanes v, Lanes env, Lanes x) const noexcept
 {
     // A condition that rarely holds (a level past the knee or the limit) is tested for all lanes
     // at once and skipped when none needs it, so the usual sample waits on no selection; where

@@ -68,7 +68,7 @@ private:
 
         /** The four stages, the make-up and the mix on shelved samples v with their followers' levels
             env and inputs x, lane by lane. */
-        FloatLanes shape (FloatLanes v, FloatLanes env, FloatLanes x) const noexcept;
+        [[gnu::always_inline]] inline FloatLanes shape (FloatLanes v, FloatLanes env, FloatLanes x) const noexcept;
     };
     using Shaping = ShapingOf<float>;
     static Shaping shapingOf (float d, float w, float m, float outGain) noexcept;
@@ -77,7 +77,8 @@ private:
 
     /** The shelf and the level follower, one frame: the shelved sample of the active lanes; env gets
         the follower's new level (before its flush to zero). */
-    FloatLanes shelve (const BiquadLaneCoefficients& c, FloatLanes in, LaneMask active, FloatLanes& env) noexcept;
+    [[gnu::always_inline]] inline FloatLanes shelve (const BiquadLaneCoefficients& c, FloatLanes in, LaneMask active,
+                                                     FloatLanes& env) noexcept;
     /** Whether no setting sweeps: every frame sees the start values. */
     bool standsStill() const noexcept;
     /** Up to 64 frames of a run whose settings sweep: each frame's settings, shelf and constants
