@@ -47,3 +47,25 @@ TEST (ExpLanes, HoldsFarArgumentsFinite)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (ExpLanes, AllFourLanesGiveTheLibrarysNumbers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const qv::FloatLanes cases[] = { { -1.0e-30f, -1.0f, 0.5f, 3.25f },      { -14.0f, 18.0f, -86.5f, 86.5f },
+                                     { -0.0123f, 7.77f, -2.0f, 1.0e-30f },   { nan, inf, -inf, -1.0e30f } };
+    for (const auto& x : cases)
+    {
+        const auto e = qv::expOfLanes (x);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float held = std::isnan (x[lane]) ? -87.0f : std::fmax (-87.0f, std::fmin (x[lane], 87.0f));
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (e[lane]), std::bit_cast<std::uint32_t> (std::exp (held)))
+                << x[lane] << " in lane " << lane;
+        }
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "../../params/ParameterIds.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qv
 {
@@ -193,6 +194,17 @@ DistortionModule::DriveStage DistortionModule::DriveStage::at (float u) noexcept
     return s;
 }
 
+DistortionModule::DriveStage DistortionModule::DriveStage::join (const DriveStage& a, const DriveStage& b) noexcept
+{
+    DriveStage s = a;
+    for (auto field : { &DriveStage::gain, &DriveStage::foldLevel, &DriveStage::kneeLevel, &DriveStage::kneeRate,
+                        &DriveStage::kneeSoft, &DriveStage::kneeHard, &DriveStage::polyLinear, &DriveStage::polyCubic,
+                        &DriveStage::polyQuintic, &DriveStage::harmCubic, &DriveStage::harmQuintic,
+                        &DriveStage::harmSeptic, &DriveStage::expanderLevel })
+        s.*field = Lanes { (a.*field)[0], (a.*field)[1], (b.*field)[2], (b.*field)[3] };
+    return s;
+}
+
 void DistortionModule::DriveStage::set (float u) noexcept
 {
     auto& s = *this;
@@ -219,6 +231,20 @@ void DistortionModule::DriveStage::set (float u) noexcept
     s.expanderLevel = lanes::splat (0.01f - 0.008f * u);
 }
 
+namespace
+{
+/** Whether the condition holds in lane 0 or 1, or with allLanes in any lane. */
+template <bool allLanes>
+inline bool anyOf (Mask m) noexcept
+{
+    if constexpr (allLanes)
+        return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+    else
+        return (m[0] | m[1]) != 0;
+}
+} // namespace
+
+template <bool allLanes>
 inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStage& s) noexcept
 {
     // Where a test is a coin toss on noise, both outcomes are worked out on every lane and the
@@ -234,7 +260,7 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     const Bits signOfT = bitsOf (t) & signBit;
     // The rounded r / v reaches 1 exactly where r >= v: below v it is at most 1 - 2^-24.
     const Mask further = folds & (r >= v);
-    if ((further[0] | further[1]) == 0)
+    if (! anyOf<allLanes> (further))
     {
         // Less than one further multiple (n = 0): the remainder is r itself, below v, and the
         // count is even. Tested rather than selected, so the usual path needs no division.
@@ -262,11 +288,11 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     {
         const Lanes b = s.kneeLevel;
         const Mask above = magnitude (t) >= b;
-        if ((above[0] | above[1]) != 0)
+        if (anyOf<allLanes> (above))
         {
             const Lanes over = magnitude (t) - b;
             // Both channels' lanes at once, inline, with the library's numbers.
-            const Lanes e = expOfFirstTwoLanes (-s.kneeRate * over);
+            const Lanes e = allLanes ? expOfLanes (-s.kneeRate * over) : expOfFirstTwoLanes (-s.kneeRate * over);
             const Lanes sign = t > Lanes {} ? lanes::splat (1.0f) : lanes::splat (-1.0f);
             const Lanes kneed = sign * (s.kneeSoft * (b + (1.0f - e) * over / s.kneeRate) + s.kneeHard);
             t = above ? kneed : t;
@@ -291,7 +317,7 @@ inline DistortionModule::Lanes DistortionModule::shape (Lanes t, const DriveStag
     // Low-level expander. Rarely reached, so it is a branch: the division stays off the usual path.
     const Lanes e0 = s.expanderLevel;
     const Mask quiet = magnitude (t) <= e0;
-    if ((quiet[0] | quiet[1]) != 0)
+    if (anyOf<allLanes> (quiet))
     {
         const Lanes ratio = magnitude (t) / e0;
         t = quiet ? t * ratio * ratio * ratio : t;
@@ -306,37 +332,209 @@ void DistortionModule::processFrame (FrameSamples io, const FramePosition& frame
         return;
 
     const Sweep sweep = frame.sweep (follow);
-
-    const float m = sweep (mix, mixRange);
-    if (std::abs (m) < 0.001f)
+    Gains g;
+    if (! open (sweep, g))
         return;
 
-    // Both channels of a frame see the same settings: the drive stage, the tone design and the
-    // gains are made once for the frame.
-    const float d = sweep (drive, driveRange);
     const float toneStart = tone, toneEnd = toneRange;
-    const bool toneSweeps = std::abs (toneEnd - toneStart) >= sweep.threshold;
-
-    const float u = juce::jlimit (0.0f, 100.0f, d) * 0.01f;
-    if (! (u == stage.u))
-        stage.set (u); // in place: a sweeping drive moves every frame
-
-    const float inGain = inputGain (sweep (input, inputRange));
-    const float wetGain = stage.makeup * outputGain (sweep (output, outputRange));
-    const float dry = dryShare.map (m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
-
-    if (toneSweeps)
+    if (std::abs (toneEnd - toneStart) >= sweep.threshold)
     {
         const int position = follow == followStutter ? frame.slicePos : frame.refreshPos;
-        processChannels (io, sweptDesign (toneFraction (sweep (toneStart, toneEnd)), position), inGain, wetGain, m, dry);
+        processChannels (io, sweptDesign (toneFraction (sweep (toneStart, toneEnd)), position), g.inGain, g.wetGain, g.m, g.dry);
     }
     else
     {
         const float t = toneFraction (toneStart);
         if (t != standingTone)
             designStanding (t);
-        processChannels (io, standing, inGain, wetGain, m, dry);
+        processChannels (io, standing, g.inGain, g.wetGain, g.m, g.dry);
     }
+}
+
+bool DistortionModule::open (const Sweep& sweep, Gains& g) noexcept
+{
+    g.m = sweep (mix, mixRange);
+    if (std::abs (g.m) < 0.001f)
+        return false;
+
+    // Both channels of a frame see the same settings: the drive stage and the gains are made
+    // once for the frame.
+    const float u = juce::jlimit (0.0f, 100.0f, sweep (drive, driveRange)) * 0.01f;
+    if (! (u == stage.u))
+        stage.set (u); // in place: a sweeping drive moves every frame
+
+    g.inGain = inputGain (sweep (input, inputRange));
+    g.wetGain = stage.makeup * outputGain (sweep (output, outputRange));
+    g.dry = dryShare.map (g.m, [] (float mixValue) { return 1.0f - mixValue / 100.0f; });
+    return true;
+}
+
+bool DistortionModule::standsStill() const noexcept
+{
+    const auto stands = [] (float start, float end) { return std::abs (end - start) < Sweep { 0.0f }.threshold; };
+    return stands (mix, mixRange) && stands (drive, driveRange) && stands (tone, toneRange) && stands (input, inputRange)
+           && stands (output, outputRange);
+}
+
+void DistortionModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || ! prepared)
+        return;
+
+    // Where nothing sweeps, every frame sees the start values: any sweep position gives them.
+    const bool still = channels == 2 && standsStill();
+    Gains g {};
+    if (still)
+    {
+        if (! open (Sweep { 0.0f }, g))
+            return;
+        const float t = toneFraction (tone);
+        if (t != standingTone)
+            designStanding (t);
+    }
+
+    const bool toneSweeps = std::abs (toneRange - tone) >= Sweep { 0.0f }.threshold;
+    for (size_t start = 0; start < frames.size(); start += maxRun)
+    {
+        const size_t n = std::min (maxRun, frames.size() - start);
+        const auto part = frames.subspan (start, n);
+        const auto at = positions.subspan (start, n);
+        const bool done = channels != 2 ? false
+                          : still       ? processStanding (frames[start], n, g)
+                          : toneSweeps  ? processSweeping<true> (part, at, follow)
+                                        : processSweeping<false> (part, at, follow);
+        if (! done)
+            for (size_t k = start; k < start + n; ++k)
+                processFrame ({ frames[k], 0, channels }, positions[k]);
+    }
+}
+
+bool DistortionModule::processStanding (float* x, size_t n, const Gains& g) noexcept
+{
+    // The high-pass feeds back frame to frame, then the shaping does not: it takes two frames'
+    // channels at once, in all four lanes; then the peak and low-pass, frame by frame again.
+    // The filters' state in locals: held in registers across the loops, written back once.
+    LaneState high = highPass, peak = peakFilter, low = lowPass;
+    alignas (16) float driven[maxRun + 1][2], shaped[maxRun + 1][2], out[maxRun][2];
+    Mask overflow {};
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Lanes t = step (standing.highPass, high, g.inGain * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f }) * stage.gain;
+        overflow |= ~finite (t);
+        driven[k][0] = t[0], driven[k][1] = t[1];
+    }
+    // An odd count's last pair works on silence beside its frame.
+    driven[n][0] = driven[n][1] = 0.0f;
+    for (size_t k = 0; k < n; k += 2)
+    {
+        Lanes t;
+        std::memcpy (&t, driven[k], sizeof (t));
+        t = shape<true> (t, stage);
+        std::memcpy (shaped[k], &t, sizeof (t));
+    }
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Lanes y = step (standing.lowPass, low,
+                              step (standing.peak, peak, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
+        overflow |= ~finite (y);
+        const Lanes o = g.wetGain * y * g.m / 100.0f + g.dry * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+        out[k][0] = o[0], out[k][1] = o[1];
+    }
+    if ((overflow[0] | overflow[1]) != 0)
+        return false;
+    highPass = high, peakFilter = peak, lowPass = low;
+    std::memcpy (x, out, n * sizeof (out[0]));
+    return true;
+}
+
+template <bool toneSweeps>
+bool DistortionModule::processSweeping (std::span<float[2]> frames, std::span<const FramePosition> positions, int follow) noexcept
+{
+    // Each frame's settings and designs as processFrame makes them; a frame whose mix is off
+    // passes through and leaves the filters as they are.
+    const size_t n = frames.size();
+    std::array<Gains, maxRun> gains;
+    std::array<float, maxRun + 1> drives;
+    std::array<bool, maxRun> passes;
+    std::array<ToneDesign, toneSweeps ? maxRun : 0> designs;
+    if constexpr (! toneSweeps)
+        if (const float t = toneFraction (tone); t != standingTone)
+            designStanding (t);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Sweep sweep = positions[k].sweep (follow);
+        passes[k] = ! open (sweep, gains[k]);
+        drives[k] = stage.u;
+        if constexpr (toneSweeps)
+            if (! passes[k])
+                designs[k] = sweptDesign (toneFraction (sweep (tone, toneRange)),
+                                          follow == followStutter ? positions[k].slicePos : positions[k].refreshPos);
+    }
+    drives[n] = drives[n - 1];
+
+    const auto designOf = [&] (size_t k) -> const auto& {
+        if constexpr (toneSweeps)
+            return designs[k];
+        else
+            return standing;
+    };
+
+    // The filters' state in locals: held in registers across the loops, written back once.
+    LaneState high = highPass, peak = peakFilter, low = lowPass;
+    alignas (16) float driven[maxRun + 1][2] {}, shaped[maxRun + 1][2];
+    float* const x = frames[0];
+    Mask overflow {};
+    for (size_t k = 0; k < n; ++k)
+    {
+        if (passes[k])
+            continue;
+        const Lanes in = gains[k].inGain * Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+        const Lanes t = step (designOf (k).highPass, high, in) * (12.0f * drives[k] + 1.0f);
+        overflow |= ~finite (t);
+        driven[k][0] = t[0], driven[k][1] = t[1];
+    }
+    DriveStage next = DriveStage::at (drives[0]);
+    for (size_t k = 0; k < n; k += 2)
+    {
+        const DriveStage first = next;
+        if (! (drives[k + 1] == next.u))
+            next.set (drives[k + 1]);
+        Lanes t;
+        std::memcpy (&t, driven[k], sizeof (t));
+        if (first.branchesAs (next))
+            t = shape<true> (t, DriveStage::join (first, next));
+        else
+        {
+            const Lanes low = shape<false> (Lanes { t[0], t[1], 0.0f, 0.0f }, first);
+            const Lanes high = shape<false> (Lanes { t[2], t[3], 0.0f, 0.0f }, next);
+            t = Lanes { low[0], low[1], high[0], high[1] };
+        }
+        std::memcpy (shaped[k], &t, sizeof (t));
+        if (k + 2 < n && ! (drives[k + 2] == next.u))
+            next.set (drives[k + 2]);
+    }
+    alignas (16) float out[maxRun][2];
+    for (size_t k = 0; k < n; ++k)
+    {
+        const Lanes in { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+        if (passes[k])
+        {
+            out[k][0] = in[0], out[k][1] = in[1];
+            continue;
+        }
+        const auto& design = designOf (k);
+        const Lanes y = step (design.lowPass, low, step (design.peak, peak, Lanes { shaped[k][0], shaped[k][1], 0.0f, 0.0f }));
+        overflow |= ~finite (y);
+        const Gains& g = gains[k];
+        const Lanes o = g.wetGain * y * g.m / 100.0f + g.dry * in;
+        out[k][0] = o[0], out[k][1] = o[1];
+    }
+    if ((overflow[0] | overflow[1]) != 0)
+        return false;
+    highPass = high, peakFilter = peak, lowPass = low;
+    std::memcpy (x, out, n * sizeof (out[0]));
+    return true;
 }
 
 template <typename Design>
@@ -388,7 +586,7 @@ void DistortionModule::processLanes (FrameSamples io, const Design& design, floa
     Lanes t = step (design.highPass, highPass, inGain * x) * stage.gain;
     restart (t);
 
-    Lanes y = step (design.lowPass, lowPass, step (design.peak, peakFilter, shape (t, stage)));
+    Lanes y = step (design.lowPass, lowPass, step (design.peak, peakFilter, shape<false> (t, stage)));
     restart (y);
 
     const Lanes out = wetGain * y * m / 100.0f + dry * x;

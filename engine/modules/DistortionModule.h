@@ -21,6 +21,10 @@ public:
     void reset() noexcept;
     /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, the same numbers as one processFrame per frame, in three tight passes: the
+        high-pass frame by frame, the shaping two frames at a time, then the peak and low-pass. Each
+        frame's settings and designs are worked out first, once for the whole run where nothing sweeps. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
@@ -90,6 +94,12 @@ private:
         Lanes expanderLevel;            // e0
 
         static DriveStage at (float u) noexcept;
+        /** a's factors in lanes 0 and 1, b's in lanes 2 and 3 (their branches must agree). */
+        static DriveStage join (const DriveStage& a, const DriveStage& b) noexcept;
+        bool branchesAs (const DriveStage& o) const noexcept
+        {
+            return kneeReachable == o.kneeReachable && polynomial == o.polynomial && harmonics == o.harmonics;
+        }
         void set (float u) noexcept;
     };
 
@@ -98,6 +108,26 @@ private:
     {
         BiquadLaneCoefficients highPass, peak, lowPass;
     };
+
+    /** What the mix and gains make of a frame: the same for both channels. */
+    struct Gains
+    {
+        float m, inGain, wetGain, dry;
+    };
+    /** The mix and gains at a sweep position, with the drive stage set for it; false where the
+        mix is off and the frame passes through. */
+    bool open (const Sweep& sweep, Gains& g) noexcept;
+    /** Whether no setting sweeps: every frame sees the start values. */
+    bool standsStill() const noexcept;
+    /** Up to 64 frames (both channels, interleaved) on the standing design; false, with the frames
+        and the filters left as they were, where a filter's output overflows (the frame-by-frame
+        path restarts it there). */
+    bool processStanding (float* x, size_t n, const Gains& g) noexcept;
+    /** Up to 64 frames of a run whose settings sweep, in the same passes as processStanding, each
+        frame on its own settings and designs; false as processStanding says. */
+    template <bool toneSweeps>
+    bool processSweeping (std::span<float[2]> frames, std::span<const FramePosition> positions, int follow) noexcept;
+    static constexpr size_t maxRun = 64;
 
     template <bool bothChannels, typename Design>
     void processLanes (FrameSamples io, const Design& design, float inGain, float wetGain, float m, float dry) noexcept;
@@ -119,6 +149,9 @@ private:
     [[gnu::noinline]] void remember (RememberedDesign& r, float t) const noexcept;
     // Out of line: it runs only when the tone moves, once for both channels.
     [[gnu::noinline]] void designToneFilters (ToneDesign& design, float t) const noexcept;
+    /** The shaping stages lane by lane; the rare paths are skipped unless one of the first two
+        lanes (or of all four) needs them. */
+    template <bool allLanes>
     static Lanes shape (Lanes t, const DriveStage& s) noexcept;
 
     bool prepared = false;

@@ -24,27 +24,17 @@ inline constexpr std::uint64_t powersOfTwo[32] = {
 
 using DoubleLanes = double __attribute__ ((vector_size (16)));
 using WordLanes = std::uint64_t __attribute__ ((vector_size (16)));
-} // namespace expLanesDetail
 
-/** e^x for lanes 0 and 1 (lanes 2 and 3 give 0), inline and without a library call, with the
-    very numbers of the GNU C library's float exp: the same method (Szabolcs Nagy's, from Arm's
-    optimized-routines, MIT licence): x / ln 2 split into k / 32 + r / 32, 2^(k/32) from a table
-    and 2^(r/32) from a cubic, all in double, rounded to float once. A drive stage whose output is
-    held to the library's numbers bit for bit can take it; checked against std::exp for every
-    float from -14 to 18. Arguments are held to -87..87 first (not a number counts as -87), where
-    the method needs no special case. */
-inline FloatLanes expOfFirstTwoLanes (FloatLanes x) noexcept
+/** e^x of two arguments already held to -87..87, in double lanes, not yet rounded to float: the
+    method of expOfFirstTwoLanes below. */
+inline DoubleLanes expOfPair (DoubleLanes xd) noexcept
 {
-    using namespace expLanesDetail;
     constexpr double n = 32.0;
     constexpr double invLn2N = 0x1.71547652b82fep+0 * n;
     constexpr double shift = 0x1.8p+52;
     constexpr double c0 = 0x1.c6af84b912394p-5 / n / n / n, c1 = 0x1.ebfce50fac4f3p-3 / n / n,
                      c2 = 0x1.62e42ff0c52d6p-1 / n;
 
-    x = x > lanes::splat (-87.0f) ? x : lanes::splat (-87.0f);
-    x = x < lanes::splat (87.0f) ? x : lanes::splat (87.0f);
-    const DoubleLanes xd { (double) x[0], (double) x[1] };
     const DoubleLanes z = invLn2N * xd;
     // Adding 1.5 x 2^52 rounds z to a whole k, which lands in the low bits of the pattern.
     DoubleLanes kd = z + shift;
@@ -58,8 +48,40 @@ inline FloatLanes expOfFirstTwoLanes (FloatLanes x) noexcept
     const DoubleLanes r2 = r * r;
     DoubleLanes y = c2 * r + 1.0;
     y = cubic * r2 + y;
-    y = y * s;
+    return y * s;
+}
+
+/** The arguments held to -87..87 (not a number counts as -87), where the method needs no special case. */
+inline FloatLanes heldForExp (FloatLanes x) noexcept
+{
+    x = x > lanes::splat (-87.0f) ? x : lanes::splat (-87.0f);
+    return x < lanes::splat (87.0f) ? x : lanes::splat (87.0f);
+}
+} // namespace expLanesDetail
+
+/** e^x for lanes 0 and 1 (lanes 2 and 3 give 0), inline and without a library call, with the
+    very numbers of the GNU C library's float exp: the same method (Szabolcs Nagy's, from Arm's
+    optimized-routines, MIT licence): x / ln 2 split into k / 32 + r / 32, 2^(k/32) from a table
+    and 2^(r/32) from a cubic, all in double, rounded to float once. A drive stage whose output is
+    held to the library's numbers bit for bit can take it; checked against std::exp for every
+    float from -14 to 18. Arguments are held to -87..87 first (not a number counts as -87), where
+    the method needs no special case. */
+inline FloatLanes expOfFirstTwoLanes (FloatLanes x) noexcept
+{
+    using namespace expLanesDetail;
+    x = heldForExp (x);
+    const DoubleLanes y = expOfPair (DoubleLanes { (double) x[0], (double) x[1] });
     return FloatLanes { (float) y[0], (float) y[1], 0.0f, 0.0f };
+}
+
+/** e^x in all four lanes, each with expOfFirstTwoLanes' numbers. */
+inline FloatLanes expOfLanes (FloatLanes x) noexcept
+{
+    using namespace expLanesDetail;
+    x = heldForExp (x);
+    const DoubleLanes low = expOfPair (DoubleLanes { (double) x[0], (double) x[1] });
+    const DoubleLanes high = expOfPair (DoubleLanes { (double) x[2], (double) x[3] });
+    return FloatLanes { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
 }
 
 } // namespace qv
