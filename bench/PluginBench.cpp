@@ -48,6 +48,19 @@ void sweepSettings (M& m)
     }
 }
 
+/** Every setting at a quarter of its range with its Range companion beside it (nothing sweeps),
+    gains at the middle, mix at 100. */
+template <typename M>
+void standingSettings (M& m)
+{
+    for (const auto& row : M::settingRows())
+    {
+        const juce::String id (row.paramId);
+        const auto& spec = specOf (id.endsWith ("Range") ? id.dropLastCharacters (5).toRawUTF8() : row.paramId);
+        qv::storeSetting (m, row, benchValue (spec, 1.0f));
+    }
+}
+
 /** One second of stereo noise, made once: the timed loops only copy blocks out of it. */
 const juce::AudioBuffer<float>& noise()
 {
@@ -82,11 +95,14 @@ void reportRate (benchmark::State& state)
     state.counters["realtime_factor"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
 
-template <typename M>
+template <typename M, bool sweeping>
 void BM_Module (benchmark::State& state)
 {
     auto m = std::make_unique<M>();
-    sweepSettings (*m);
+    if constexpr (sweeping)
+        sweepSettings (*m);
+    else
+        standingSettings (*m);
     m->prepare ({ rate, (juce::uint32) block, 2 });
     juce::AudioBuffer<float> buffer (2, block);
     int offset = 0;
@@ -133,13 +149,22 @@ void BM_Module (benchmark::State& state)
 template <typename... Ms>
 void registerModuleBenchmarks (std::type_identity<std::tuple<Ms...>>)
 {
+    // Module/: every setting sweeping; ModuleStanding/: nothing sweeping.
     int index = 0;
-    (benchmark::RegisterBenchmark ((juce::String ("Module/") + juce::String (index++).paddedLeft ('0', 2) + "_"
-                                    + juce::String (Ms::followId).upToFirstOccurrenceOf ("Follow", false, false))
-                                       .toRawUTF8(),
-                                   &BM_Module<Ms>)
-         ->Unit (benchmark::kMicrosecond),
-     ...);
+    const auto name = [&index] (const char* kind, const char* followId) {
+        return (juce::String (kind) + juce::String (index).paddedLeft ('0', 2) + "_"
+                + juce::String (followId).upToFirstOccurrenceOf ("Follow", false, false))
+            .toStdString();
+    };
+    (
+        [&] {
+            benchmark::RegisterBenchmark (name ("Module/", Ms::followId).c_str(), &BM_Module<Ms, true>)
+                ->Unit (benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark (name ("ModuleStanding/", Ms::followId).c_str(), &BM_Module<Ms, false>)
+                ->Unit (benchmark::kMicrosecond);
+            ++index;
+        }(),
+        ...);
 }
 
 class PlayingHead : public juce::AudioPlayHead
@@ -389,91 +414,3 @@ BENCHMARK (BM_FactoryPreset)
     ->Arg (64)->Arg (65)->Arg (66)->Arg (68)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (81)->Arg (94)->Arg (101)
     ->Arg (104)
     ->Unit (benchmark::kMicrosecond);
-
-namespace
-{
-
-/** Every setting at a quarter of its range with its Range companion beside it (nothing sweeps),
-    gains at the middle, mix at 100. */
-template <typename M>
-void standingSettings (M& m)
-{
-    for (const auto& row : M::settingRows())
-    {
-        const juce::String id (row.paramId);
-        const auto& spec = specOf (id.endsWith ("Range") ? id.dropLastCharacters (5).toRawUTF8() : row.paramId);
-        qv::storeSetting (m, row, benchValue (spec, 1.0f));
-    }
-}
-
-/** One module through qv::processFrames in runs of 64 frames, as the engine hands them over: its
-    processRun where it has one. Sweeping as the Module benches, or with every setting standing. */
-template <typename M, bool sweeping>
-void BM_ModuleRun (benchmark::State& state)
-{
-    auto m = std::make_unique<M>();
-    if constexpr (sweeping)
-        sweepSettings (*m);
-    else
-        standingSettings (*m);
-    m->prepare ({ rate, (juce::uint32) block, 2 });
-    juce::AudioBuffer<float> buffer (2, block);
-    int offset = 0;
-    const int sliceLength = 9000, refreshPeriod = 24000;
-    constexpr int runLength = 64;
-    int pos = 0;
-    float frames[runLength][2];
-    std::array<qv::FramePosition, runLength> positions;
-    for (auto _ : state)
-    {
-        nextNoiseBlock (buffer, offset);
-        float* const* data = buffer.getArrayOfWritePointers();
-        for (int start = 0; start < block; start += runLength)
-        {
-            for (int k = 0; k < runLength; ++k, ++pos)
-            {
-                frames[k][0] = data[0][start + k];
-                frames[k][1] = data[1][start + k];
-                positions[(size_t) k] = qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
-            }
-            qv::processFrames (*m, std::span<float[2]> (frames), std::span<const qv::FramePosition> (positions), 2);
-            for (int k = 0; k < runLength; ++k)
-            {
-                data[0][start + k] = frames[k][0];
-                data[1][start + k] = frames[k][1];
-            }
-        }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRate (state);
-}
-
-template <typename... Ms>
-void registerModuleRunBenchmarks (std::type_identity<std::tuple<Ms...>>)
-{
-    int index = 0;
-    const auto name = [&index] (const char* kind, const char* followId) {
-        return (juce::String (kind) + juce::String (index).paddedLeft ('0', 2) + "_"
-                + juce::String (followId).upToFirstOccurrenceOf ("Follow", false, false))
-            .toStdString();
-    };
-    (
-        [&] {
-            if constexpr (qv::SampleModule<Ms>)
-            {
-                benchmark::RegisterBenchmark (name ("ModuleRun/", Ms::followId).c_str(), &BM_ModuleRun<Ms, true>)
-                    ->Unit (benchmark::kMicrosecond);
-                benchmark::RegisterBenchmark (name ("ModuleRunStanding/", Ms::followId).c_str(), &BM_ModuleRun<Ms, false>)
-                    ->Unit (benchmark::kMicrosecond);
-            }
-            ++index;
-        }(),
-        ...);
-}
-
-const bool runsRegistered = [] {
-    registerModuleRunBenchmarks (std::type_identity<qv::ModuleChain> {});
-    return true;
-}();
-
-} // namespace
