@@ -5,6 +5,11 @@
 #include "../../params/ParameterIds.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace qv
 {
@@ -50,32 +55,6 @@ float fastLevelDb (float x) noexcept
 
 // The knee's top lies its width (2 dB) above the threshold: 10^(2 / 20).
 constexpr float kneeTopOverThreshold = 1.2589254f;
-
-// The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
-// (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
-
-/** asin (x) x 2 / pi for x in 0..1: odd series on the lower half, half-angle form above it. */
-float arcsineFraction (float x) noexcept
-{
-    const bool upper = x > 0.5f;
-    const float z = upper ? 0.5f * (1.0f - x) : x * x;
-    const float r = upper ? std::sqrt (z) : x;
-    const float z2 = z * z;
-    const float series = (1.6666752e-1f + 7.4953003e-2f * z) + z2 * ((4.5470026e-2f + 2.4181311e-2f * z) + 4.2163199e-2f * z2);
-    const float p = series * (z * r) + r;
-    return (upper ? 1.5707964f - 2.0f * p : p) * 0.63661975f;
-}
-
-/** sin (s x pi / 2) for s in 0..1 (Taylor series to the 11th power). */
-float quarterSine (float s) noexcept
-{
-    const float x = 1.5707964f * s;
-    const float x2 = x * x;
-    const float x4 = x2 * x2;
-    return x
-           * ((1.0f - 1.6666667e-1f * x2)
-              + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
-}
 
 // Under this the gain state is far below any reduction real material can ask for; holding it
 // there keeps a wild input from leaving the compressor near silent for minutes.
@@ -230,7 +209,6 @@ void CompressorModule::reset() noexcept
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
     releaseStep.forget(); // the rate may have changed
-    attackStep = {};
     detectorRate = 1.0f / (sampleRate * 0.0025f);
     kneeBracket = -1;
     curveSpan = {};
@@ -304,6 +282,13 @@ CompressorModule::Curve CompressorModule::designCurve (float newRatio, float thr
 void CompressorModule::useCurve (const Curve& c) noexcept
 {
     curve = c;
+    publishCurve();
+}
+
+void CompressorModule::publishCurve() noexcept
+{
+    const Curve& c = curve;
+    curvePublished = true;
     linearThreshold = c.threshold;
     inverseRatio = c.inverseRatio;
     kneeTop = c.kneeTop;
@@ -326,10 +311,10 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return gainOnCurve (curve, level, threshold);
 }
 
-void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame, int mode) noexcept
+void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame, int mode, const SettingValues& values) noexcept
 {
-    const float thresholdStart = threshold;
-    const float thresholdEnd = thresholdRange, ratioStart = ratio, ratioEnd = ratioRange;
+    const float thresholdStart = values.threshold;
+    const float thresholdEnd = values.thresholdRange, ratioStart = values.ratio, ratioEnd = values.ratioRange;
     const float newRatio = sw (ratioStart, ratioEnd), thresholdDb = sw (thresholdStart, thresholdEnd);
     if (curveIsFor (newRatio, thresholdDb, thresholdStart))
         return;
@@ -366,7 +351,9 @@ void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame,
                                   : s.fromCurve;
         s.reciprocalSpan = s.to > s.from ? 1.0f / (s.to - s.from) : 0.0f;
     }
-    useCurve (interpolate (s.fromCurve, s.toCurve, (p - s.from) * s.reciprocalSpan));
+    // Published once the frame or run is through: only the per-sample work reads it before.
+    curve = interpolate (s.fromCurve, s.toCurve, (p - s.from) * s.reciprocalSpan);
+    curvePublished = false;
 }
 
 CompressorModule::Curve CompressorModule::interpolate (const Curve& a, const Curve& b, float w) noexcept
@@ -377,161 +364,337 @@ CompressorModule::Curve CompressorModule::interpolate (const Curve& a, const Cur
              at (a.upperOffset, b.upperOffset), at (a.upperSlope, b.upperSlope), at (a.makeup, b.makeup) };
 }
 
+CompressorModule::SettingValues CompressorModule::readSettings() const noexcept
+{
+    return { threshold, thresholdRange, mix, mixRange, ratio, ratioRange, attack, attackRange,
+             release,   releaseRange,   input, inputRange, output, outputRange };
+}
+
+void CompressorModule::settleFrame (const SettingValues& values, const FramePosition& frame, int mode) noexcept
+{
+    const float progress = frame.progress (mode);
+    const Sweep sw { progress };
+    auto& f = frameSettings;
+    f.progress = progress;
+    f.mode = mode;
+    f.inputGain = inputGain.map (sw (values.input, values.inputRange), powerGain);
+    f.outputGain = outputGain.map (sw (values.output, values.outputRange), powerGain);
+    f.mix = sw (values.mix, values.mixRange);
+    f.weight = f.mix / 100.0f;
+    f.release = sw (values.release, values.releaseRange);
+    if (f.mix >= 0.001f && sampleRate > 0.0f)
+    {
+        updateAttackRate (sw (values.attack, values.attackRange));
+        followCurve (sw, frame, mode, values);
+    }
+}
+
 const CompressorModule::FrameSettings& CompressorModule::settingsFor (bool firstChannel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     const float progress = frame.progress (mode);
     auto& f = frameSettings;
     if (firstChannel || progress != f.progress || mode != f.mode)
-    {
-        const Sweep sw { progress };
-        f.progress = progress;
-        f.mode = mode;
-        f.inputGain = inputGain.map (sw (input, inputRange), powerGain);
-        f.outputGain = outputGain.map (sw (output, outputRange), powerGain);
-        f.mix = sw (mix, mixRange);
-        f.weight = f.mix / 100.0f;
-        f.release = sw (release, releaseRange);
-        if (f.mix >= 0.001f && sampleRate > 0.0f)
-        {
-            updateAttackRate (sw (attack, attackRange));
-            followCurve (sw, frame, mode);
-        }
-    }
+        settleFrame (readSettings(), frame, mode);
+    if (! curvePublished)
+        publishCurve();
     return f;
 }
 
-float CompressorModule::inputSample (const FrameSettings& f, float x) noexcept
+struct CompressorModule::RunPlan
 {
-    return juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * x));
+    // One spare frame, so the frames can go two at a time.
+    static constexpr int size = 2 * (maxPlanFrames + 1);
+    int frames = 0;
+    alignas (16) float x[size];
+    alignas (16) float inputGain[size], outputGain[size], weight[size], makeup[size];
+    alignas (16) float threshold[size], kneeTop[size], kneeRate[size], upperOffset[size], upperSlope[size];
+    alignas (16) float attackRate[size], releaseStep[size];
+    alignas (16) std::int32_t compressing[size]; // all bits set where the mix is on
+    // Per sample: the input-gained sample, then the static gain, the detector's recovery step, the
+    // detector level, its target and the gain state.
+    alignas (16) float g[size], v[size], b[size], d[size], t[size], s[size];
+
+    /** Copies the last frame into the spare one, when the count is odd. */
+    void padToPairs() noexcept
+    {
+        if (frames % 2 == 0)
+            return;
+        const int from = 2 * frames - 2, to = 2 * frames;
+        for (auto* a : { x, inputGain, outputGain, weight, makeup, threshold, kneeTop, kneeRate, upperOffset, upperSlope,
+                         attackRate, releaseStep })
+            a[to] = a[from], a[to + 1] = a[from + 1];
+        compressing[to] = compressing[to + 1] = 0;
+    }
+};
+
+void CompressorModule::planFrame (RunPlan& plan, int k) noexcept
+{
+    const auto& f = frameSettings;
+    const bool on = f.mix >= 0.001f;
+    const float release = on ? releaseStep.map (f.release, [this] (float ms) {
+        // 5 dB of the gain state per release time.
+        return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f));
+    })
+                             : 1.0f;
+    for (int i = 2 * k; i < 2 * k + 2; ++i)
+    {
+        plan.inputGain[i] = f.inputGain;
+        plan.outputGain[i] = f.outputGain;
+        plan.weight[i] = f.weight;
+        plan.makeup[i] = curve.makeup;
+        plan.threshold[i] = curve.threshold;
+        plan.kneeTop[i] = curve.kneeTop;
+        plan.kneeRate[i] = curve.kneeRate;
+        plan.upperOffset[i] = curve.upperOffset;
+        plan.upperSlope[i] = curve.upperSlope;
+        plan.attackRate[i] = attackRate;
+        plan.releaseStep[i] = release;
+        plan.compressing[i] = on ? -1 : 0;
+    }
+}
+
+namespace
+{
+using namespace lanes;
+
+FloatLanes loadLanes (const float* p) noexcept
+{
+    FloatLanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+void storeLanes (float* p, FloatLanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+/** A frame's two channels from a per-sample array, repeated in the spare lanes. */
+FloatLanes loadPair (const float* p) noexcept { return leftRight (p[0], p[1]); }
+
+void storePair (float* p, FloatLanes v) noexcept
+{
+    p[0] = v[0];
+    p[1] = v[1];
+}
+
+FloatLanes sqrtLanes (FloatLanes x) noexcept
+{
+#if defined(__SSE2__)
+    return (FloatLanes) _mm_sqrt_ps ((__m128) x);
+#else
+    return FloatLanes { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
+}
+
+/** levelDb through the polynomial logarithm, lane by lane, as fastLevelDb. */
+FloatLanes fastLevelDb (FloatLanes x) noexcept
+{
+    const FloatLanes finite = select (x <= std::numeric_limits<float>::max(), log2ToDb * fastLog2 (x), x);
+    return select (x <= 1.0e-10f, splat (-100.0f), finite);
+}
+
+// The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
+// (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
+
+/** asin (x) x 2 / pi for x in 0..1: odd series on the lower half, half-angle form above it. */
+FloatLanes arcsineFraction (FloatLanes x) noexcept
+{
+    const auto upper = x > 0.5f;
+    const FloatLanes z = select (upper, 0.5f * (1.0f - x), x * x);
+    const FloatLanes r = select (upper, sqrtLanes (z), x);
+    const FloatLanes z2 = z * z;
+    const FloatLanes series = (1.6666752e-1f + 7.4953003e-2f * z) + z2 * ((4.5470026e-2f + 2.4181311e-2f * z) + 4.2163199e-2f * z2);
+    const FloatLanes p = series * (z * r) + r;
+    return select (upper, 1.5707964f - 2.0f * p, p) * 0.63661975f;
+}
+
+/** sin (s x pi / 2) for s in 0..1 (Taylor series to the 11th power). */
+FloatLanes quarterSine (FloatLanes s) noexcept
+{
+    const FloatLanes x = 1.5707964f * s;
+    const FloatLanes x2 = x * x;
+    const FloatLanes x4 = x2 * x2;
+    return x
+           * ((1.0f - 1.6666667e-1f * x2)
+              + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
+}
+
+/** Not a number or infinity becomes the fallback. */
+FloatLanes sanitizeLanes (FloatLanes v, float fallback) noexcept { return select (isFinite (v), v, splat (fallback)); }
+
+LaneMask loadMask (const std::int32_t* p) noexcept
+{
+    LaneMask m;
+    std::memcpy (&m, p, sizeof (m));
+    return m;
+}
+} // namespace
+
+void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
+{
+    plan.padToPairs();
+    const int samples = 2 * plan.frames + 2 * (plan.frames % 2);
+    using namespace lanes;
+
+    // The static gain of every sample: 1 under the threshold (or for levels under 0.0001), the
+    // knee's curve within the knee, a power of the level above it; and the step by which the
+    // detector would recover towards it.
+    for (int j = 0; j < samples; j += 4)
+    {
+        const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (loadLanes (plan.inputGain + j) * loadLanes (plan.x + j)));
+        const FloatLanes u = lanes::abs (g);
+        const FloatLanes threshold = loadLanes (plan.threshold + j), kneeRate = loadLanes (plan.kneeRate + j);
+        const auto under = (u < 0.0001f) | (u < threshold);
+        const auto upper = ~under & ~(u < loadLanes (plan.kneeTop + j));
+
+        const FloatLanes log2v = loadLanes (plan.upperOffset + j) + loadLanes (plan.upperSlope + j) * fastLog2 (u);
+        const FloatLanes vUpper = fastExp2 (log2v);
+        const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
+        FloatLanes v = select (upper, vUpper, splat (1.0f));
+        FloatLanes vDb = select (upper, dbUpper, FloatLanes {});
+        // Within the knee (rare where the level sits above it) the gain's level is its logarithm's.
+        const auto inKnee = ~under & (~upper | (dbUpper != dbUpper));
+        if ((inKnee[0] | inKnee[1] | inKnee[2] | inKnee[3]) != 0)
+        {
+            const FloatLanes y = threshold + (1.0f - fastExp (-(u - threshold) * kneeRate)) / kneeRate;
+            v = select (upper | under, v, y / u);
+            vDb = select (inKnee, fastLevelDb (v), vDb);
+        }
+
+        const FloatLanes minusDb = -vDb;
+        const FloatLanes r = select (2.0f < minusDb, minusDb, splat (2.0f)) * detectorRate * dbToLog2;
+        storeLanes (plan.g + j, g);
+        storeLanes (plan.v + j, v);
+        storeLanes (plan.b + j, select (r < 0.5f, fastExp2Near0 (r), fastExp2 (r)) - 1.0f);
+    }
+
+    // The detector falls to the static gain at once and recovers at a rate that grows with the
+    // depth of the reduction.
+    FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
+    for (int i = 0; i < samples; i += 2)
+    {
+        if (plan.compressing[i] != 0)
+        {
+            const FloatLanes v = loadPair (plan.v + i);
+            d = d + (v - d) * select (v > d, loadPair (plan.b + i), splat (1.0f));
+            d = select (d < 1.0f, d, splat (1.0f));
+            d = sanitizeLanes (d, 1.0f);
+        }
+        storePair (plan.d + i, d);
+    }
+
+    for (int j = 0; j < samples; j += 4)
+        storeLanes (plan.t + j, arcsineFraction (loadLanes (plan.d + j)));
+
+    // The gain state: multiplicative release, attack by a fraction that grows with the largest
+    // overshoot since the last release.
+    FloatLanes s = leftRight (gainState[0], gainState[1]);
+    FloatLanes peak = leftRight (attackPeak[0], attackPeak[1]);
+    FloatLanes peakAt = leftRight (peakLevel[0], peakLevel[1]);
+    FloatLanes base = leftRight (attackBase[0], attackBase[1]);
+    for (int i = 0; i < samples; i += 2)
+    {
+        if (plan.compressing[i] == 0)
+        {
+            storePair (plan.s + i, s);
+            continue;
+        }
+        const FloatLanes target = loadPair (plan.t + i);
+        const auto releasing = s < target; // under 0 dB: the gain state lies below the target
+        const FloatLanes quotient = s / target;
+        // The overshoot in dB is needed only when it may pass the peak held so far.
+        const auto mayPeak = ~releasing & ((peak == -1.0f) | (quotient > peakAt));
+        if ((mayPeak[0] | mayPeak[1]) != 0)
+            for (int c = 0; c < 2; ++c)
+                if (mayPeak[c] != 0)
+                {
+                    const float p = sanitize (qv::fastLevelDb (quotient[c]), 1.0f);
+                    if (peak[c] == -1.0f || p > peak[c])
+                    {
+                        peak[c] = p;
+                        // Just under the peak's level (by far more than the rounding of a level in dB), so a
+                        // quotient at or below it cannot make a higher peak.
+                        peakAt[c] = fastExp2 (p * dbToLog2) * 0.9999f;
+                        base[c] = fastLog2 (0.25f / std::max (0.5f, p));
+                    }
+                }
+        peak = select (releasing, splat (-1.0f), peak);
+        const FloatLanes attackStep = 1.0f - fastExp2 (loadPair (plan.attackRate + i) * base);
+        const FloatLanes q = select (releasing, loadPair (plan.releaseStep + i), attackStep);
+        const FloatLanes grown = s * q;
+        s = select (q < 1.0f, s + (target - s) * q, select (grown < 1.0f, grown, splat (1.0f)));
+        s = limit (minGainState, 1.0f, sanitizeLanes (s, 1.0f));
+        storePair (plan.s + i, s);
+    }
+
+    for (int c = first; c < end; ++c)
+    {
+        detectorLevel[(size_t) c] = d[c];
+        gainState[(size_t) c] = s[c];
+        attackPeak[(size_t) c] = peak[c];
+        peakLevel[(size_t) c] = peakAt[c];
+        attackBase[(size_t) c] = base[c];
+    }
+
+    for (int j = 0; j < samples; j += 4)
+    {
+        const FloatLanes g = loadLanes (plan.g + j), outputGain = loadLanes (plan.outputGain + j);
+        const FloatLanes w = loadLanes (plan.weight + j);
+        const FloatLanes wet = outputGain * g * ((1.0f - w) + w * loadLanes (plan.makeup + j) * quarterSine (loadLanes (plan.s + j)));
+        storeLanes (plan.x + j, select (loadMask (plan.compressing + j), wet, g * outputGain));
+    }
 }
 
 void CompressorModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    if (followMode == followInactive || ! prepared || io.first >= io.end)
+    const int end = std::min (io.end, 2);
+    if (followMode == followInactive || ! prepared || io.first >= end)
         return;
 
     const auto& f = settingsFor (io.first == 0, frame);
     if (f.mix < 0.001f)
     {
-        for (int ch = io.first; ch < io.end; ++ch)
-            io.x[ch] = inputSample (f, io.x[ch]) * f.outputGain;
+        for (int ch = io.first; ch < end; ++ch)
+            io.x[ch] = juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * io.x[ch])) * f.outputGain;
         return;
     }
 
-    if (io.end - io.first == 2)
-        compress<2> (io.x, io.first, f);
-    else
-        compress<1> (io.x, io.first, f);
+    RunPlan plan;
+    plan.frames = 1;
+    planFrame (plan, 0);
+    for (int ch = 0; ch < 2; ++ch)
+        plan.x[ch] = ch >= io.first && ch < end ? io.x[ch] : 0.0f;
+    compressPlan (plan, io.first, end);
+    for (int ch = io.first; ch < end; ++ch)
+        io.x[ch] = plan.x[ch];
 }
 
-template <int count>
-void CompressorModule::compress (float* x, int first, const FrameSettings& f) noexcept
+void CompressorModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
 {
-    std::array<float, count> g, u, v, db;
-    std::array<size_t, count> c;
-    for (int i = 0; i < count; ++i)
-    {
-        g[i] = inputSample (f, x[first + i]);
-        u[i] = std::abs (g[i]);
-        c[i] = (size_t) juce::jlimit (0, 1, first + i);
-    }
+    const int mode = followMode;
+    const int end = std::min (channels, 2);
+    if (mode == followInactive || ! prepared || end <= 0)
+        return;
 
-    // The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve
-    // within the knee, a power of the level above it.
-    std::array<bool, count> under, upper;
-    std::array<float, count> log2u;
-    for (int i = 0; i < count; ++i)
+    const SettingValues values = readSettings();
+    RunPlan plan;
+    for (size_t start = 0; start < frames.size(); start += maxPlanFrames)
     {
-        under[i] = u[i] < 0.0001f || u[i] < curve.threshold;
-        upper[i] = ! under[i] && ! (u[i] < curve.kneeTop);
-        if (upper[i])
-            log2u[i] = fastLog2 (u[i]);
+        plan.frames = (int) std::min<size_t> (maxPlanFrames, frames.size() - start);
+        for (int k = 0; k < plan.frames; ++k)
+        {
+            const auto& frame = frames[start + (size_t) k];
+            settleFrame (values, positions[start + (size_t) k], mode);
+            planFrame (plan, k);
+            plan.x[2 * k] = frame[0];
+            plan.x[2 * k + 1] = end > 1 ? frame[1] : 0.0f;
+        }
+        compressPlan (plan, 0, end);
+        for (int k = 0; k < plan.frames; ++k)
+            for (int ch = 0; ch < end; ++ch)
+                frames[start + (size_t) k][ch] = plan.x[2 * k + ch];
     }
-    for (int i = 0; i < count; ++i)
-    {
-        if (upper[i])
-        {
-            const float log2v = curve.upperOffset + curve.upperSlope * log2u[i];
-            v[i] = fastExp2 (log2v);
-            db[i] = v[i] <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
-        }
-        else if (under[i])
-        {
-            v[i] = 1.0f;
-            db[i] = 0.0f;
-        }
-        else
-        {
-            const float y = curve.threshold + (1.0f - fastExp (-(u[i] - curve.threshold) * curve.kneeRate)) / curve.kneeRate;
-            v[i] = y / u[i];
-            db[i] = std::numeric_limits<float>::quiet_NaN();
-        }
-    }
-
-    // The detector falls to the static gain at once and recovers at a rate that grows with the
-    // depth of the reduction.
-    std::array<float, count> target;
-    for (int i = 0; i < count; ++i)
-    {
-        float d = detectorLevel[c[i]];
-        float b = 1.0f;
-        if (v[i] > d)
-        {
-            const float vDb = std::isnan (db[i]) ? fastLevelDb (v[i]) : db[i];
-            const float y = std::max (2.0f, -vDb) * detectorRate * dbToLog2;
-            b = (y < 0.5f ? fastExp2Near0 (y) : fastExp2 (y)) - 1.0f;
-        }
-        d = std::min (1.0f, d + (v[i] - d) * b);
-        d = sanitize (d, 1.0f);
-        detectorLevel[c[i]] = d;
-        target[i] = arcsineFraction (d);
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto ci = c[i];
-        float q;
-        if (gainState[ci] < target[i]) // under 0 dB: the gain state lies below the target
-        {
-            attackPeak[ci] = -1.0f;
-            // 5 dB of the gain state per release time.
-            q = releaseStep.map (f.release,
-                                 [this] (float ms) { return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
-        }
-        else
-        {
-            const float quotient = gainState[ci] / target[i];
-            // The overshoot in dB is needed only when it may pass the peak held so far.
-            if (attackPeak[ci] == -1.0f || quotient > peakLevel[ci])
-            {
-                const float p = sanitize (fastLevelDb (quotient), 1.0f);
-                if (attackPeak[ci] == -1.0f || p > attackPeak[ci])
-                {
-                    attackPeak[ci] = p;
-                    // Just under the peak's level (by far more than the rounding of a level in dB), so a
-                    // quotient at or below it cannot make a higher peak.
-                    peakLevel[ci] = fastExp2 (p * dbToLog2) * 0.9999f;
-                    attackBase[ci] = fastLog2 (0.25f / std::max (0.5f, p));
-                }
-            }
-            // The base changes only with a new peak, the attack rate only while it sweeps.
-            auto& step = attackStep[ci];
-            if (attackRate != step.rate || attackBase[ci] != step.base)
-                step = { attackRate, attackBase[ci], 1.0f - fastExp2 (attackRate * attackBase[ci]) };
-            q = step.step;
-        }
-
-        float s = gainState[ci];
-        if (q < 1.0f)
-            s = s + (target[i] - s) * q;
-        else
-            s = std::min (1.0f, s * q);
-        gainState[ci] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
-    }
-
-    for (int i = 0; i < count; ++i)
-        x[first + i] = f.outputGain * g[i] * ((1.0f - f.weight) + f.weight * curve.makeup * quarterSine (gainState[c[i]]));
+    if (! curvePublished)
+        publishCurve();
 }
 
 } // namespace qv
