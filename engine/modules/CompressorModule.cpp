@@ -519,7 +519,25 @@ FloatLanes quarterSine (FloatLanes s) noexcept
 }
 
 /** Not a number or infinity becomes the fallback. */
-FloatLanes sanitizeLanes (FloatLanes v, float fallback) noexcept { return select (isFinite (v), v, splat (fallback)); }
+/** a < b ? a : b lane by lane, in one instruction where there is one. */
+FloatLanes lessOf (FloatLanes a, FloatLanes b) noexcept
+{
+#if defined(__SSE2__)
+    return (FloatLanes) _mm_min_ps ((__m128) a, (__m128) b);
+#else
+    return select (a < b, a, b);
+#endif
+}
+
+/** a > b ? a : b lane by lane, in one instruction where there is one. */
+FloatLanes greaterOf (FloatLanes a, FloatLanes b) noexcept
+{
+#if defined(__SSE2__)
+    return (FloatLanes) _mm_max_ps ((__m128) a, (__m128) b);
+#else
+    return select (a > b, a, b);
+#endif
+}
 
 LaneMask loadMask (const std::int32_t* p) noexcept
 {
@@ -564,7 +582,12 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         const FloatLanes r = select (2.0f < minusDb, minusDb, splat (2.0f)) * detectorRate * dbToLog2;
         storeLanes (plan.g + j, g);
         storeLanes (plan.v + j, v);
-        storeLanes (plan.b + j, select (r < 0.5f, fastExp2Near0 (r), fastExp2 (r)) - 1.0f);
+        // The step is small at audio rates: the full power only where the rate makes it large.
+        const auto large = r >= 0.5f;
+        FloatLanes step = fastExp2Near0 (r);
+        if ((large[0] | large[1] | large[2] | large[3]) != 0)
+            step = select (large, fastExp2 (r), step);
+        storeLanes (plan.b + j, step - 1.0f);
     }
 
     // The detector falls to the static gain at once and recovers at a rate that grows with the
@@ -576,8 +599,9 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         {
             const FloatLanes v = loadPair (plan.v + i);
             d = d + (v - d) * select (v > d, loadPair (plan.b + i), splat (1.0f));
-            d = select (d < 1.0f, d, splat (1.0f));
-            d = sanitizeLanes (d, 1.0f);
+            // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
+            // within 0..1: no value to sanitise.
+            d = lessOf (d, splat (1.0f));
         }
         storePair (plan.d + i, d);
     }
@@ -620,9 +644,9 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         peak = select (releasing, splat (-1.0f), peak);
         const FloatLanes attackStep = 1.0f - fastExp2 (loadPair (plan.attackRate + i) * base);
         const FloatLanes q = select (releasing, loadPair (plan.releaseStep + i), attackStep);
-        const FloatLanes grown = s * q;
-        s = select (q < 1.0f, s + (target - s) * q, select (grown < 1.0f, grown, splat (1.0f)));
-        s = limit (minGainState, 1.0f, sanitizeLanes (s, 1.0f));
+        s = select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
+        // Held within minGainState .. 1; the target and steps are finite, so s is (no value to sanitise).
+        s = greaterOf (lessOf (s, splat (1.0f)), splat (minGainState));
         storePair (plan.s + i, s);
     }
 
