@@ -311,11 +311,11 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return gainOnCurve (curve, level, threshold);
 }
 
-void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame, int mode, const SettingValues& values) noexcept
+void CompressorModule::followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                                    const SettingValues& values) noexcept
 {
     const float thresholdStart = values.threshold;
     const float thresholdEnd = values.thresholdRange, ratioStart = values.ratio, ratioEnd = values.ratioRange;
-    const float newRatio = sw (ratioStart, ratioEnd), thresholdDb = sw (thresholdStart, thresholdEnd);
     if (curveIsFor (newRatio, thresholdDb, thresholdStart))
         return;
 
@@ -325,7 +325,6 @@ void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame,
     auto& s = curveSpan;
     const bool sameSettings = s.thresholdStart == thresholdStart && s.thresholdEnd == thresholdEnd
                               && s.ratioStart == ratioStart && s.ratioEnd == ratioEnd;
-    const float p = sw.progress;
     if (! sameSettings || ! (p >= s.from && p <= s.to))
     {
         s.thresholdStart = thresholdStart;
@@ -385,7 +384,8 @@ void CompressorModule::settleFrame (const SettingValues& values, const FramePosi
     if (f.mix >= 0.001f && sampleRate > 0.0f)
     {
         updateAttackRate (sw (values.attack, values.attackRange));
-        followCurve (sw, frame, mode, values);
+        followCurve (progress, sw (values.ratio, values.ratioRange), sw (values.threshold, values.thresholdRange), frame,
+                     mode, values);
     }
 }
 
@@ -403,55 +403,139 @@ const CompressorModule::FrameSettings& CompressorModule::settingsFor (bool first
 
 struct CompressorModule::RunPlan
 {
-    // One spare frame, so the frames can go two at a time.
-    static constexpr int size = 2 * (maxPlanFrames + 1);
+    // Room for a spare frame or two, so the frames can go two and four at a time.
+    static constexpr int frameSize = maxPlanFrames + 4, sampleSize = 2 * frameSize;
     int frames = 0;
-    alignas (16) float x[size];
-    alignas (16) float inputGain[size], outputGain[size], weight[size], makeup[size];
-    alignas (16) float threshold[size], kneeTop[size], kneeRate[size], upperOffset[size], upperSlope[size];
-    alignas (16) float attackRate[size], releaseStep[size];
-    alignas (16) std::int32_t compressing[size]; // all bits set where the mix is on
-    // Per sample: the input-gained sample, then the static gain, the detector's recovery step, the
-    // detector level, its target and the gain state.
-    alignas (16) float g[size], v[size], b[size], d[size], t[size], s[size];
+    // Per frame.
+    alignas (16) float inputGain[frameSize], outputGain[frameSize], weight[frameSize], makeup[frameSize];
+    alignas (16) float threshold[frameSize], kneeTop[frameSize], kneeRate[frameSize], upperOffset[frameSize],
+        upperSlope[frameSize];
+    alignas (16) float attackRate[frameSize], releaseStep[frameSize];
+    alignas (16) std::int32_t compressing[frameSize]; // all bits set where the mix is on
+    // Per sample, two to a frame: the input (then the output), the input-gained sample, the static
+    // gain, the detector's recovery step, the detector level, its target and the gain state.
+    alignas (16) float x[sampleSize], g[sampleSize], v[sampleSize], b[sampleSize], d[sampleSize], t[sampleSize],
+        s[sampleSize];
 
     /** Copies the last frame into the spare one, when the count is odd. */
     void padToPairs() noexcept
     {
         if (frames % 2 == 0)
             return;
-        const int from = 2 * frames - 2, to = 2 * frames;
-        for (auto* a : { x, inputGain, outputGain, weight, makeup, threshold, kneeTop, kneeRate, upperOffset, upperSlope,
+        const int from = frames - 1, to = frames;
+        for (auto* a : { inputGain, outputGain, weight, makeup, threshold, kneeTop, kneeRate, upperOffset, upperSlope,
                          attackRate, releaseStep })
-            a[to] = a[from], a[to + 1] = a[from + 1];
-        compressing[to] = compressing[to + 1] = 0;
+            a[to] = a[from];
+        x[2 * to] = x[2 * from];
+        x[2 * to + 1] = x[2 * from + 1];
+        compressing[to] = 0;
     }
 };
+
+namespace
+{
+/** The release's step for release times in ms: 5 dB of the gain state per release time. */
+FloatLanes releaseStepOf (FloatLanes ms, float sampleRate) noexcept
+{
+    return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f));
+}
+} // namespace
 
 void CompressorModule::planFrame (RunPlan& plan, int k) noexcept
 {
     const auto& f = frameSettings;
     const bool on = f.mix >= 0.001f;
-    const float release = on ? releaseStep.map (f.release, [this] (float ms) {
-        // 5 dB of the gain state per release time.
-        return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f));
-    })
+    plan.inputGain[k] = f.inputGain;
+    plan.outputGain[k] = f.outputGain;
+    plan.weight[k] = f.weight;
+    plan.makeup[k] = curve.makeup;
+    plan.threshold[k] = curve.threshold;
+    plan.kneeTop[k] = curve.kneeTop;
+    plan.kneeRate[k] = curve.kneeRate;
+    plan.upperOffset[k] = curve.upperOffset;
+    plan.upperSlope[k] = curve.upperSlope;
+    plan.attackRate[k] = attackRate;
+    plan.releaseStep[k] = on ? releaseStep.map (f.release, [this] (float ms) { return releaseStepOf (lanes::splat (ms), sampleRate)[0]; })
                              : 1.0f;
-    for (int i = 2 * k; i < 2 * k + 2; ++i)
+    plan.compressing[k] = on ? -1 : 0;
+}
+
+void CompressorModule::planRun (RunPlan& plan, std::span<const FramePosition> positions, int mode, const SettingValues& values) noexcept
+{
+    using namespace lanes;
+    const int n = plan.frames, quads = (n + 3) / 4 * 4;
+    alignas (16) float progress[RunPlan::frameSize], inputDb[RunPlan::frameSize], outputDb[RunPlan::frameSize],
+        mixes[RunPlan::frameSize], releases[RunPlan::frameSize], attacks[RunPlan::frameSize], ratios[RunPlan::frameSize],
+        thresholds[RunPlan::frameSize];
+    for (int k = 0; k < quads; ++k)
+        progress[k] = positions[(size_t) std::min (k, n - 1)].progress (mode);
+
+    // The sweeps, four frames at a time: Sweep's operations lane by lane.
+    const auto sweep = [&] (float start, float end, float* out) {
+        const bool sweeps = ! (std::abs (end - start) < 0.001f);
+        for (int k = 0; k < quads; k += 4)
+        {
+            FloatLanes p;
+            std::memcpy (&p, progress + k, sizeof (p));
+            const FloatLanes value = sweeps ? start + (end - start) * p : splat (start);
+            std::memcpy (out + k, &value, sizeof (value));
+        }
+    };
+    sweep (values.input, values.inputRange, inputDb);
+    sweep (values.output, values.outputRange, outputDb);
+    sweep (values.mix, values.mixRange, mixes);
+    sweep (values.release, values.releaseRange, releases);
+    sweep (values.attack, values.attackRange, attacks);
+    sweep (values.ratio, values.ratioRange, ratios);
+    sweep (values.threshold, values.thresholdRange, thresholds);
+
+    for (int k = 0; k < quads; k += 4)
     {
-        plan.inputGain[i] = f.inputGain;
-        plan.outputGain[i] = f.outputGain;
-        plan.weight[i] = f.weight;
-        plan.makeup[i] = curve.makeup;
-        plan.threshold[i] = curve.threshold;
-        plan.kneeTop[i] = curve.kneeTop;
-        plan.kneeRate[i] = curve.kneeRate;
-        plan.upperOffset[i] = curve.upperOffset;
-        plan.upperSlope[i] = curve.upperSlope;
-        plan.attackRate[i] = attackRate;
-        plan.releaseStep[i] = release;
-        plan.compressing[i] = on ? -1 : 0;
+        FloatLanes mix, release, attack;
+        std::memcpy (&mix, mixes + k, sizeof (mix));
+        std::memcpy (&release, releases + k, sizeof (release));
+        std::memcpy (&attack, attacks + k, sizeof (attack));
+        const FloatLanes weight = mix / 100.0f, step = releaseStepOf (release, sampleRate);
+        const FloatLanes rate = 1.0f / (sampleRate * attack * 0.001f);
+        const LaneMask on = mix >= 0.001f;
+        std::memcpy (plan.weight + k, &weight, sizeof (weight));
+        std::memcpy (plan.releaseStep + k, &step, sizeof (step));
+        std::memcpy (plan.attackRate + k, &rate, sizeof (rate));
+        std::memcpy (plan.compressing + k, &on, sizeof (on));
     }
+
+    // The gains and the curve, frame by frame: each remembers its last design.
+    int lastOn = -1;
+    for (int k = 0; k < n; ++k)
+    {
+        plan.inputGain[k] = inputGain.map (inputDb[k], powerGain);
+        plan.outputGain[k] = outputGain.map (outputDb[k], powerGain);
+        if (plan.compressing[k] != 0)
+        {
+            lastOn = k;
+            followCurve (progress[k], ratios[k], thresholds[k], positions[(size_t) k], mode, values);
+        }
+        plan.makeup[k] = curve.makeup;
+        plan.threshold[k] = curve.threshold;
+        plan.kneeTop[k] = curve.kneeTop;
+        plan.kneeRate[k] = curve.kneeRate;
+        plan.upperOffset[k] = curve.upperOffset;
+        plan.upperSlope[k] = curve.upperSlope;
+    }
+    if (lastOn >= 0)
+    {
+        designedAttack = attacks[lastOn];
+        attackRate = plan.attackRate[lastOn];
+    }
+
+    auto& f = frameSettings;
+    f.progress = progress[n - 1];
+    f.mode = mode;
+    f.inputGain = plan.inputGain[n - 1];
+    f.outputGain = plan.outputGain[n - 1];
+    f.mix = mixes[n - 1];
+    f.weight = plan.weight[n - 1];
+    f.release = releases[n - 1];
 }
 
 namespace
@@ -469,6 +553,11 @@ void storeLanes (float* p, FloatLanes v) noexcept { std::memcpy (p, &v, sizeof (
 
 /** A frame's two channels from a per-sample array, repeated in the spare lanes. */
 FloatLanes loadPair (const float* p) noexcept { return leftRight (p[0], p[1]); }
+
+/** Two frames' values, each in its two channels' lanes. */
+FloatLanes loadFrames (const float* p) noexcept { return FloatLanes { p[0], p[0], p[1], p[1] }; }
+
+LaneMask loadFrames (const std::int32_t* p) noexcept { return LaneMask { p[0], p[0], p[1], p[1] }; }
 
 void storePair (float* p, FloatLanes v) noexcept
 {
@@ -518,7 +607,6 @@ FloatLanes quarterSine (FloatLanes s) noexcept
               + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
 }
 
-/** Not a number or infinity becomes the fallback. */
 /** a < b ? a : b lane by lane, in one instruction where there is one. */
 FloatLanes lessOf (FloatLanes a, FloatLanes b) noexcept
 {
@@ -539,12 +627,6 @@ FloatLanes greaterOf (FloatLanes a, FloatLanes b) noexcept
 #endif
 }
 
-LaneMask loadMask (const std::int32_t* p) noexcept
-{
-    LaneMask m;
-    std::memcpy (&m, p, sizeof (m));
-    return m;
-}
 } // namespace
 
 void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
@@ -558,13 +640,13 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
     // detector would recover towards it.
     for (int j = 0; j < samples; j += 4)
     {
-        const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (loadLanes (plan.inputGain + j) * loadLanes (plan.x + j)));
+        const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (loadFrames (plan.inputGain + j / 2) * loadLanes (plan.x + j)));
         const FloatLanes u = lanes::abs (g);
-        const FloatLanes threshold = loadLanes (plan.threshold + j), kneeRate = loadLanes (plan.kneeRate + j);
+        const FloatLanes threshold = loadFrames (plan.threshold + j / 2), kneeRate = loadFrames (plan.kneeRate + j / 2);
         const auto under = (u < 0.0001f) | (u < threshold);
-        const auto upper = ~under & ~(u < loadLanes (plan.kneeTop + j));
+        const auto upper = ~under & ~(u < loadFrames (plan.kneeTop + j / 2));
 
-        const FloatLanes log2v = loadLanes (plan.upperOffset + j) + loadLanes (plan.upperSlope + j) * fastLog2 (u);
+        const FloatLanes log2v = loadFrames (plan.upperOffset + j / 2) + loadFrames (plan.upperSlope + j / 2) * fastLog2 (u);
         const FloatLanes vUpper = fastExp2 (log2v);
         const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
         FloatLanes v = select (upper, vUpper, splat (1.0f));
@@ -595,7 +677,7 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
     FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
     for (int i = 0; i < samples; i += 2)
     {
-        if (plan.compressing[i] != 0)
+        if (plan.compressing[i / 2] != 0)
         {
             const FloatLanes v = loadPair (plan.v + i);
             d = d + (v - d) * select (v > d, loadPair (plan.b + i), splat (1.0f));
@@ -617,7 +699,7 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
     FloatLanes base = leftRight (attackBase[0], attackBase[1]);
     for (int i = 0; i < samples; i += 2)
     {
-        if (plan.compressing[i] == 0)
+        if (plan.compressing[i / 2] == 0)
         {
             storePair (plan.s + i, s);
             continue;
@@ -642,8 +724,8 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
                     }
                 }
         peak = select (releasing, splat (-1.0f), peak);
-        const FloatLanes attackStep = 1.0f - fastExp2 (loadPair (plan.attackRate + i) * base);
-        const FloatLanes q = select (releasing, loadPair (plan.releaseStep + i), attackStep);
+        const FloatLanes attackStep = 1.0f - fastExp2 (splat (plan.attackRate[i / 2]) * base);
+        const FloatLanes q = select (releasing, splat (plan.releaseStep[i / 2]), attackStep);
         s = select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
         // Held within minGainState .. 1; the target and steps are finite, so s is (no value to sanitise).
         s = greaterOf (lessOf (s, splat (1.0f)), splat (minGainState));
@@ -661,10 +743,10 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
 
     for (int j = 0; j < samples; j += 4)
     {
-        const FloatLanes g = loadLanes (plan.g + j), outputGain = loadLanes (plan.outputGain + j);
-        const FloatLanes w = loadLanes (plan.weight + j);
-        const FloatLanes wet = outputGain * g * ((1.0f - w) + w * loadLanes (plan.makeup + j) * quarterSine (loadLanes (plan.s + j)));
-        storeLanes (plan.x + j, select (loadMask (plan.compressing + j), wet, g * outputGain));
+        const FloatLanes g = loadLanes (plan.g + j), outputGain = loadFrames (plan.outputGain + j / 2);
+        const FloatLanes w = loadFrames (plan.weight + j / 2);
+        const FloatLanes wet = outputGain * g * ((1.0f - w) + w * loadFrames (plan.makeup + j / 2) * quarterSine (loadLanes (plan.s + j)));
+        storeLanes (plan.x + j, select (loadFrames (plan.compressing + j / 2), wet, g * outputGain));
     }
 }
 
@@ -696,7 +778,7 @@ void CompressorModule::processRun (std::span<float[2]> frames, std::span<const F
 {
     const int mode = followMode;
     const int end = std::min (channels, 2);
-    if (mode == followInactive || ! prepared || end <= 0)
+    if (mode == followInactive || ! prepared || end <= 0 || frames.empty())
         return;
 
     const SettingValues values = readSettings();
@@ -704,13 +786,11 @@ void CompressorModule::processRun (std::span<float[2]> frames, std::span<const F
     for (size_t start = 0; start < frames.size(); start += maxPlanFrames)
     {
         plan.frames = (int) std::min<size_t> (maxPlanFrames, frames.size() - start);
+        planRun (plan, positions.subspan (start, (size_t) plan.frames), mode, values);
         for (int k = 0; k < plan.frames; ++k)
         {
-            const auto& frame = frames[start + (size_t) k];
-            settleFrame (values, positions[start + (size_t) k], mode);
-            planFrame (plan, k);
-            plan.x[2 * k] = frame[0];
-            plan.x[2 * k + 1] = end > 1 ? frame[1] : 0.0f;
+            plan.x[2 * k] = frames[start + (size_t) k][0];
+            plan.x[2 * k + 1] = end > 1 ? frames[start + (size_t) k][1] : 0.0f;
         }
         compressPlan (plan, 0, end);
         for (int k = 0; k < plan.frames; ++k)

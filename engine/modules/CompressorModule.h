@@ -108,6 +108,8 @@ private:
     static constexpr int maxPlanFrames = 64;
     /** Adds the frame whose settings and curve are in use to the plan. */
     void planFrame (RunPlan& plan, int k) noexcept;
+    /** Plans a run's frames: the sweeps four frames at a time, the curve frame by frame. */
+    void planRun (RunPlan& plan, std::span<const FramePosition> positions, int mode, const SettingValues& values) noexcept;
     /** The compression of the plan's frames, channels first .. end - 1: each stage over the whole
         run, the two channels side by side, so the work that does not feed back runs four samples
         at a time and only the detector and the gain state go frame by frame. */
@@ -141,8 +143,9 @@ private:
     void publishCurve() noexcept;
     float gainOnCurve (const Curve& c, float level, float thresholdStart) const noexcept;
     static Curve interpolate (const Curve& a, const Curve& b, float w) noexcept;
-    /** The curve at the frame's sweep position. */
-    void followCurve (const Sweep& sw, const FramePosition& frame, int mode, const SettingValues& values) noexcept;
+    /** The curve at the frame's sweep position p, where the ratio and threshold sweep to these. */
+    void followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                      const SettingValues& values) noexcept;
 
     bool prepared = false;
     FrameSettings frameSettings;
