@@ -413,9 +413,8 @@ struct CompressorModule::RunPlan
     alignas (16) float attackRate[frameSize], releaseStep[frameSize];
     alignas (16) std::int32_t compressing[frameSize]; // all bits set where the mix is on
     // Per sample, two to a frame: the input (then the output), the input-gained sample, the static
-    // gain, the detector's recovery step, the detector level, its target and the gain state.
-    alignas (16) float x[sampleSize], g[sampleSize], v[sampleSize], b[sampleSize], d[sampleSize], t[sampleSize],
-        s[sampleSize];
+    // gain, the detector's recovery step and the gain state.
+    alignas (16) float x[sampleSize], g[sampleSize], v[sampleSize], b[sampleSize], s[sampleSize];
 
     /** Copies the last frame into the spare one, when the count is odd. */
     void padToPairs() noexcept
@@ -672,27 +671,9 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         storeLanes (plan.b + j, step - 1.0f);
     }
 
-    // The detector falls to the static gain at once and recovers at a rate that grows with the
-    // depth of the reduction.
+    // Frame by frame, the two chains that feed back: the detector, and the gain state that follows
+    // the detector's target (one loop, so each runs while the other waits).
     FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
-    for (int i = 0; i < samples; i += 2)
-    {
-        if (plan.compressing[i / 2] != 0)
-        {
-            const FloatLanes v = loadPair (plan.v + i);
-            d = d + (v - d) * select (v > d, loadPair (plan.b + i), splat (1.0f));
-            // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
-            // within 0..1: no value to sanitise.
-            d = lessOf (d, splat (1.0f));
-        }
-        storePair (plan.d + i, d);
-    }
-
-    for (int j = 0; j < samples; j += 4)
-        storeLanes (plan.t + j, arcsineFraction (loadLanes (plan.d + j)));
-
-    // The gain state: multiplicative release, attack by a fraction that grows with the largest
-    // overshoot since the last release.
     FloatLanes s = leftRight (gainState[0], gainState[1]);
     FloatLanes peak = leftRight (attackPeak[0], attackPeak[1]);
     FloatLanes peakAt = leftRight (peakLevel[0], peakLevel[1]);
@@ -704,7 +685,17 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
             storePair (plan.s + i, s);
             continue;
         }
-        const FloatLanes target = loadPair (plan.t + i);
+        // The detector falls to the static gain at once and recovers at a rate that grows with the
+        // depth of the reduction.
+        const FloatLanes v = loadPair (plan.v + i);
+        d = d + (v - d) * select (v > d, loadPair (plan.b + i), splat (1.0f));
+        // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
+        // within 0..1: no value to sanitise.
+        d = lessOf (d, splat (1.0f));
+        const FloatLanes target = arcsineFraction (d);
+
+        // The gain state: multiplicative release, attack by a fraction that grows with the largest
+        // overshoot since the last release.
         const auto releasing = s < target; // under 0 dB: the gain state lies below the target
         const FloatLanes quotient = s / target;
         // The overshoot in dB is needed only when it may pass the peak held so far.
@@ -724,9 +715,12 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
                     }
                 }
         peak = select (releasing, splat (-1.0f), peak);
+        // Both steps' outcomes, then the one that applies: the comparison waits on no step.
+        const auto stepped = [&s, &target] (FloatLanes q) {
+            return select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
+        };
         const FloatLanes attackStep = 1.0f - fastExp2 (splat (plan.attackRate[i / 2]) * base);
-        const FloatLanes q = select (releasing, splat (plan.releaseStep[i / 2]), attackStep);
-        s = select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
+        s = select (releasing, stepped (splat (plan.releaseStep[i / 2])), stepped (attackStep));
         // Held within minGainState .. 1; the target and steps are finite, so s is (no value to sanitise).
         s = greaterOf (lessOf (s, splat (1.0f)), splat (minGainState));
         storePair (plan.s + i, s);
