@@ -672,30 +672,41 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
     }
 
     // Frame by frame, the two chains that feed back: the detector, and the gain state that follows
-    // the detector's target (one loop, so each runs while the other waits).
+    // the detector's target. Two frames a step, so the target's arcsine and the attack's power
+    // take both frames' channels in their four lanes.
     FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
     FloatLanes s = leftRight (gainState[0], gainState[1]);
     FloatLanes peak = leftRight (attackPeak[0], attackPeak[1]);
     FloatLanes peakAt = leftRight (peakLevel[0], peakLevel[1]);
     FloatLanes base = leftRight (attackBase[0], attackBase[1]);
-    for (int i = 0; i < samples; i += 2)
-    {
-        if (plan.compressing[i / 2] == 0)
-        {
-            storePair (plan.s + i, s);
-            continue;
-        }
-        // The detector falls to the static gain at once and recovers at a rate that grows with the
-        // depth of the reduction.
-        const FloatLanes v = loadPair (plan.v + i);
-        d = d + (v - d) * select (v > d, loadPair (plan.b + i), splat (1.0f));
-        // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
-        // within 0..1: no value to sanitise.
-        d = lessOf (d, splat (1.0f));
-        const FloatLanes target = arcsineFraction (d);
 
-        // The gain state: multiplicative release, attack by a fraction that grows with the largest
-        // overshoot since the last release.
+    // The detector falls to the static gain at once and recovers at a rate that grows with the
+    // depth of the reduction.
+    const auto detect = [&plan, &d] (int k) {
+        if (plan.compressing[k] != 0)
+        {
+            const FloatLanes v = loadPair (plan.v + 2 * k);
+            d = d + (v - d) * select (v > d, loadPair (plan.b + 2 * k), splat (1.0f));
+            // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
+            // within 0..1: no value to sanitise.
+            d = lessOf (d, splat (1.0f));
+        }
+        return d;
+    };
+    const auto attackSteps = [&plan, &base] (int k) {
+        return 1.0f - fastExp2 (FloatLanes { plan.attackRate[k], plan.attackRate[k], plan.attackRate[k + 1],
+                                             plan.attackRate[k + 1] }
+                                * base);
+    };
+    // The gain state: multiplicative release, attack by a fraction that grows with the largest
+    // overshoot since the last release. True when the attack's base changed.
+    const auto follow = [&] (int k, FloatLanes target, FloatLanes attackStep) {
+        if (plan.compressing[k] == 0)
+        {
+            storePair (plan.s + 2 * k, s);
+            return false;
+        }
+        bool newBase = false;
         const auto releasing = s < target; // under 0 dB: the gain state lies below the target
         const FloatLanes quotient = s / target;
         // The overshoot in dB is needed only when it may pass the peak held so far.
@@ -711,19 +722,32 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
                         // Just under the peak's level (by far more than the rounding of a level in dB), so a
                         // quotient at or below it cannot make a higher peak.
                         peakAt[c] = fastExp2 (p * dbToLog2) * 0.9999f;
-                        base[c] = fastLog2 (0.25f / std::max (0.5f, p));
+                        base[c] = base[c + 2] = fastLog2 (0.25f / std::max (0.5f, p));
+                        newBase = true;
                     }
                 }
+        if (newBase)
+            attackStep = 1.0f - fastExp2 (splat (plan.attackRate[k]) * base);
         peak = select (releasing, splat (-1.0f), peak);
         // Both steps' outcomes, then the one that applies: the comparison waits on no step.
         const auto stepped = [&s, &target] (FloatLanes q) {
             return select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
         };
-        const FloatLanes attackStep = 1.0f - fastExp2 (splat (plan.attackRate[i / 2]) * base);
-        s = select (releasing, stepped (splat (plan.releaseStep[i / 2])), stepped (attackStep));
+        s = select (releasing, stepped (splat (plan.releaseStep[k])), stepped (attackStep));
         // Held within minGainState .. 1; the target and steps are finite, so s is (no value to sanitise).
         s = greaterOf (lessOf (s, splat (1.0f)), splat (minGainState));
-        storePair (plan.s + i, s);
+        storePair (plan.s + 2 * k, s);
+        return newBase;
+    };
+
+    for (int k = 0; k < samples / 2; k += 2)
+    {
+        const FloatLanes first = detect (k);
+        const FloatLanes targets = arcsineFraction (__builtin_shufflevector (first, detect (k + 1), 0, 1, 4, 5));
+        FloatLanes steps = attackSteps (k);
+        if (follow (k, targets, steps))
+            steps = attackSteps (k);
+        follow (k + 1, __builtin_shufflevector (targets, targets, 2, 3, 2, 3), __builtin_shufflevector (steps, steps, 2, 3, 2, 3));
     }
 
     for (int c = first; c < end; ++c)
