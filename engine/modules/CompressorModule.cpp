@@ -750,14 +750,18 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         follow (k + 1, __builtin_shufflevector (targets, targets, 2, 3, 2, 3), __builtin_shufflevector (steps, steps, 2, 3, 2, 3));
     }
 
-    for (int c = first; c < end; ++c)
-    {
+    // Each channel's state back, one by one (a loop over a variable range would copy through memcpy).
+    const auto keep = [&] (int c) {
         detectorLevel[(size_t) c] = d[c];
         gainState[(size_t) c] = s[c];
         attackPeak[(size_t) c] = peak[c];
         peakLevel[(size_t) c] = peakAt[c];
         attackBase[(size_t) c] = base[c];
-    }
+    };
+    if (first == 0)
+        keep (0);
+    if (first <= 1 && end > 1)
+        keep (1);
 
     for (int j = 0; j < samples; j += 4)
     {
@@ -788,8 +792,10 @@ void CompressorModule::processFrame (FrameSamples io, const FramePosition& frame
     for (int ch = 0; ch < 2; ++ch)
         plan.x[ch] = ch >= io.first && ch < end ? io.x[ch] : 0.0f;
     compressPlan (plan, io.first, end);
-    for (int ch = io.first; ch < end; ++ch)
-        io.x[ch] = plan.x[ch];
+    if (io.first == 0)
+        io.x[0] = plan.x[0];
+    if (end > 1)
+        io.x[1] = plan.x[1];
 }
 
 void CompressorModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
