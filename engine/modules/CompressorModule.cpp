@@ -311,11 +311,10 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return gainOnCurve (curve, level, threshold);
 }
 
-void CompressorModule::followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
-                                    const SettingValues& values) noexcept
+inline void CompressorModule::followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame,
+                                           int mode, const SettingValues& values) noexcept
 {
     const float thresholdStart = values.threshold;
-    const float thresholdEnd = values.thresholdRange, ratioStart = values.ratio, ratioEnd = values.ratioRange;
     if (curveIsFor (newRatio, thresholdDb, thresholdStart))
         return;
 
@@ -323,36 +322,43 @@ void CompressorModule::followCurve (float p, float newRatio, float thresholdDb, 
     // positions some frames apart and interpolated between them. A position outside the span
     // (a slice wrap, a new capture) or a moved setting designs afresh there.
     auto& s = curveSpan;
-    const bool sameSettings = s.thresholdStart == thresholdStart && s.thresholdEnd == thresholdEnd
-                              && s.ratioStart == ratioStart && s.ratioEnd == ratioEnd;
+    const bool sameSettings = s.thresholdStart == thresholdStart && s.thresholdEnd == values.thresholdRange
+                              && s.ratioStart == values.ratio && s.ratioEnd == values.ratioRange;
     if (! sameSettings || ! (p >= s.from && p <= s.to))
-    {
-        s.thresholdStart = thresholdStart;
-        s.thresholdEnd = thresholdEnd;
-        s.ratioStart = ratioStart;
-        s.ratioEnd = ratioEnd;
-        const float next = getProgress (mode, frame.slicePos + curveSpanFrames, frame.sliceLength,
-                                        frame.refreshPos + curveSpanFrames, frame.refreshPeriod);
-        // Going on from the last span's end keeps its design.
-        if (sameSettings && p > s.to && p <= s.to + (s.to - s.from) && s.to > s.from)
-        {
-            s.fromCurve = s.toCurve;
-            s.from = s.to;
-        }
-        else
-        {
-            s.fromCurve = designCurve (newRatio, thresholdDb, thresholdStart);
-            s.from = p;
-        }
-        s.to = std::max (next, p);
-        const Sweep end { s.to };
-        s.toCurve = s.to > s.from ? designCurve (end (ratioStart, ratioEnd), end (thresholdStart, thresholdEnd), thresholdStart)
-                                  : s.fromCurve;
-        s.reciprocalSpan = s.to > s.from ? 1.0f / (s.to - s.from) : 0.0f;
-    }
+        newCurveSpan (p, newRatio, thresholdDb, frame, mode, values, sameSettings);
     // Published once the frame or run is through: only the per-sample work reads it before.
     curve = interpolate (s.fromCurve, s.toCurve, (p - s.from) * s.reciprocalSpan);
     curvePublished = false;
+}
+
+void CompressorModule::newCurveSpan (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                                     const SettingValues& values, bool sameSettings) noexcept
+{
+    const float thresholdStart = values.threshold;
+    const float thresholdEnd = values.thresholdRange, ratioStart = values.ratio, ratioEnd = values.ratioRange;
+    auto& s = curveSpan;
+    s.thresholdStart = thresholdStart;
+    s.thresholdEnd = thresholdEnd;
+    s.ratioStart = ratioStart;
+    s.ratioEnd = ratioEnd;
+    const float next = getProgress (mode, frame.slicePos + curveSpanFrames, frame.sliceLength,
+                                    frame.refreshPos + curveSpanFrames, frame.refreshPeriod);
+    // Going on from the last span's end keeps its design.
+    if (sameSettings && p > s.to && p <= s.to + (s.to - s.from) && s.to > s.from)
+    {
+        s.fromCurve = s.toCurve;
+        s.from = s.to;
+    }
+    else
+    {
+        s.fromCurve = designCurve (newRatio, thresholdDb, thresholdStart);
+        s.from = p;
+    }
+    s.to = std::max (next, p);
+    const Sweep end { s.to };
+    s.toCurve = s.to > s.from ? designCurve (end (ratioStart, ratioEnd), end (thresholdStart, thresholdEnd), thresholdStart)
+                              : s.fromCurve;
+    s.reciprocalSpan = s.to > s.from ? 1.0f / (s.to - s.from) : 0.0f;
 }
 
 CompressorModule::Curve CompressorModule::interpolate (const Curve& a, const Curve& b, float w) noexcept
@@ -708,14 +714,16 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         }
         bool newBase = false;
         const auto releasing = s < target; // under 0 dB: the gain state lies below the target
-        const FloatLanes quotient = s / target;
-        // The overshoot in dB is needed only when it may pass the peak held so far.
-        const auto mayPeak = ~releasing & ((peak == -1.0f) | (quotient > peakAt));
+        // The overshoot in dB is needed only when it may pass the peak held so far. The gain state
+        // over the target against the held level, without the division: the two comparisons differ
+        // only within a rounding of the held level, which lies far enough under the peak that no
+        // quotient there makes a new one.
+        const auto mayPeak = ~releasing & ((peak == -1.0f) | (s > peakAt * target));
         if ((mayPeak[0] | mayPeak[1]) != 0)
             for (int c = 0; c < 2; ++c)
                 if (mayPeak[c] != 0)
                 {
-                    const float p = sanitize (qv::fastLevelDb (quotient[c]), 1.0f);
+                    const float p = sanitize (qv::fastLevelDb (s[c] / target[c]), 1.0f);
                     if (peak[c] == -1.0f || p > peak[c])
                     {
                         peak[c] = p;

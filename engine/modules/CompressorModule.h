@@ -146,6 +146,9 @@ private:
     /** The curve at the frame's sweep position p, where the ratio and threshold sweep to these. */
     void followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
                       const SettingValues& values) noexcept;
+    /** Designs the span of frames ahead from position p on, for a position or settings outside the last one. */
+    void newCurveSpan (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                       const SettingValues& values, bool sameSettings) noexcept;
 
     bool prepared = false;
     FrameSettings frameSettings;
