@@ -422,6 +422,17 @@ struct CompressorModule::RunPlan
     // gain, the detector's recovery step and the gain state.
     alignas (16) float x[sampleSize], g[sampleSize], v[sampleSize], b[sampleSize], s[sampleSize];
 
+    /** Frame k's curve coefficients. */
+    void takeCurve (int k, const Curve& c) noexcept
+    {
+        makeup[k] = c.makeup;
+        threshold[k] = c.threshold;
+        kneeTop[k] = c.kneeTop;
+        kneeRate[k] = c.kneeRate;
+        upperOffset[k] = c.upperOffset;
+        upperSlope[k] = c.upperSlope;
+    }
+
     /** Copies the last frame into the spare one, when the count is odd. */
     void padToPairs() noexcept
     {
@@ -453,12 +464,7 @@ void CompressorModule::planFrame (RunPlan& plan, int k) noexcept
     plan.inputGain[k] = f.inputGain;
     plan.outputGain[k] = f.outputGain;
     plan.weight[k] = f.weight;
-    plan.makeup[k] = curve.makeup;
-    plan.threshold[k] = curve.threshold;
-    plan.kneeTop[k] = curve.kneeTop;
-    plan.kneeRate[k] = curve.kneeRate;
-    plan.upperOffset[k] = curve.upperOffset;
-    plan.upperSlope[k] = curve.upperSlope;
+    plan.takeCurve (k, curve);
     plan.attackRate[k] = attackRate;
     plan.releaseStep[k] = on ? releaseStep.map (f.release, [this] (float ms) { return releaseStepOf (lanes::splat (ms), sampleRate)[0]; })
                              : 1.0f;
@@ -520,12 +526,7 @@ void CompressorModule::planRun (RunPlan& plan, std::span<const FramePosition> po
             lastOn = k;
             followCurve (progress[k], ratios[k], thresholds[k], positions[(size_t) k], mode, values);
         }
-        plan.makeup[k] = curve.makeup;
-        plan.threshold[k] = curve.threshold;
-        plan.kneeTop[k] = curve.kneeTop;
-        plan.kneeRate[k] = curve.kneeRate;
-        plan.upperOffset[k] = curve.upperOffset;
-        plan.upperSlope[k] = curve.upperSlope;
+        plan.takeCurve (k, curve);
     }
     if (lastOn >= 0)
     {
@@ -651,13 +652,18 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         const auto under = (u < 0.0001f) | (u < threshold);
         const auto upper = ~under & ~(u < loadFrames (plan.kneeTop + j / 2));
 
-        const FloatLanes log2v = loadFrames (plan.upperOffset + j / 2) + loadFrames (plan.upperSlope + j / 2) * fastLog2 (u);
-        const FloatLanes vUpper = fastExp2 (log2v);
-        const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
-        FloatLanes v = select (upper, vUpper, splat (1.0f));
-        FloatLanes vDb = select (upper, dbUpper, FloatLanes {});
-        // Within the knee (rare where the level sits above it) the gain's level is its logarithm's.
-        const auto inKnee = ~under & (~upper | (dbUpper != dbUpper));
+        FloatLanes v = splat (1.0f), vDb {};
+        // Within the knee the gain's level is its logarithm's (so also above it, should the power's not be a number).
+        auto inKnee = ~under & ~upper;
+        if ((upper[0] | upper[1] | upper[2] | upper[3]) != 0)
+        {
+            const FloatLanes log2v = loadFrames (plan.upperOffset + j / 2) + loadFrames (plan.upperSlope + j / 2) * fastLog2 (u);
+            const FloatLanes vUpper = fastExp2 (log2v);
+            const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
+            v = select (upper, vUpper, v);
+            vDb = select (upper, dbUpper, vDb);
+            inKnee |= upper & (dbUpper != dbUpper);
+        }
         if ((inKnee[0] | inKnee[1] | inKnee[2] | inKnee[3]) != 0)
         {
             const FloatLanes y = threshold + (1.0f - fastExp (-(u - threshold) * kneeRate)) / kneeRate;
