@@ -457,20 +457,6 @@ FloatLanes releaseStepOf (FloatLanes ms, float sampleRate) noexcept
 }
 } // namespace
 
-void CompressorModule::planFrame (RunPlan& plan, int k) noexcept
-{
-    const auto& f = frameSettings;
-    const bool on = f.mix >= 0.001f;
-    plan.inputGain[k] = f.inputGain;
-    plan.outputGain[k] = f.outputGain;
-    plan.weight[k] = f.weight;
-    plan.takeCurve (k, curve);
-    plan.attackRate[k] = attackRate;
-    plan.releaseStep[k] = on ? releaseStep.map (f.release, [this] (float ms) { return releaseStepOf (lanes::splat (ms), sampleRate)[0]; })
-                             : 1.0f;
-    plan.compressing[k] = on ? -1 : 0;
-}
-
 void CompressorModule::planRun (RunPlan& plan, std::span<const FramePosition> positions, int mode, const SettingValues& values) noexcept
 {
     using namespace lanes;
@@ -635,89 +621,84 @@ FloatLanes greaterOf (FloatLanes a, FloatLanes b) noexcept
 
 } // namespace
 
-void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
+namespace
 {
-    plan.padToPairs();
-    const int samples = 2 * plan.frames + 2 * (plan.frames % 2);
-    using namespace lanes;
+/** The coefficients the static gain of a sample asks, in its lane. */
+struct CurveLanes
+{
+    FloatLanes inputGain, threshold, kneeTop, kneeRate, upperOffset, upperSlope;
+};
 
-    // The static gain of every sample: 1 under the threshold (or for levels under 0.0001), the
-    // knee's curve within the knee, a power of the level above it; and the step by which the
-    // detector would recover towards it.
-    for (int j = 0; j < samples; j += 4)
+/** A sample's input-gained value, its static gain and the step by which the detector would recover towards it. */
+struct StaticGain
+{
+    FloatLanes g, v, b;
+};
+
+/** The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve within
+    the knee, a power of the level above it. */
+StaticGain staticGain (FloatLanes x, const CurveLanes& c, float detectorRate) noexcept
+{
+    // A non-finite input carries no level the detector could use, a near-overflow one would overflow the output gain.
+    const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (c.inputGain * x));
+    const FloatLanes u = lanes::abs (g);
+    const auto under = (u < 0.0001f) | (u < c.threshold);
+    const auto upper = ~under & ~(u < c.kneeTop);
+
+    FloatLanes v = splat (1.0f), vDb {};
+    // Within the knee the gain's level is its logarithm's (so also above it, should the power's not be a number).
+    auto inKnee = ~under & ~upper;
+    if ((upper[0] | upper[1] | upper[2] | upper[3]) != 0)
     {
-        const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (loadFrames (plan.inputGain + j / 2) * loadLanes (plan.x + j)));
-        const FloatLanes u = lanes::abs (g);
-        const FloatLanes threshold = loadFrames (plan.threshold + j / 2), kneeRate = loadFrames (plan.kneeRate + j / 2);
-        const auto under = (u < 0.0001f) | (u < threshold);
-        const auto upper = ~under & ~(u < loadFrames (plan.kneeTop + j / 2));
-
-        FloatLanes v = splat (1.0f), vDb {};
-        // Within the knee the gain's level is its logarithm's (so also above it, should the power's not be a number).
-        auto inKnee = ~under & ~upper;
-        if ((upper[0] | upper[1] | upper[2] | upper[3]) != 0)
-        {
-            const FloatLanes log2v = loadFrames (plan.upperOffset + j / 2) + loadFrames (plan.upperSlope + j / 2) * fastLog2 (u);
-            const FloatLanes vUpper = fastExp2 (log2v);
-            const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
-            v = select (upper, vUpper, v);
-            vDb = select (upper, dbUpper, vDb);
-            inKnee |= upper & (dbUpper != dbUpper);
-        }
-        if ((inKnee[0] | inKnee[1] | inKnee[2] | inKnee[3]) != 0)
-        {
-            const FloatLanes y = threshold + (1.0f - fastExp (-(u - threshold) * kneeRate)) / kneeRate;
-            v = select (upper | under, v, y / u);
-            vDb = select (inKnee, fastLevelDb (v), vDb);
-        }
-
-        const FloatLanes minusDb = -vDb;
-        const FloatLanes r = select (2.0f < minusDb, minusDb, splat (2.0f)) * detectorRate * dbToLog2;
-        storeLanes (plan.g + j, g);
-        storeLanes (plan.v + j, v);
-        // The step is small at audio rates: the full power only where the rate makes it large.
-        const auto large = r >= 0.5f;
-        FloatLanes step = fastExp2Near0 (r);
-        if ((large[0] | large[1] | large[2] | large[3]) != 0)
-            step = select (large, fastExp2 (r), step);
-        storeLanes (plan.b + j, step - 1.0f);
+        const FloatLanes log2v = c.upperOffset + c.upperSlope * fastLog2 (u);
+        const FloatLanes vUpper = fastExp2 (log2v);
+        const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
+        v = select (upper, vUpper, v);
+        vDb = select (upper, dbUpper, vDb);
+        inKnee |= upper & (dbUpper != dbUpper);
+    }
+    if ((inKnee[0] | inKnee[1] | inKnee[2] | inKnee[3]) != 0)
+    {
+        const FloatLanes y = c.threshold + (1.0f - fastExp (-(u - c.threshold) * c.kneeRate)) / c.kneeRate;
+        v = select (upper | under, v, y / u);
+        vDb = select (inKnee, fastLevelDb (v), vDb);
     }
 
-    // Frame by frame, the two chains that feed back: the detector, and the gain state that follows
-    // the detector's target. Two frames a step, so the target's arcsine and the attack's power
-    // take both frames' channels in their four lanes.
-    FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
-    FloatLanes s = leftRight (gainState[0], gainState[1]);
-    FloatLanes peak = leftRight (attackPeak[0], attackPeak[1]);
-    FloatLanes peakAt = leftRight (peakLevel[0], peakLevel[1]);
-    FloatLanes base = leftRight (attackBase[0], attackBase[1]);
+    // The detector recovers at a rate that grows with the depth of the reduction (at least 2 dB).
+    const FloatLanes minusDb = -vDb;
+    const FloatLanes r = select (2.0f < minusDb, minusDb, splat (2.0f)) * detectorRate * dbToLog2;
+    // The step is small at audio rates: the full power only where the rate makes it large.
+    const auto large = r >= 0.5f;
+    FloatLanes step = fastExp2Near0 (r);
+    if ((large[0] | large[1] | large[2] | large[3]) != 0)
+        step = select (large, fastExp2 (r), step);
+    return { g, v, step - 1.0f };
+}
 
-    // The detector falls to the static gain at once and recovers at a rate that grows with the
-    // depth of the reduction.
-    const auto detect = [&plan, &d] (int k) {
-        if (plan.compressing[k] != 0)
-        {
-            const FloatLanes v = loadPair (plan.v + 2 * k);
-            d = d + (v - d) * select (v > d, loadPair (plan.b + 2 * k), splat (1.0f));
-            // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
-            // within 0..1: no value to sanitise.
-            d = lessOf (d, splat (1.0f));
-        }
-        return d;
-    };
-    const auto attackSteps = [&plan, &base] (int k) {
-        return 1.0f - fastExp2 (FloatLanes { plan.attackRate[k], plan.attackRate[k], plan.attackRate[k + 1],
-                                             plan.attackRate[k + 1] }
-                                * base);
-    };
-    // The gain state: multiplicative release, attack by a fraction that grows with the largest
-    // overshoot since the last release. True when the attack's base changed.
-    const auto follow = [&] (int k, FloatLanes target, FloatLanes attackStep) {
-        if (plan.compressing[k] == 0)
-        {
-            storePair (plan.s + 2 * k, s);
-            return false;
-        }
+/** The detector falls to the static gain at once and recovers towards it by the step. */
+FloatLanes detectorStep (FloatLanes d, FloatLanes v, FloatLanes b) noexcept
+{
+    d = d + (v - d) * select (v > d, b, splat (1.0f));
+    // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
+    // within 0..1: no value to sanitise.
+    return lessOf (d, splat (1.0f));
+}
+
+/** The attack's step factor for attack rates and log2 of its base. */
+FloatLanes attackStepOf (FloatLanes rate, FloatLanes base) noexcept
+{
+    return 1.0f - fastExp2 (rate * base);
+}
+
+/** The gain state and what its attack remembers, both channels in lanes 0 and 1 (repeated in 2 and 3). */
+struct GainFollower
+{
+    FloatLanes s, peak, peakAt, base;
+
+    /** One frame towards the target: multiplicative release, attack by a fraction that grows with
+        the largest overshoot since the last release. True when the attack's base changed. */
+    bool follow (FloatLanes target, FloatLanes attackStep, float attackRate, float releaseStep) noexcept
+    {
         bool newBase = false;
         const auto releasing = s < target; // under 0 dB: the gain state lies below the target
         // The overshoot in dB is needed only when it may pass the peak held so far. The gain state
@@ -729,7 +710,7 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
             for (int c = 0; c < 2; ++c)
                 if (mayPeak[c] != 0)
                 {
-                    const float p = sanitize (qv::fastLevelDb (s[c] / target[c]), 1.0f);
+                    const float p = CompressorModule::sanitize (qv::fastLevelDb (s[c] / target[c]), 1.0f);
                     if (peak[c] == -1.0f || p > peak[c])
                     {
                         peak[c] = p;
@@ -741,49 +722,98 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
                     }
                 }
         if (newBase)
-            attackStep = 1.0f - fastExp2 (splat (plan.attackRate[k]) * base);
+            attackStep = attackStepOf (splat (attackRate), base);
         peak = select (releasing, splat (-1.0f), peak);
         // Both steps' outcomes, then the one that applies: the comparison waits on no step.
-        const auto stepped = [&s, &target] (FloatLanes q) {
+        const auto stepped = [this, target] (FloatLanes q) {
             return select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
         };
-        s = select (releasing, stepped (splat (plan.releaseStep[k])), stepped (attackStep));
+        s = select (releasing, stepped (splat (releaseStep)), stepped (attackStep));
         // Held within minGainState .. 1; the target and steps are finite, so s is (no value to sanitise).
         s = greaterOf (lessOf (s, splat (1.0f)), splat (minGainState));
-        storePair (plan.s + 2 * k, s);
+        return newBase;
+    }
+};
+
+/** The output: the dry part keeps the input gain, the makeup applies to the compressed part only. */
+FloatLanes mixOut (FloatLanes g, FloatLanes outputGain, FloatLanes weight, FloatLanes makeup, FloatLanes s) noexcept
+{
+    return outputGain * g * ((1.0f - weight) + weight * makeup * quarterSine (s));
+}
+} // namespace
+
+void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
+{
+    plan.padToPairs();
+    const int samples = 2 * plan.frames + 2 * (plan.frames % 2);
+    using namespace lanes;
+
+    for (int j = 0; j < samples; j += 4)
+    {
+        const int k = j / 2;
+        const CurveLanes c { loadFrames (plan.inputGain + k), loadFrames (plan.threshold + k),  loadFrames (plan.kneeTop + k),
+                             loadFrames (plan.kneeRate + k),  loadFrames (plan.upperOffset + k), loadFrames (plan.upperSlope + k) };
+        const auto sg = staticGain (loadLanes (plan.x + j), c, detectorRate);
+        storeLanes (plan.g + j, sg.g);
+        storeLanes (plan.v + j, sg.v);
+        storeLanes (plan.b + j, sg.b);
+    }
+
+    // Frame by frame, the two chains that feed back: the detector, and the gain state that follows
+    // the detector's target. Two frames a step, so the target's arcsine and the attack's power
+    // take both frames' channels in their four lanes.
+    FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
+    GainFollower gain { leftRight (gainState[0], gainState[1]), leftRight (attackPeak[0], attackPeak[1]),
+                        leftRight (peakLevel[0], peakLevel[1]), leftRight (attackBase[0], attackBase[1]) };
+    const auto detect = [&plan, &d] (int k) {
+        if (plan.compressing[k] != 0)
+            d = detectorStep (d, loadPair (plan.v + 2 * k), loadPair (plan.b + 2 * k));
+        return d;
+    };
+    const auto attackSteps = [&plan, &gain] (int k) {
+        const float now = plan.attackRate[k], next = plan.attackRate[k + 1];
+        return attackStepOf (FloatLanes { now, now, next, next }, gain.base);
+    };
+    const auto follow = [&plan, &gain] (int k, FloatLanes target, FloatLanes attackStep) {
+        const bool newBase = plan.compressing[k] != 0 && gain.follow (target, attackStep, plan.attackRate[k], plan.releaseStep[k]);
+        storePair (plan.s + 2 * k, gain.s);
         return newBase;
     };
-
     for (int k = 0; k < samples / 2; k += 2)
     {
-        const FloatLanes first = detect (k);
-        const FloatLanes targets = arcsineFraction (__builtin_shufflevector (first, detect (k + 1), 0, 1, 4, 5));
+        const FloatLanes now = detect (k);
+        const FloatLanes targets = arcsineFraction (__builtin_shufflevector (now, detect (k + 1), 0, 1, 4, 5));
         FloatLanes steps = attackSteps (k);
         if (follow (k, targets, steps))
             steps = attackSteps (k);
         follow (k + 1, __builtin_shufflevector (targets, targets, 2, 3, 2, 3), __builtin_shufflevector (steps, steps, 2, 3, 2, 3));
     }
+    keepState (d, gain, first, end);
 
-    // Each channel's state back, one by one (a loop over a variable range would copy through memcpy).
+    for (int j = 0; j < samples; j += 4)
+    {
+        const int k = j / 2;
+        const FloatLanes g = loadLanes (plan.g + j), outputGain = loadFrames (plan.outputGain + k);
+        const FloatLanes wet = mixOut (g, outputGain, loadFrames (plan.weight + k), loadFrames (plan.makeup + k), loadLanes (plan.s + j));
+        storeLanes (plan.x + j, select (loadFrames (plan.compressing + k), wet, g * outputGain));
+    }
+}
+
+template <typename Lanes, typename Follower>
+void CompressorModule::keepState (Lanes d, const Follower& gain, int first, int end) noexcept
+{
+    // Channel by channel (a loop over a variable range would copy through memcpy).
     const auto keep = [&] (int c) {
         detectorLevel[(size_t) c] = d[c];
-        gainState[(size_t) c] = s[c];
-        attackPeak[(size_t) c] = peak[c];
-        peakLevel[(size_t) c] = peakAt[c];
-        attackBase[(size_t) c] = base[c];
+        gainState[(size_t) c] = gain.s[c];
+        attackPeak[(size_t) c] = gain.peak[c];
+        peakLevel[(size_t) c] = gain.peakAt[c];
+        attackBase[(size_t) c] = gain.base[c];
     };
     if (first == 0)
         keep (0);
     if (first <= 1 && end > 1)
         keep (1);
-
-    for (int j = 0; j < samples; j += 4)
-    {
-        const FloatLanes g = loadLanes (plan.g + j), outputGain = loadFrames (plan.outputGain + j / 2);
-        const FloatLanes w = loadFrames (plan.weight + j / 2);
-        const FloatLanes wet = outputGain * g * ((1.0f - w) + w * loadFrames (plan.makeup + j / 2) * quarterSine (loadLanes (plan.s + j)));
-        storeLanes (plan.x + j, select (loadFrames (plan.compressing + j / 2), wet, g * outputGain));
-    }
 }
 
 void CompressorModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -800,16 +830,23 @@ void CompressorModule::processFrame (FrameSamples io, const FramePosition& frame
         return;
     }
 
-    RunPlan plan;
-    plan.frames = 1;
-    planFrame (plan, 0);
-    for (int ch = 0; ch < 2; ++ch)
-        plan.x[ch] = ch >= io.first && ch < end ? io.x[ch] : 0.0f;
-    compressPlan (plan, io.first, end);
+    // The run's stages for this one frame, in lanes without the run's arrays.
+    using namespace lanes;
+    const FloatLanes x { io.first == 0 ? io.x[0] : 0.0f, io.first <= 1 && end > 1 ? io.x[1] : 0.0f, 0.0f, 0.0f };
+    const CurveLanes c { splat (f.inputGain), splat (curve.threshold),   splat (curve.kneeTop),
+                         splat (curve.kneeRate), splat (curve.upperOffset), splat (curve.upperSlope) };
+    const auto sg = staticGain (x, c, detectorRate);
+    const FloatLanes d = detectorStep (leftRight (detectorLevel[0], detectorLevel[1]), sg.v, sg.b);
+    GainFollower gain { leftRight (gainState[0], gainState[1]), leftRight (attackPeak[0], attackPeak[1]),
+                        leftRight (peakLevel[0], peakLevel[1]), leftRight (attackBase[0], attackBase[1]) };
+    const float release = releaseStep.map (f.release, [this] (float ms) { return releaseStepOf (splat (ms), sampleRate)[0]; });
+    gain.follow (arcsineFraction (d), attackStepOf (splat (attackRate), gain.base), attackRate, release);
+    keepState (d, gain, io.first, end);
+    const FloatLanes y = mixOut (sg.g, splat (f.outputGain), splat (f.weight), splat (curve.makeup), gain.s);
     if (io.first == 0)
-        io.x[0] = plan.x[0];
-    if (end > 1)
-        io.x[1] = plan.x[1];
+        io.x[0] = y[0];
+    if (io.first <= 1 && end > 1)
+        io.x[1] = y[1];
 }
 
 void CompressorModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept

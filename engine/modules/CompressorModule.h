@@ -106,14 +106,15 @@ private:
         in each channel's lane. */
     struct RunPlan;
     static constexpr int maxPlanFrames = 64;
-    /** Adds the frame whose settings and curve are in use to the plan. */
-    void planFrame (RunPlan& plan, int k) noexcept;
     /** Plans a run's frames: the sweeps four frames at a time, the curve frame by frame. */
     void planRun (RunPlan& plan, std::span<const FramePosition> positions, int mode, const SettingValues& values) noexcept;
     /** The compression of the plan's frames, channels first .. end - 1: each stage over the whole
         run, the two channels side by side, so the work that does not feed back runs four samples
         at a time and only the detector and the gain state go frame by frame. */
     void compressPlan (RunPlan& plan, int first, int end) noexcept;
+    /** Keeps the lanes' detector and gain state for channels first .. end - 1. */
+    template <typename Lanes, typename Follower>
+    void keepState (Lanes d, const Follower& gain, int first, int end) noexcept;
 
     /** The static curve's coefficients. */
     struct Curve
