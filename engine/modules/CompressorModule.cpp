@@ -637,7 +637,7 @@ struct StaticGain
 
 /** The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve within
     the knee, a power of the level above it. */
-StaticGain staticGain (FloatLanes x, const CurveLanes& c, float detectorRate) noexcept
+[[gnu::always_inline]] inline StaticGain staticGain (FloatLanes x, const CurveLanes& c, float detectorRate) noexcept
 {
     // A non-finite input carries no level the detector could use, a near-overflow one would overflow the output gain.
     const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (c.inputGain * x));
