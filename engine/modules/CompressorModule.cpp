@@ -412,6 +412,7 @@ struct CompressorModule::RunPlan
     // Room for a spare frame or two, so the frames can go two and four at a time.
     static constexpr int frameSize = maxPlanFrames + 4, sampleSize = 2 * frameSize;
     int frames = 0;
+    bool steadyAttack = false; // every frame's attack rate the same
     // Per frame.
     alignas (16) float inputGain[frameSize], outputGain[frameSize], weight[frameSize], makeup[frameSize];
     alignas (16) float threshold[frameSize], kneeTop[frameSize], kneeRate[frameSize], upperOffset[frameSize],
@@ -486,13 +487,20 @@ void CompressorModule::planRun (RunPlan& plan, std::span<const FramePosition> po
     sweep (values.ratio, values.ratioRange, ratios);
     sweep (values.threshold, values.thresholdRange, thresholds);
 
+    // A release time that stands still keeps its step from run to run.
+    const bool steadyRelease = std::abs (values.releaseRange - values.release) < 0.001f;
+    const FloatLanes steadyReleaseStep = splat (
+        steadyRelease ? releaseStep.map (values.release, [this] (float ms) { return releaseStepOf (splat (ms), sampleRate)[0]; })
+                      : 0.0f);
+    plan.steadyAttack = std::abs (values.attackRange - values.attack) < 0.001f;
     for (int k = 0; k < quads; k += 4)
     {
         FloatLanes mix, release, attack;
         std::memcpy (&mix, mixes + k, sizeof (mix));
         std::memcpy (&release, releases + k, sizeof (release));
         std::memcpy (&attack, attacks + k, sizeof (attack));
-        const FloatLanes weight = mix / 100.0f, step = releaseStepOf (release, sampleRate);
+        const FloatLanes weight = mix / 100.0f;
+        const FloatLanes step = steadyRelease ? steadyReleaseStep : releaseStepOf (release, sampleRate);
         const FloatLanes rate = 1.0f / (sampleRate * attack * 0.001f);
         const LaneMask on = mix >= 0.001f;
         std::memcpy (plan.weight + k, &weight, sizeof (weight));
@@ -779,14 +787,20 @@ void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
         storePair (plan.s + 2 * k, gain.s);
         return newBase;
     };
+    // While the attack time stands still, its steps change only with a new peak.
+    FloatLanes steadySteps = attackSteps (0);
     for (int k = 0; k < samples / 2; k += 2)
     {
         const FloatLanes now = detect (k);
         const FloatLanes targets = arcsineFraction (__builtin_shufflevector (now, detect (k + 1), 0, 1, 4, 5));
-        FloatLanes steps = attackSteps (k);
-        if (follow (k, targets, steps))
+        FloatLanes steps = plan.steadyAttack ? steadySteps : attackSteps (k);
+        bool newBase = follow (k, targets, steps);
+        if (newBase)
             steps = attackSteps (k);
-        follow (k + 1, __builtin_shufflevector (targets, targets, 2, 3, 2, 3), __builtin_shufflevector (steps, steps, 2, 3, 2, 3));
+        newBase |= follow (k + 1, __builtin_shufflevector (targets, targets, 2, 3, 2, 3),
+                           __builtin_shufflevector (steps, steps, 2, 3, 2, 3));
+        if (newBase && plan.steadyAttack)
+            steadySteps = attackSteps (k);
     }
     keepState (d, gain, first, end);
 
