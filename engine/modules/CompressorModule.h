@@ -102,8 +102,7 @@ private:
         them while the mix is on. */
     void settleFrame (const SettingValues& values, const FramePosition& frame, int mode) noexcept;
 
-    /** What each frame of a run asks of the per-sample work; a frame's values stand twice, once
-        in each channel's lane. */
+    /** What each frame of a run asks of the per-sample work, and what each stage hands the next. */
     struct RunPlan;
     static constexpr int maxPlanFrames = 64;
     /** Plans a run's frames: the sweeps four frames at a time, the curve frame by frame. */
@@ -163,7 +162,7 @@ private:
     CachedGain inputGain, outputGain;
     CachedValue releaseStep; // the release multiplier for the last release time
     int kneeBracket = -1;    // where the last knee search ended, -1 for none
-    bool curvePublished = true;
+    bool curvePublished = true; // false while the curve's readers' members lag the curve in use
 };
 
 } // namespace qv
