@@ -414,3 +414,45 @@ BENCHMARK (BM_FactoryPreset)
     ->Arg (64)->Arg (65)->Arg (66)->Arg (68)->Arg (70)->Arg (73)->Arg (78)->Arg (79)->Arg (81)->Arg (94)->Arg (101)
     ->Arg (104)
     ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// One module sweeping everything, handed runs of 64 frames through qv::processFrames as the engine
+// does (its processRun where it has one), beside Module/NN_ which goes frame by frame.
+template <typename M>
+void BM_ModuleRun (benchmark::State& state)
+{
+    auto m = std::make_unique<M>();
+    sweepSettings (*m);
+    m->prepare ({ rate, (juce::uint32) block, 2 });
+    juce::AudioBuffer<float> buffer (2, block);
+    int offset = 0;
+    const int sliceLength = 9000, refreshPeriod = 24000;
+    constexpr int runLength = 64;
+    int pos = 0;
+    float frames[block][2];
+    std::array<qv::FramePosition, block> positions;
+    for (auto _ : state)
+    {
+        nextNoiseBlock (buffer, offset);
+        float* const* data = buffer.getArrayOfWritePointers();
+        for (int i = 0; i < block; ++i, ++pos)
+        {
+            frames[i][0] = data[0][i];
+            frames[i][1] = data[1][i];
+            positions[(size_t) i] = qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
+        }
+        for (int start = 0; start < block; start += runLength)
+            qv::processFrames (*m, std::span<float[2]> (frames + start, runLength),
+                               std::span<const qv::FramePosition> (positions.data() + start, runLength), 2);
+        for (int i = 0; i < block; ++i)
+        {
+            data[0][i] = frames[i][0];
+            data[1][i] = frames[i][1];
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRate (state);
+}
+BENCHMARK (BM_ModuleRun<qv::CompressorModule>)->Name ("ModuleRun/22_compressor")->Unit (benchmark::kMicrosecond);
+} // namespace

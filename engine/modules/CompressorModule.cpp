@@ -5,6 +5,11 @@
 #include "../../params/ParameterIds.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace qv
 {
@@ -50,32 +55,6 @@ float fastLevelDb (float x) noexcept
 
 // The knee's top lies its width (2 dB) above the threshold: 10^(2 / 20).
 constexpr float kneeTopOverThreshold = 1.2589254f;
-
-// The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
-// (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
-
-/** asin (x) x 2 / pi for x in 0..1: odd series on the lower half, half-angle form above it. */
-float arcsineFraction (float x) noexcept
-{
-    const bool upper = x > 0.5f;
-    const float z = upper ? 0.5f * (1.0f - x) : x * x;
-    const float r = upper ? std::sqrt (z) : x;
-    const float z2 = z * z;
-    const float series = (1.6666752e-1f + 7.4953003e-2f * z) + z2 * ((4.5470026e-2f + 2.4181311e-2f * z) + 4.2163199e-2f * z2);
-    const float p = series * (z * r) + r;
-    return (upper ? 1.5707964f - 2.0f * p : p) * 0.63661975f;
-}
-
-/** sin (s x pi / 2) for s in 0..1 (Taylor series to the 11th power). */
-float quarterSine (float s) noexcept
-{
-    const float x = 1.5707964f * s;
-    const float x2 = x * x;
-    const float x4 = x2 * x2;
-    return x
-           * ((1.0f - 1.6666667e-1f * x2)
-              + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
-}
 
 // Under this the gain state is far below any reduction real material can ask for; holding it
 // there keeps a wild input from leaving the compressor near silent for minutes.
@@ -230,7 +209,6 @@ void CompressorModule::reset() noexcept
     attackPeak = { -1.0f, -1.0f };
     designedAttack = std::numeric_limits<float>::quiet_NaN();
     releaseStep.forget(); // the rate may have changed
-    attackStep = {};
     detectorRate = 1.0f / (sampleRate * 0.0025f);
     kneeBracket = -1;
     curveSpan = {};
@@ -304,6 +282,13 @@ CompressorModule::Curve CompressorModule::designCurve (float newRatio, float thr
 void CompressorModule::useCurve (const Curve& c) noexcept
 {
     curve = c;
+    publishCurve();
+}
+
+void CompressorModule::publishCurve() noexcept
+{
+    const Curve& c = curve;
+    curvePublished = true;
     linearThreshold = c.threshold;
     inverseRatio = c.inverseRatio;
     kneeTop = c.kneeTop;
@@ -326,11 +311,10 @@ float CompressorModule::computeGainReduction (float level) const noexcept
     return gainOnCurve (curve, level, threshold);
 }
 
-void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame, int mode) noexcept
+inline void CompressorModule::followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame,
+                                           int mode, const SettingValues& values) noexcept
 {
-    const float thresholdStart = threshold;
-    const float thresholdEnd = thresholdRange, ratioStart = ratio, ratioEnd = ratioRange;
-    const float newRatio = sw (ratioStart, ratioEnd), thresholdDb = sw (thresholdStart, thresholdEnd);
+    const float thresholdStart = values.threshold;
     if (curveIsFor (newRatio, thresholdDb, thresholdStart))
         return;
 
@@ -338,35 +322,43 @@ void CompressorModule::followCurve (const Sweep& sw, const FramePosition& frame,
     // positions some frames apart and interpolated between them. A position outside the span
     // (a slice wrap, a new capture) or a moved setting designs afresh there.
     auto& s = curveSpan;
-    const bool sameSettings = s.thresholdStart == thresholdStart && s.thresholdEnd == thresholdEnd
-                              && s.ratioStart == ratioStart && s.ratioEnd == ratioEnd;
-    const float p = sw.progress;
+    const bool sameSettings = s.thresholdStart == thresholdStart && s.thresholdEnd == values.thresholdRange
+                              && s.ratioStart == values.ratio && s.ratioEnd == values.ratioRange;
     if (! sameSettings || ! (p >= s.from && p <= s.to))
+        newCurveSpan (p, newRatio, thresholdDb, frame, mode, values, sameSettings);
+    // Published once the frame or run is through: only the per-sample work reads it before.
+    curve = interpolate (s.fromCurve, s.toCurve, (p - s.from) * s.reciprocalSpan);
+    curvePublished = false;
+}
+
+void CompressorModule::newCurveSpan (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                                     const SettingValues& values, bool sameSettings) noexcept
+{
+    const float thresholdStart = values.threshold;
+    const float thresholdEnd = values.thresholdRange, ratioStart = values.ratio, ratioEnd = values.ratioRange;
+    auto& s = curveSpan;
+    s.thresholdStart = thresholdStart;
+    s.thresholdEnd = thresholdEnd;
+    s.ratioStart = ratioStart;
+    s.ratioEnd = ratioEnd;
+    const float next = getProgress (mode, frame.slicePos + curveSpanFrames, frame.sliceLength,
+                                    frame.refreshPos + curveSpanFrames, frame.refreshPeriod);
+    // Going on from the last span's end keeps its design.
+    if (sameSettings && p > s.to && p <= s.to + (s.to - s.from) && s.to > s.from)
     {
-        s.thresholdStart = thresholdStart;
-        s.thresholdEnd = thresholdEnd;
-        s.ratioStart = ratioStart;
-        s.ratioEnd = ratioEnd;
-        const float next = getProgress (mode, frame.slicePos + curveSpanFrames, frame.sliceLength,
-                                        frame.refreshPos + curveSpanFrames, frame.refreshPeriod);
-        // Going on from the last span's end keeps its design.
-        if (sameSettings && p > s.to && p <= s.to + (s.to - s.from) && s.to > s.from)
-        {
-            s.fromCurve = s.toCurve;
-            s.from = s.to;
-        }
-        else
-        {
-            s.fromCurve = designCurve (newRatio, thresholdDb, thresholdStart);
-            s.from = p;
-        }
-        s.to = std::max (next, p);
-        const Sweep end { s.to };
-        s.toCurve = s.to > s.from ? designCurve (end (ratioStart, ratioEnd), end (thresholdStart, thresholdEnd), thresholdStart)
-                                  : s.fromCurve;
-        s.reciprocalSpan = s.to > s.from ? 1.0f / (s.to - s.from) : 0.0f;
+        s.fromCurve = s.toCurve;
+        s.from = s.to;
     }
-    useCurve (interpolate (s.fromCurve, s.toCurve, (p - s.from) * s.reciprocalSpan));
+    else
+    {
+        s.fromCurve = designCurve (newRatio, thresholdDb, thresholdStart);
+        s.from = p;
+    }
+    s.to = std::max (next, p);
+    const Sweep end { s.to };
+    s.toCurve = s.to > s.from ? designCurve (end (ratioStart, ratioEnd), end (thresholdStart, thresholdEnd), thresholdStart)
+                              : s.fromCurve;
+    s.reciprocalSpan = s.to > s.from ? 1.0f / (s.to - s.from) : 0.0f;
 }
 
 CompressorModule::Curve CompressorModule::interpolate (const Curve& a, const Curve& b, float w) noexcept
@@ -377,161 +369,525 @@ CompressorModule::Curve CompressorModule::interpolate (const Curve& a, const Cur
              at (a.upperOffset, b.upperOffset), at (a.upperSlope, b.upperSlope), at (a.makeup, b.makeup) };
 }
 
+CompressorModule::SettingValues CompressorModule::readSettings() const noexcept
+{
+    return { threshold, thresholdRange, mix, mixRange, ratio, ratioRange, attack, attackRange,
+             release,   releaseRange,   input, inputRange, output, outputRange };
+}
+
+void CompressorModule::settleFrame (const SettingValues& values, const FramePosition& frame, int mode) noexcept
+{
+    const float progress = frame.progress (mode);
+    const Sweep sw { progress };
+    auto& f = frameSettings;
+    f.progress = progress;
+    f.mode = mode;
+    f.inputGain = inputGain.map (sw (values.input, values.inputRange), powerGain);
+    f.outputGain = outputGain.map (sw (values.output, values.outputRange), powerGain);
+    f.mix = sw (values.mix, values.mixRange);
+    f.weight = f.mix / 100.0f;
+    f.release = sw (values.release, values.releaseRange);
+    if (f.mix >= 0.001f && sampleRate > 0.0f)
+    {
+        updateAttackRate (sw (values.attack, values.attackRange));
+        followCurve (progress, sw (values.ratio, values.ratioRange), sw (values.threshold, values.thresholdRange), frame,
+                     mode, values);
+    }
+}
+
 const CompressorModule::FrameSettings& CompressorModule::settingsFor (bool firstChannel, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     const float progress = frame.progress (mode);
     auto& f = frameSettings;
     if (firstChannel || progress != f.progress || mode != f.mode)
-    {
-        const Sweep sw { progress };
-        f.progress = progress;
-        f.mode = mode;
-        f.inputGain = inputGain.map (sw (input, inputRange), powerGain);
-        f.outputGain = outputGain.map (sw (output, outputRange), powerGain);
-        f.mix = sw (mix, mixRange);
-        f.weight = f.mix / 100.0f;
-        f.release = sw (release, releaseRange);
-        if (f.mix >= 0.001f && sampleRate > 0.0f)
-        {
-            updateAttackRate (sw (attack, attackRange));
-            followCurve (sw, frame, mode);
-        }
-    }
+        settleFrame (readSettings(), frame, mode);
+    if (! curvePublished)
+        publishCurve();
     return f;
 }
 
-float CompressorModule::inputSample (const FrameSettings& f, float x) noexcept
+struct CompressorModule::RunPlan
 {
-    return juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * x));
+    // Room for a spare frame or two, so the frames can go two and four at a time.
+    static constexpr int frameSize = maxPlanFrames + 4, sampleSize = 2 * frameSize;
+    int frames = 0;
+    bool steadyAttack = false; // every frame's attack rate the same
+    // Per frame.
+    alignas (16) float inputGain[frameSize], outputGain[frameSize], weight[frameSize], makeup[frameSize];
+    alignas (16) float threshold[frameSize], kneeTop[frameSize], kneeRate[frameSize], upperOffset[frameSize],
+        upperSlope[frameSize];
+    alignas (16) float attackRate[frameSize], releaseStep[frameSize];
+    alignas (16) std::int32_t compressing[frameSize]; // all bits set where the mix is on
+    // Per sample, two to a frame: the input (then the output), the input-gained sample, the static
+    // gain, the detector's recovery step and the gain state.
+    alignas (16) float x[sampleSize], g[sampleSize], v[sampleSize], b[sampleSize], s[sampleSize];
+
+    /** Frame k's curve coefficients. */
+    void takeCurve (int k, const Curve& c) noexcept
+    {
+        makeup[k] = c.makeup;
+        threshold[k] = c.threshold;
+        kneeTop[k] = c.kneeTop;
+        kneeRate[k] = c.kneeRate;
+        upperOffset[k] = c.upperOffset;
+        upperSlope[k] = c.upperSlope;
+    }
+
+    /** Copies the last frame into the spare one, when the count is odd. */
+    void padToPairs() noexcept
+    {
+        if (frames % 2 == 0)
+            return;
+        const int from = frames - 1, to = frames;
+        for (auto* a : { inputGain, outputGain, weight, makeup, threshold, kneeTop, kneeRate, upperOffset, upperSlope,
+                         attackRate, releaseStep })
+            a[to] = a[from];
+        x[2 * to] = x[2 * from];
+        x[2 * to + 1] = x[2 * from + 1];
+        compressing[to] = 0;
+    }
+};
+
+namespace
+{
+/** The release's step for release times in ms: 5 dB of the gain state per release time. */
+FloatLanes releaseStepOf (FloatLanes ms, float sampleRate) noexcept
+{
+    return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f));
+}
+} // namespace
+
+void CompressorModule::planRun (RunPlan& plan, std::span<const FramePosition> positions, int mode, const SettingValues& values) noexcept
+{
+    using namespace lanes;
+    const int n = plan.frames, quads = (n + 3) / 4 * 4;
+    alignas (16) float progress[RunPlan::frameSize], inputDb[RunPlan::frameSize], outputDb[RunPlan::frameSize],
+        mixes[RunPlan::frameSize], releases[RunPlan::frameSize], attacks[RunPlan::frameSize], ratios[RunPlan::frameSize],
+        thresholds[RunPlan::frameSize];
+    for (int k = 0; k < quads; ++k)
+        progress[k] = positions[(size_t) std::min (k, n - 1)].progress (mode);
+
+    // The sweeps, four frames at a time: Sweep's operations lane by lane.
+    const auto sweep = [&] (float start, float end, float* out) {
+        const bool sweeps = ! (std::abs (end - start) < 0.001f);
+        for (int k = 0; k < quads; k += 4)
+        {
+            FloatLanes p;
+            std::memcpy (&p, progress + k, sizeof (p));
+            const FloatLanes value = sweeps ? start + (end - start) * p : splat (start);
+            std::memcpy (out + k, &value, sizeof (value));
+        }
+    };
+    sweep (values.input, values.inputRange, inputDb);
+    sweep (values.output, values.outputRange, outputDb);
+    sweep (values.mix, values.mixRange, mixes);
+    sweep (values.release, values.releaseRange, releases);
+    sweep (values.attack, values.attackRange, attacks);
+    sweep (values.ratio, values.ratioRange, ratios);
+    sweep (values.threshold, values.thresholdRange, thresholds);
+
+    // A release time that stands still keeps its step from run to run.
+    const bool steadyRelease = std::abs (values.releaseRange - values.release) < 0.001f;
+    const FloatLanes steadyReleaseStep = splat (
+        steadyRelease ? releaseStep.map (values.release, [this] (float ms) { return releaseStepOf (splat (ms), sampleRate)[0]; })
+                      : 0.0f);
+    plan.steadyAttack = std::abs (values.attackRange - values.attack) < 0.001f;
+    for (int k = 0; k < quads; k += 4)
+    {
+        FloatLanes mix, release, attack;
+        std::memcpy (&mix, mixes + k, sizeof (mix));
+        std::memcpy (&release, releases + k, sizeof (release));
+        std::memcpy (&attack, attacks + k, sizeof (attack));
+        const FloatLanes weight = mix / 100.0f;
+        const FloatLanes step = steadyRelease ? steadyReleaseStep : releaseStepOf (release, sampleRate);
+        const FloatLanes rate = 1.0f / (sampleRate * attack * 0.001f);
+        const LaneMask on = mix >= 0.001f;
+        std::memcpy (plan.weight + k, &weight, sizeof (weight));
+        std::memcpy (plan.releaseStep + k, &step, sizeof (step));
+        std::memcpy (plan.attackRate + k, &rate, sizeof (rate));
+        std::memcpy (plan.compressing + k, &on, sizeof (on));
+    }
+
+    // The gains and the curve, frame by frame: each remembers its last design.
+    int lastOn = -1;
+    for (int k = 0; k < n; ++k)
+    {
+        plan.inputGain[k] = inputGain.map (inputDb[k], powerGain);
+        plan.outputGain[k] = outputGain.map (outputDb[k], powerGain);
+        if (plan.compressing[k] != 0)
+        {
+            lastOn = k;
+            followCurve (progress[k], ratios[k], thresholds[k], positions[(size_t) k], mode, values);
+        }
+        plan.takeCurve (k, curve);
+    }
+    if (lastOn >= 0)
+    {
+        designedAttack = attacks[lastOn];
+        attackRate = plan.attackRate[lastOn];
+    }
+
+    auto& f = frameSettings;
+    f.progress = progress[n - 1];
+    f.mode = mode;
+    f.inputGain = plan.inputGain[n - 1];
+    f.outputGain = plan.outputGain[n - 1];
+    f.mix = mixes[n - 1];
+    f.weight = plan.weight[n - 1];
+    f.release = releases[n - 1];
+}
+
+namespace
+{
+using namespace lanes;
+
+FloatLanes loadLanes (const float* p) noexcept
+{
+    FloatLanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+void storeLanes (float* p, FloatLanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+/** A frame's two channels from a per-sample array, repeated in the spare lanes. */
+FloatLanes loadPair (const float* p) noexcept { return leftRight (p[0], p[1]); }
+
+/** Two frames' values, each in its two channels' lanes. */
+FloatLanes loadFrames (const float* p) noexcept { return FloatLanes { p[0], p[0], p[1], p[1] }; }
+
+LaneMask loadFrames (const std::int32_t* p) noexcept { return LaneMask { p[0], p[0], p[1], p[1] }; }
+
+void storePair (float* p, FloatLanes v) noexcept
+{
+    p[0] = v[0];
+    p[1] = v[1];
+}
+
+FloatLanes sqrtLanes (FloatLanes x) noexcept
+{
+#if defined(__SSE2__)
+    return (FloatLanes) _mm_sqrt_ps ((__m128) x);
+#else
+    return FloatLanes { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
+}
+
+/** levelDb through the polynomial logarithm, lane by lane, as fastLevelDb. */
+FloatLanes fastLevelDb (FloatLanes x) noexcept
+{
+    const FloatLanes finite = select (x <= std::numeric_limits<float>::max(), log2ToDb * fastLog2 (x), x);
+    return select (x <= 1.0e-10f, splat (-100.0f), finite);
+}
+
+// The gain smoother works in the arcsine domain of levels 0..1: these two short polynomials
+// (within 2.5e-7 of the exact values) stand in for the library's general asin and sin.
+
+/** asin (x) x 2 / pi for x in 0..1: odd series on the lower half, half-angle form above it. */
+FloatLanes arcsineFraction (FloatLanes x) noexcept
+{
+    const auto upper = x > 0.5f;
+    const FloatLanes z = select (upper, 0.5f * (1.0f - x), x * x);
+    const FloatLanes r = select (upper, sqrtLanes (z), x);
+    const FloatLanes z2 = z * z;
+    const FloatLanes series = (1.6666752e-1f + 7.4953003e-2f * z) + z2 * ((4.5470026e-2f + 2.4181311e-2f * z) + 4.2163199e-2f * z2);
+    const FloatLanes p = series * (z * r) + r;
+    return select (upper, 1.5707964f - 2.0f * p, p) * 0.63661975f;
+}
+
+/** sin (s x pi / 2) for s in 0..1 (Taylor series to the 11th power). */
+FloatLanes quarterSine (FloatLanes s) noexcept
+{
+    const FloatLanes x = 1.5707964f * s;
+    const FloatLanes x2 = x * x;
+    const FloatLanes x4 = x2 * x2;
+    return x
+           * ((1.0f - 1.6666667e-1f * x2)
+              + x4 * ((8.3333333e-3f - 1.9841270e-4f * x2) + x4 * (2.7557319e-6f - 2.5052108e-8f * x2)));
+}
+
+/** a < b ? a : b lane by lane, in one instruction where there is one. */
+FloatLanes lessOf (FloatLanes a, FloatLanes b) noexcept
+{
+#if defined(__SSE2__)
+    return (FloatLanes) _mm_min_ps ((__m128) a, (__m128) b);
+#else
+    return select (a < b, a, b);
+#endif
+}
+
+/** a > b ? a : b lane by lane, in one instruction where there is one. */
+FloatLanes greaterOf (FloatLanes a, FloatLanes b) noexcept
+{
+#if defined(__SSE2__)
+    return (FloatLanes) _mm_max_ps ((__m128) a, (__m128) b);
+#else
+    return select (a > b, a, b);
+#endif
+}
+
+} // namespace
+
+namespace
+{
+/** The coefficients the static gain of a sample asks, in its lane. */
+struct CurveLanes
+{
+    FloatLanes inputGain, threshold, kneeTop, kneeRate, upperOffset, upperSlope;
+};
+
+/** A sample's input-gained value, its static gain and the step by which the detector would recover towards it. */
+struct StaticGain
+{
+    FloatLanes g, v, b;
+};
+
+/** The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve within
+    the knee, a power of the level above it. */
+[[gnu::always_inline]] inline StaticGain staticGain (FloatLanes x, const CurveLanes& c, float detectorRate) noexcept
+{
+    // A non-finite input carries no level the detector could use, a near-overflow one would overflow the output gain.
+    const FloatLanes g = limit (-maxSignal, maxSignal, lanes::sanitise (c.inputGain * x));
+    const FloatLanes u = lanes::abs (g);
+    const auto under = (u < 0.0001f) | (u < c.threshold);
+    const auto upper = ~under & ~(u < c.kneeTop);
+
+    FloatLanes v = splat (1.0f), vDb {};
+    // Within the knee the gain's level is its logarithm's (so also above it, should the power's not be a number).
+    auto inKnee = ~under & ~upper;
+    if ((upper[0] | upper[1] | upper[2] | upper[3]) != 0)
+    {
+        const FloatLanes log2v = c.upperOffset + c.upperSlope * fastLog2 (u);
+        const FloatLanes vUpper = fastExp2 (log2v);
+        const FloatLanes dbUpper = select (vUpper <= 1.0e-10f, splat (-100.0f), log2v * log2ToDb);
+        v = select (upper, vUpper, v);
+        vDb = select (upper, dbUpper, vDb);
+        inKnee |= upper & (dbUpper != dbUpper);
+    }
+    if ((inKnee[0] | inKnee[1] | inKnee[2] | inKnee[3]) != 0)
+    {
+        const FloatLanes y = c.threshold + (1.0f - fastExp (-(u - c.threshold) * c.kneeRate)) / c.kneeRate;
+        v = select (upper | under, v, y / u);
+        vDb = select (inKnee, fastLevelDb (v), vDb);
+    }
+
+    // The detector recovers at a rate that grows with the depth of the reduction (at least 2 dB).
+    const FloatLanes minusDb = -vDb;
+    const FloatLanes r = select (2.0f < minusDb, minusDb, splat (2.0f)) * detectorRate * dbToLog2;
+    // The step is small at audio rates: the full power only where the rate makes it large.
+    const auto large = r >= 0.5f;
+    FloatLanes step = fastExp2Near0 (r);
+    if ((large[0] | large[1] | large[2] | large[3]) != 0)
+        step = select (large, fastExp2 (r), step);
+    return { g, v, step - 1.0f };
+}
+
+/** The detector falls to the static gain at once and recovers towards it by the step. */
+FloatLanes detectorStep (FloatLanes d, FloatLanes v, FloatLanes b) noexcept
+{
+    d = d + (v - d) * select (v > d, b, splat (1.0f));
+    // Capped at 1. v and the step are finite and v > d where the step applies, so d stays
+    // within 0..1: no value to sanitise.
+    return lessOf (d, splat (1.0f));
+}
+
+/** The attack's step factor for attack rates and log2 of its base. */
+FloatLanes attackStepOf (FloatLanes rate, FloatLanes base) noexcept
+{
+    return 1.0f - fastExp2 (rate * base);
+}
+
+/** The gain state and what its attack remembers, both channels in lanes 0 and 1 (repeated in 2 and 3). */
+struct GainFollower
+{
+    FloatLanes s, peak, peakAt, base;
+
+    /** One frame towards the target: multiplicative release, attack by a fraction that grows with
+        the largest overshoot since the last release. True when the attack's base changed. */
+    bool follow (FloatLanes target, FloatLanes attackStep, float attackRate, float releaseStep) noexcept
+    {
+        bool newBase = false;
+        const auto releasing = s < target; // under 0 dB: the gain state lies below the target
+        // The overshoot in dB is needed only when it may pass the peak held so far. The gain state
+        // over the target against the held level, without the division: the two comparisons differ
+        // only within a rounding of the held level, which lies far enough under the peak that no
+        // quotient there makes a new one.
+        const auto mayPeak = ~releasing & ((peak == -1.0f) | (s > peakAt * target));
+        if ((mayPeak[0] | mayPeak[1]) != 0)
+            for (int c = 0; c < 2; ++c)
+                if (mayPeak[c] != 0)
+                {
+                    const float p = CompressorModule::sanitize (qv::fastLevelDb (s[c] / target[c]), 1.0f);
+                    if (peak[c] == -1.0f || p > peak[c])
+                    {
+                        peak[c] = p;
+                        // Just under the peak's level (by far more than the rounding of a level in dB), so a
+                        // quotient at or below it cannot make a higher peak.
+                        peakAt[c] = fastExp2 (p * dbToLog2) * 0.9999f;
+                        base[c] = base[c + 2] = fastLog2 (0.25f / std::max (0.5f, p));
+                        newBase = true;
+                    }
+                }
+        if (newBase)
+            attackStep = attackStepOf (splat (attackRate), base);
+        peak = select (releasing, splat (-1.0f), peak);
+        // Both steps' outcomes, then the one that applies: the comparison waits on no step.
+        const auto stepped = [this, target] (FloatLanes q) {
+            return select (q < 1.0f, s + (target - s) * q, lessOf (s * q, splat (1.0f)));
+        };
+        s = select (releasing, stepped (splat (releaseStep)), stepped (attackStep));
+        // Held within minGainState .. 1; the target and steps are finite, so s is (no value to sanitise).
+        s = greaterOf (lessOf (s, splat (1.0f)), splat (minGainState));
+        return newBase;
+    }
+};
+
+/** The output: the dry part keeps the input gain, the makeup applies to the compressed part only. */
+FloatLanes mixOut (FloatLanes g, FloatLanes outputGain, FloatLanes weight, FloatLanes makeup, FloatLanes s) noexcept
+{
+    return outputGain * g * ((1.0f - weight) + weight * makeup * quarterSine (s));
+}
+} // namespace
+
+void CompressorModule::compressPlan (RunPlan& plan, int first, int end) noexcept
+{
+    plan.padToPairs();
+    const int samples = 2 * plan.frames + 2 * (plan.frames % 2);
+    using namespace lanes;
+
+    for (int j = 0; j < samples; j += 4)
+    {
+        const int k = j / 2;
+        const CurveLanes c { loadFrames (plan.inputGain + k), loadFrames (plan.threshold + k),  loadFrames (plan.kneeTop + k),
+                             loadFrames (plan.kneeRate + k),  loadFrames (plan.upperOffset + k), loadFrames (plan.upperSlope + k) };
+        const auto sg = staticGain (loadLanes (plan.x + j), c, detectorRate);
+        storeLanes (plan.g + j, sg.g);
+        storeLanes (plan.v + j, sg.v);
+        storeLanes (plan.b + j, sg.b);
+    }
+
+    // Frame by frame, the two chains that feed back: the detector, and the gain state that follows
+    // the detector's target. Two frames a step, so the target's arcsine and the attack's power
+    // take both frames' channels in their four lanes.
+    FloatLanes d = leftRight (detectorLevel[0], detectorLevel[1]);
+    GainFollower gain { leftRight (gainState[0], gainState[1]), leftRight (attackPeak[0], attackPeak[1]),
+                        leftRight (peakLevel[0], peakLevel[1]), leftRight (attackBase[0], attackBase[1]) };
+    const auto detect = [&plan, &d] (int k) {
+        if (plan.compressing[k] != 0)
+            d = detectorStep (d, loadPair (plan.v + 2 * k), loadPair (plan.b + 2 * k));
+        return d;
+    };
+    const auto attackSteps = [&plan, &gain] (int k) {
+        const float now = plan.attackRate[k], next = plan.attackRate[k + 1];
+        return attackStepOf (FloatLanes { now, now, next, next }, gain.base);
+    };
+    const auto follow = [&plan, &gain] (int k, FloatLanes target, FloatLanes attackStep) {
+        const bool newBase = plan.compressing[k] != 0 && gain.follow (target, attackStep, plan.attackRate[k], plan.releaseStep[k]);
+        storePair (plan.s + 2 * k, gain.s);
+        return newBase;
+    };
+    // While the attack time stands still, its steps change only with a new peak.
+    FloatLanes steadySteps = attackSteps (0);
+    for (int k = 0; k < samples / 2; k += 2)
+    {
+        const FloatLanes now = detect (k);
+        const FloatLanes targets = arcsineFraction (__builtin_shufflevector (now, detect (k + 1), 0, 1, 4, 5));
+        FloatLanes steps = plan.steadyAttack ? steadySteps : attackSteps (k);
+        bool newBase = follow (k, targets, steps);
+        if (newBase)
+            steps = attackSteps (k);
+        newBase |= follow (k + 1, __builtin_shufflevector (targets, targets, 2, 3, 2, 3),
+                           __builtin_shufflevector (steps, steps, 2, 3, 2, 3));
+        if (newBase && plan.steadyAttack)
+            steadySteps = attackSteps (k);
+    }
+    keepState (d, gain, first, end);
+
+    for (int j = 0; j < samples; j += 4)
+    {
+        const int k = j / 2;
+        const FloatLanes g = loadLanes (plan.g + j), outputGain = loadFrames (plan.outputGain + k);
+        const FloatLanes wet = mixOut (g, outputGain, loadFrames (plan.weight + k), loadFrames (plan.makeup + k), loadLanes (plan.s + j));
+        storeLanes (plan.x + j, select (loadFrames (plan.compressing + k), wet, g * outputGain));
+    }
+}
+
+template <typename Lanes, typename Follower>
+void CompressorModule::keepState (Lanes d, const Follower& gain, int first, int end) noexcept
+{
+    // Channel by channel (a loop over a variable range would copy through memcpy).
+    const auto keep = [&] (int c) {
+        detectorLevel[(size_t) c] = d[c];
+        gainState[(size_t) c] = gain.s[c];
+        attackPeak[(size_t) c] = gain.peak[c];
+        peakLevel[(size_t) c] = gain.peakAt[c];
+        attackBase[(size_t) c] = gain.base[c];
+    };
+    if (first == 0)
+        keep (0);
+    if (first <= 1 && end > 1)
+        keep (1);
 }
 
 void CompressorModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    if (followMode == followInactive || ! prepared || io.first >= io.end)
+    const int end = std::min (io.end, 2);
+    if (followMode == followInactive || ! prepared || io.first >= end)
         return;
 
     const auto& f = settingsFor (io.first == 0, frame);
     if (f.mix < 0.001f)
     {
-        for (int ch = io.first; ch < io.end; ++ch)
-            io.x[ch] = inputSample (f, io.x[ch]) * f.outputGain;
+        for (int ch = io.first; ch < end; ++ch)
+            io.x[ch] = juce::jlimit (-maxSignal, maxSignal, sanitise (f.inputGain * io.x[ch])) * f.outputGain;
         return;
     }
 
-    if (io.end - io.first == 2)
-        compress<2> (io.x, io.first, f);
-    else
-        compress<1> (io.x, io.first, f);
+    // The run's stages for this one frame, in lanes without the run's arrays.
+    using namespace lanes;
+    const FloatLanes x { io.first == 0 ? io.x[0] : 0.0f, io.first <= 1 && end > 1 ? io.x[1] : 0.0f, 0.0f, 0.0f };
+    const CurveLanes c { splat (f.inputGain), splat (curve.threshold),   splat (curve.kneeTop),
+                         splat (curve.kneeRate), splat (curve.upperOffset), splat (curve.upperSlope) };
+    const auto sg = staticGain (x, c, detectorRate);
+    const FloatLanes d = detectorStep (leftRight (detectorLevel[0], detectorLevel[1]), sg.v, sg.b);
+    GainFollower gain { leftRight (gainState[0], gainState[1]), leftRight (attackPeak[0], attackPeak[1]),
+                        leftRight (peakLevel[0], peakLevel[1]), leftRight (attackBase[0], attackBase[1]) };
+    const float release = releaseStep.map (f.release, [this] (float ms) { return releaseStepOf (splat (ms), sampleRate)[0]; });
+    gain.follow (arcsineFraction (d), attackStepOf (splat (attackRate), gain.base), attackRate, release);
+    keepState (d, gain, io.first, end);
+    const FloatLanes y = mixOut (sg.g, splat (f.outputGain), splat (f.weight), splat (curve.makeup), gain.s);
+    if (io.first == 0)
+        io.x[0] = y[0];
+    if (io.first <= 1 && end > 1)
+        io.x[1] = y[1];
 }
 
-template <int count>
-void CompressorModule::compress (float* x, int first, const FrameSettings& f) noexcept
+void CompressorModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
 {
-    std::array<float, count> g, u, v, db;
-    std::array<size_t, count> c;
-    for (int i = 0; i < count; ++i)
-    {
-        g[i] = inputSample (f, x[first + i]);
-        u[i] = std::abs (g[i]);
-        c[i] = (size_t) juce::jlimit (0, 1, first + i);
-    }
+    const int mode = followMode;
+    const int end = std::min (channels, 2);
+    if (mode == followInactive || ! prepared || end <= 0 || frames.empty())
+        return;
 
-    // The static gain: 1 under the threshold (or for levels under 0.0001), the knee's curve
-    // within the knee, a power of the level above it.
-    std::array<bool, count> under, upper;
-    std::array<float, count> log2u;
-    for (int i = 0; i < count; ++i)
+    const SettingValues values = readSettings();
+    RunPlan plan;
+    for (size_t start = 0; start < frames.size(); start += maxPlanFrames)
     {
-        under[i] = u[i] < 0.0001f || u[i] < curve.threshold;
-        upper[i] = ! under[i] && ! (u[i] < curve.kneeTop);
-        if (upper[i])
-            log2u[i] = fastLog2 (u[i]);
+        plan.frames = (int) std::min<size_t> (maxPlanFrames, frames.size() - start);
+        planRun (plan, positions.subspan (start, (size_t) plan.frames), mode, values);
+        for (int k = 0; k < plan.frames; ++k)
+        {
+            plan.x[2 * k] = frames[start + (size_t) k][0];
+            plan.x[2 * k + 1] = end > 1 ? frames[start + (size_t) k][1] : 0.0f;
+        }
+        compressPlan (plan, 0, end);
+        for (int k = 0; k < plan.frames; ++k)
+            for (int ch = 0; ch < end; ++ch)
+                frames[start + (size_t) k][ch] = plan.x[2 * k + ch];
     }
-    for (int i = 0; i < count; ++i)
-    {
-        if (upper[i])
-        {
-            const float log2v = curve.upperOffset + curve.upperSlope * log2u[i];
-            v[i] = fastExp2 (log2v);
-            db[i] = v[i] <= 1.0e-10f ? -100.0f : log2v * log2ToDb;
-        }
-        else if (under[i])
-        {
-            v[i] = 1.0f;
-            db[i] = 0.0f;
-        }
-        else
-        {
-            const float y = curve.threshold + (1.0f - fastExp (-(u[i] - curve.threshold) * curve.kneeRate)) / curve.kneeRate;
-            v[i] = y / u[i];
-            db[i] = std::numeric_limits<float>::quiet_NaN();
-        }
-    }
-
-    // The detector falls to the static gain at once and recovers at a rate that grows with the
-    // depth of the reduction.
-    std::array<float, count> target;
-    for (int i = 0; i < count; ++i)
-    {
-        float d = detectorLevel[c[i]];
-        float b = 1.0f;
-        if (v[i] > d)
-        {
-            const float vDb = std::isnan (db[i]) ? fastLevelDb (v[i]) : db[i];
-            const float y = std::max (2.0f, -vDb) * detectorRate * dbToLog2;
-            b = (y < 0.5f ? fastExp2Near0 (y) : fastExp2 (y)) - 1.0f;
-        }
-        d = std::min (1.0f, d + (v[i] - d) * b);
-        d = sanitize (d, 1.0f);
-        detectorLevel[c[i]] = d;
-        target[i] = arcsineFraction (d);
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto ci = c[i];
-        float q;
-        if (gainState[ci] < target[i]) // under 0 dB: the gain state lies below the target
-        {
-            attackPeak[ci] = -1.0f;
-            // 5 dB of the gain state per release time.
-            q = releaseStep.map (f.release,
-                                 [this] (float ms) { return fastExp2 (dbToLog2 * 5.0f / (ms * sampleRate * 0.001f)); });
-        }
-        else
-        {
-            const float quotient = gainState[ci] / target[i];
-            // The overshoot in dB is needed only when it may pass the peak held so far.
-            if (attackPeak[ci] == -1.0f || quotient > peakLevel[ci])
-            {
-                const float p = sanitize (fastLevelDb (quotient), 1.0f);
-                if (attackPeak[ci] == -1.0f || p > attackPeak[ci])
-                {
-                    attackPeak[ci] = p;
-                    // Just under the peak's level (by far more than the rounding of a level in dB), so a
-                    // quotient at or below it cannot make a higher peak.
-                    peakLevel[ci] = fastExp2 (p * dbToLog2) * 0.9999f;
-                    attackBase[ci] = fastLog2 (0.25f / std::max (0.5f, p));
-                }
-            }
-            // The base changes only with a new peak, the attack rate only while it sweeps.
-            auto& step = attackStep[ci];
-            if (attackRate != step.rate || attackBase[ci] != step.base)
-                step = { attackRate, attackBase[ci], 1.0f - fastExp2 (attackRate * attackBase[ci]) };
-            q = step.step;
-        }
-
-        float s = gainState[ci];
-        if (q < 1.0f)
-            s = s + (target[i] - s) * q;
-        else
-            s = std::min (1.0f, s * q);
-        gainState[ci] = juce::jlimit (minGainState, 1.0f, sanitize (s, 1.0f));
-    }
-
-    for (int i = 0; i < count; ++i)
-        x[first + i] = f.outputGain * g[i] * ((1.0f - f.weight) + f.weight * curve.makeup * quarterSine (gainState[c[i]]));
+    if (! curvePublished)
+        publishCurve();
 }
 
 } // namespace qv

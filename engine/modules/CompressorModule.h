@@ -19,6 +19,9 @@ public:
     void reset() noexcept;
     /** Every channel of a frame at the frame's position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each, in place: the same numbers as a
+        processFrame call per frame, with the settings read once. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
     /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
     float process (float x, int channel, const FramePosition& frame) noexcept
@@ -77,6 +80,14 @@ public:
     std::array<float, 2> attackPeak { -1.0f, -1.0f };
 
 private:
+    /** The settings as read at one moment: a run reads them once. */
+    struct SettingValues
+    {
+        float threshold, thresholdRange, mix, mixRange, ratio, ratioRange, attack, attackRange, release,
+            releaseRange, input, inputRange, output, outputRange;
+    };
+    SettingValues readSettings() const noexcept;
+
     /** The swept settings of one frame and what follows from them alone. */
     struct FrameSettings
     {
@@ -87,15 +98,22 @@ private:
     /** The frame's settings; a frame that starts at channel 0 always reads them afresh, a later
         channel alone reuses them while the sweep position stands still. */
     const FrameSettings& settingsFor (bool firstChannel, const FramePosition& frame) noexcept;
+    /** The frame's settings from values read before; moves the attack rate and the curve with
+        them while the mix is on. */
+    void settleFrame (const SettingValues& values, const FramePosition& frame, int mode) noexcept;
 
-    /** The input-gained sample: a non-finite one carries no level the detector could use, a
-        near-overflow one would overflow the output gain. */
-    static float inputSample (const FrameSettings& f, float x) noexcept;
-
-    /** The compression of `count` neighbouring channels from `first` on, stage by stage, so the
-        channels' independent chains run side by side. */
-    template <int count>
-    void compress (float* x, int first, const FrameSettings& f) noexcept;
+    /** What each frame of a run asks of the per-sample work, and what each stage hands the next. */
+    struct RunPlan;
+    static constexpr int maxPlanFrames = 64;
+    /** Plans a run's frames: the sweeps four frames at a time, the curve frame by frame. */
+    void planRun (RunPlan& plan, std::span<const FramePosition> positions, int mode, const SettingValues& values) noexcept;
+    /** The compression of the plan's frames, channels first .. end - 1: each stage over the whole
+        run, the two channels side by side, so the work that does not feed back runs four samples
+        at a time and only the detector and the gain state go frame by frame. */
+    void compressPlan (RunPlan& plan, int first, int end) noexcept;
+    /** Keeps the lanes' detector and gain state for channels first .. end - 1. */
+    template <typename Lanes, typename Follower>
+    void keepState (Lanes d, const Follower& gain, int first, int end) noexcept;
 
     /** The static curve's coefficients. */
     struct Curve
@@ -121,10 +139,16 @@ private:
     bool curveIsFor (float newRatio, float thresholdDb, float thresholdStart) noexcept;
     Curve designCurve (float newRatio, float thresholdDb, float thresholdStart) noexcept;
     void useCurve (const Curve& c) noexcept;
+    /** The curve in the members the curve's readers see (the linear threshold, inverse ratio, knee...). */
+    void publishCurve() noexcept;
     float gainOnCurve (const Curve& c, float level, float thresholdStart) const noexcept;
     static Curve interpolate (const Curve& a, const Curve& b, float w) noexcept;
-    /** The curve at the frame's sweep position. */
-    void followCurve (const Sweep& sw, const FramePosition& frame, int mode) noexcept;
+    /** The curve at the frame's sweep position p, where the ratio and threshold sweep to these. */
+    void followCurve (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                      const SettingValues& values) noexcept;
+    /** Designs the span of frames ahead from position p on, for a position or settings outside the last one. */
+    void newCurveSpan (float p, float newRatio, float thresholdDb, const FramePosition& frame, int mode,
+                       const SettingValues& values, bool sameSettings) noexcept;
 
     bool prepared = false;
     FrameSettings frameSettings;
@@ -134,16 +158,11 @@ private:
     // log2 of the attack's base 0.25 / max (0.5, peak).
     std::array<float, 2> peakLevel { 0.0f, 0.0f };
     std::array<float, 2> attackBase { -1.0f, -1.0f };
-    // Per channel: the attack's step factor for the last rate and base asked.
-    struct AttackStep
-    {
-        float rate = std::numeric_limits<float>::quiet_NaN(), base = 0.0f, step = 0.0f;
-    };
-    std::array<AttackStep, 2> attackStep;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     CachedValue releaseStep; // the release multiplier for the last release time
     int kneeBracket = -1;    // where the last knee search ended, -1 for none
+    bool curvePublished = true; // false while the curve's readers' members lag the curve in use
 };
 
 } // namespace qv
