@@ -58,17 +58,53 @@ void DelayModule::reset() noexcept
     delayTimeMs = std::numeric_limits<float>::quiet_NaN();
 }
 
+DelayModule::Opening DelayModule::open() const noexcept
+{
+    Opening s {};
+    s.mode = followMode;
+    if (s.mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+    {
+        s.mode = followInactive;
+        return s;
+    }
+    s.time = time;
+    s.timeRange = timeRange;
+    s.mix = mix;
+    s.mixRange = mixRange;
+    s.feedback = feedback;
+    s.feedbackRange = feedbackRange;
+    s.input = input;
+    s.inputRange = inputRange;
+    s.output = output;
+    s.outputRange = outputRange;
+    s.pingPongOn = pingPong.get() > 0.5f;
+    s.inputChannel = pingPongDirection.get() > 0.5f ? 1 : 0;
+    return s;
+}
+
 void DelayModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+    const Opening s = open();
+    if (s.mode != followInactive)
+        step (io, frame, s);
+}
+
+void DelayModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const Opening s = open();
+    if (s.mode == followInactive)
         return;
+    for (size_t k = 0; k < frames.size(); ++k)
+        step ({ frames[k], 0, channels }, positions[k], s);
+}
 
-    const Sweep sweep = frame.sweep (mode);
+void DelayModule::step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept
+{
+    const Sweep sweep = frame.sweep (s.mode);
 
-    const float inGain = inputGain (sweep (input, inputRange));
-    const float m = sweep (mix, mixRange);
-    const float outGain = outputGain (sweep (output, outputRange));
+    const float inGain = inputGain (sweep (s.input, s.inputRange));
+    const float m = sweep (s.mix, s.mixRange);
+    const float outGain = outputGain (sweep (s.output, s.outputRange));
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
@@ -76,8 +112,8 @@ void DelayModule::processFrame (FrameSamples io, const FramePosition& frame) noe
         return;
     }
 
-    const float fb = sweep (feedback, feedbackRange);
-    const float t = sweep (time, timeRange);
+    const float fb = sweep (s.feedback, s.feedbackRange);
+    const float t = sweep (s.time, s.timeRange);
     if (t != delayTimeMs)
     {
         delayTimeMs = t;
@@ -89,8 +125,8 @@ void DelayModule::processFrame (FrameSamples io, const FramePosition& frame) noe
     // and the lines never hold more than full scale. In ping-pong each line is fed from the other
     // channel's last read, so the repeats alternate sides; channel 0 runs first in a frame, so it
     // feeds back what channel 1 read a frame earlier.
-    const bool pingPongOn = pingPong.get() > 0.5f;
-    const int inputChannel = pingPongDirection.get() > 0.5f ? 1 : 0;
+    const bool pingPongOn = s.pingPongOn;
+    const int inputChannel = s.inputChannel;
     if (io.first == 0 && io.end == 2)
     {
         // Both channels' saturators side by side.

@@ -120,17 +120,53 @@ float FlangerModule::processOne (float x, size_t c, const FrameSettings& f) noex
     return f.output * (h + f.wetScale * y);
 }
 
+FlangerModule::Opening FlangerModule::open() const noexcept
+{
+    Opening s {};
+    s.mode = followMode;
+    if (s.mode == followInactive || ! prepared.load (std::memory_order_acquire))
+    {
+        s.mode = followInactive;
+        return s;
+    }
+    s.depth = depth;
+    s.depthRange = depthRange;
+    s.mix = mix;
+    s.mixRange = mixRange;
+    s.rate = rate;
+    s.rateRange = rateRange;
+    s.feedback = feedback;
+    s.feedbackRange = feedbackRange;
+    s.input = input;
+    s.inputRange = inputRange;
+    s.output = output;
+    s.outputRange = outputRange;
+    return s;
+}
+
 void FlangerModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+    const Opening s = open();
+    if (s.mode != followInactive)
+        step (io, frame, s);
+}
+
+void FlangerModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const Opening s = open();
+    if (s.mode == followInactive)
         return;
+    for (size_t k = 0; k < frames.size(); ++k)
+        step ({ frames[k], 0, channels }, positions[k], s);
+}
 
-    const Sweep sw = frame.sweep (mode);
+void FlangerModule::step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept
+{
+    const Sweep sw = frame.sweep (s.mode);
 
-    const float in = inputGain (sw (input, inputRange));
-    const float m = sw (mix, mixRange);
-    const float out = outputGain (sw (output, outputRange));
+    const float in = inputGain (sw (s.input, s.inputRange));
+    const float m = sw (s.mix, s.mixRange);
+    const float out = outputGain (sw (s.output, s.outputRange));
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
@@ -138,7 +174,7 @@ void FlangerModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return;
     }
 
-    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+    const float r = juce::jlimit (0.01f, 50.0f, sw (s.rate, s.rateRange));
     if (r != incrementRate)
     {
         incrementRate = r;
@@ -148,8 +184,8 @@ void FlangerModule::processFrame (FrameSamples io, const FramePosition& frame) n
     const FrameSettings f { in,
                             out,
                             increment,
-                            4.95f * (sw (depth, depthRange) * 0.01f),
-                            sw (feedback, feedbackRange),
+                            4.95f * (sw (s.depth, s.depthRange) * 0.01f),
+                            sw (s.feedback, s.feedbackRange),
                             m * 0.01f };
     for (int ch = io.first; ch < io.end; ++ch)
         io.x[ch] = processOne (io.x[ch], (size_t) ch, f);

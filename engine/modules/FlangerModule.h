@@ -36,6 +36,8 @@ public:
     void updateLfoIncrement() noexcept;
     /** The frame's channels [first, end) in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames (channels 0 .. channels - 1 of each), the numbers of a processFrame call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -76,8 +78,18 @@ private:
         float input, output, increment, depthScale, feedback, wetScale;
     };
 
+    /** The settings as a frame or a run reads them; mode Inactive also when unprepared. */
+    struct Opening
+    {
+        int mode;
+        float depth, depthRange, mix, mixRange, rate, rateRange, feedback, feedbackRange, input, inputRange, output,
+            outputRange;
+    };
+
+    Opening open() const noexcept;
+    [[gnu::always_inline]] inline void step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept;
     /** One channel's sample through its delay line and feedback loop. */
-    float processOne (float x, size_t c, const FrameSettings& f) noexcept;
+    [[gnu::always_inline]] inline float processOne (float x, size_t c, const FrameSettings& f) noexcept;
 
     std::array<FlangerRing, 2> rings {};
     std::array<SineLfo, 2> lfos {};
