@@ -36,6 +36,14 @@ void sweepAll (M& m)
     }
 }
 
+/** One block through the module in runs; kept out of line so an instruction count can take it alone. */
+template <typename M>
+[[gnu::noinline]] void runModulationBlock (M& m, std::span<float[2]> frames, std::span<const qv::FramePosition> positions)
+{
+    for (size_t start = 0; start < frames.size(); start += runFrames)
+        qv::processFrames (m, frames.subspan (start, runFrames), positions.subspan (start, runFrames), 2);
+}
+
 template <typename M>
 void BM_ModulationRun (benchmark::State& state)
 {
@@ -66,9 +74,7 @@ void BM_ModulationRun (benchmark::State& state)
             positions[(size_t) i] = qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
         }
         offset += runBlock;
-        for (int start = 0; start < runBlock; start += runFrames)
-            qv::processFrames (*m, std::span (frames).subspan ((size_t) start, runFrames),
-                               std::span<const qv::FramePosition> (positions).subspan ((size_t) start, runFrames), 2);
+        runModulationBlock (*m, std::span (frames), std::span<const qv::FramePosition> (positions));
         benchmark::DoNotOptimize (frames.data());
     }
     const double done = (double) state.iterations() * runBlock;
@@ -80,5 +86,11 @@ BENCHMARK (BM_ModulationRun<qv::FlangerModule>)->Name ("ModulationRun/16_flanger
 BENCHMARK (BM_ModulationRun<qv::PhaserModule>)->Name ("ModulationRun/17_phaser")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ModulationRun<qv::DelayModule>)->Name ("ModulationRun/19_delay")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ModulationRun<qv::SpreadModule>)->Name ("ModulationRun/21_spread")->Unit (benchmark::kMicrosecond);
+
+// The same, a fixed number of times: for counting instructions (valgrind) rather than timing.
+BENCHMARK (BM_ModulationRun<qv::FlangerModule>)->Name ("ModulationRunCount/16_flanger")->Iterations (100);
+BENCHMARK (BM_ModulationRun<qv::PhaserModule>)->Name ("ModulationRunCount/17_phaser")->Iterations (100);
+BENCHMARK (BM_ModulationRun<qv::DelayModule>)->Name ("ModulationRunCount/19_delay")->Iterations (100);
+BENCHMARK (BM_ModulationRun<qv::SpreadModule>)->Name ("ModulationRunCount/21_spread")->Iterations (100);
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelLanes.h"
 #include "LinearDelayLine.h"
 #include "ModuleCommon.h"
 
@@ -57,8 +58,27 @@ private:
         int inputChannel;
     };
 
+    /** A frame's gains, mix, feedback and delay; dry: mix 0, the lines stand still. */
+    struct FrameParams
+    {
+        float inGain, outGain, fb, wetShare;
+        FractionalDelay delay;
+        bool dry;
+    };
+
+    /** A stereo frame's gained inputs, what each line read and what goes into each line. */
+    struct StereoFeed
+    {
+        float g0, g1, o0, o1, fed0, fed1;
+    };
+
     Opening open() const noexcept;
     [[gnu::always_inline]] inline void step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept;
+    [[gnu::always_inline]] inline FrameParams frameParams (const FramePosition& frame, const Opening& s) noexcept;
+    [[gnu::always_inline]] inline StereoFeed readStereo (const float* x, const FrameParams& f, const Opening& s) noexcept;
+    [[gnu::always_inline]] static inline void writeStereo (float* x, const StereoFeed& r, const FrameParams& f) noexcept;
+    [[gnu::always_inline]] static inline FloatLanes saturate (FloatLanes fed) noexcept;
+    [[gnu::always_inline]] inline void stereoFrame (float* x, const FrameParams& f, const Opening& s) noexcept;
 
     std::array<LinearDelayLine, 2> lines; // one per channel
     // The delay for the last time asked: both channels of a frame and a time that stands
