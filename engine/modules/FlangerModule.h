@@ -88,8 +88,14 @@ private:
 
     Opening open() const noexcept;
     [[gnu::always_inline]] inline void step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept;
-    /** One channel's sample through its delay line and feedback loop. */
-    [[gnu::always_inline]] inline float processOne (float x, size_t c, const FrameSettings& f) noexcept;
+    static constexpr size_t maxRunFrames = 64; // a longer stereo run goes in pieces of this many frames
+    void runStereo (std::span<float[2]> frames, std::span<const FramePosition> positions, const Opening& s) noexcept;
+    /** The frame's settings into f (gains always); false where the mix is 0 and the frame stays dry. */
+    [[gnu::always_inline]] inline bool frameSettings (const FramePosition& frame, const Opening& s, FrameSettings& f) noexcept;
+    /** The sine of a channel's LFO; then its phase moves on. */
+    [[gnu::always_inline]] inline float sineStep (size_t c, float increment) noexcept;
+    /** One channel's sample through its delay line and feedback loop, at the LFO's sine s. */
+    [[gnu::always_inline]] inline float processOne (float x, size_t c, float s, const FrameSettings& f) noexcept;
 
     std::array<FlangerRing, 2> rings {};
     std::array<SineLfo, 2> lfos {};
