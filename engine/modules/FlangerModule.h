@@ -36,6 +36,8 @@ public:
     void updateLfoIncrement() noexcept;
     /** The frame's channels [first, end) in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames (channels 0 .. channels - 1 of each), the numbers of a processFrame call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -76,8 +78,24 @@ private:
         float input, output, increment, depthScale, feedback, wetScale;
     };
 
-    /** One channel's sample through its delay line and feedback loop. */
-    float processOne (float x, size_t c, const FrameSettings& f) noexcept;
+    /** The settings as a frame or a run reads them; mode Inactive also when unprepared. */
+    struct Opening
+    {
+        int mode;
+        float depth, depthRange, mix, mixRange, rate, rateRange, feedback, feedbackRange, input, inputRange, output,
+            outputRange;
+    };
+
+    Opening open() const noexcept;
+    [[gnu::always_inline]] inline void step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept;
+    static constexpr size_t maxRunFrames = 64; // a longer stereo run goes in pieces of this many frames
+    void runStereo (std::span<float[2]> frames, std::span<const FramePosition> positions, const Opening& s) noexcept;
+    /** The frame's settings into f (gains always); false where the mix is 0 and the frame stays dry. */
+    [[gnu::always_inline]] inline bool frameSettings (const FramePosition& frame, const Opening& s, FrameSettings& f) noexcept;
+    /** The sine of a channel's LFO; then its phase moves on. */
+    [[gnu::always_inline]] inline float sineStep (size_t c, float increment) noexcept;
+    /** One channel's sample through its delay line and feedback loop, at the LFO's sine s. */
+    [[gnu::always_inline]] inline float processOne (float x, size_t c, float s, const FrameSettings& f) noexcept;
 
     std::array<FlangerRing, 2> rings {};
     std::array<SineLfo, 2> lfos {};

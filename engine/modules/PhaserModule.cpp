@@ -55,17 +55,53 @@ void PhaserModule::reset() noexcept
     feedbackSamples = FloatLanes {};
 }
 
+PhaserModule::Opening PhaserModule::open() const noexcept
+{
+    Opening s {};
+    s.mode = followMode;
+    if (s.mode == followInactive || ! prepared.load (std::memory_order_acquire))
+    {
+        s.mode = followInactive;
+        return s;
+    }
+    s.depth = depth;
+    s.depthRange = depthRange;
+    s.mix = mix;
+    s.mixRange = mixRange;
+    s.rate = rate;
+    s.rateRange = rateRange;
+    s.input = input;
+    s.inputRange = inputRange;
+    s.output = output;
+    s.outputRange = outputRange;
+    const float o = order;
+    s.stageCount = std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1;
+    return s;
+}
+
 void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+    const Opening s = open();
+    if (s.mode != followInactive)
+        step (io, frame, s);
+}
+
+void PhaserModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const Opening s = open();
+    if (s.mode == followInactive)
         return;
+    for (size_t k = 0; k < frames.size(); ++k)
+        step ({ frames[k], 0, channels }, positions[k], s);
+}
 
-    const Sweep sw = frame.sweep (mode);
+void PhaserModule::step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept
+{
+    const Sweep sw = frame.sweep (s.mode);
 
-    const float in = inputGain (sw (input, inputRange));
-    const float m = sw (mix, mixRange);
-    const float out = outputGain (sw (output, outputRange));
+    const float in = inputGain (sw (s.input, s.inputRange));
+    const float m = sw (s.mix, s.mixRange);
+    const float out = outputGain (sw (s.output, s.outputRange));
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
@@ -73,16 +109,15 @@ void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) no
         return;
     }
 
-    const float r = juce::jlimit (0.01f, 50.0f, sw (rate, rateRange));
+    const float r = juce::jlimit (0.01f, 50.0f, sw (s.rate, s.rateRange));
     if (r != incrementRate)
     {
         incrementRate = r;
         increment = SineLfo::incrementOf (r, sampleRate);
     }
 
-    const float o = order;
-    const int stageCount = std::isfinite (o) ? juce::jlimit (1, maxStages, (int) juce::jlimit (1.0f, 6.0f, o)) : 1;
-    const float depthScale = sw (depth, depthRange) / 100.0f;
+    const int stageCount = s.stageCount;
+    const float depthScale = sw (s.depth, s.depthRange) / 100.0f;
 
     // Each lane does what one channel's sample alone would do, so a frame gives the numbers of
     // its channels handed over one at a time.
@@ -90,12 +125,12 @@ void PhaserModule::processFrame (FrameSamples io, const FramePosition& frame) no
     const FloatLanes h = lanes::load (io) * in;
 
     const FloatLanes phases { lfos[0].phase, lfos[1].phase, 0.0f, 0.0f };
-    const FloatLanes s = fastSinRadians (phases);
+    const FloatLanes sine = fastSinRadians (phases);
     const FloatLanes next = SineLfo::advanced (phases, lanes::splat (increment));
     for (int ch = io.first; ch < io.end; ++ch)
         lfos[(size_t) ch].phase = next[ch];
 
-    const FloatLanes w = sweepMin + (sweepMax - sweepMin) * ((s + 1.0f) * 0.5f) * depthScale;
+    const FloatLanes w = sweepMin + (sweepMax - sweepMin) * ((sine + 1.0f) * 0.5f) * depthScale;
     FloatLanes k = (1.0f - w) / (1.0f + w);
     k = k > -0.99f ? lanes::min (k, lanes::splat (0.99f)) : lanes::splat (-0.99f); // also maps NaN to a valid coefficient
 

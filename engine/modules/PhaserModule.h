@@ -28,6 +28,8 @@ public:
     void reset() noexcept;
     /** The frame's channels [first, end) in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames (channels 0 .. channels - 1 of each), the numbers of a processFrame call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -56,6 +58,17 @@ public:
     FollowSetting followMode;
 
 private:
+    /** The settings as a frame or a run reads them; mode Inactive also when unprepared. */
+    struct Opening
+    {
+        int mode;
+        float depth, depthRange, mix, mixRange, rate, rateRange, input, inputRange, output, outputRange;
+        int stageCount;
+    };
+
+    Opening open() const noexcept;
+    [[gnu::always_inline]] inline void step (FrameSamples io, const FramePosition& frame, const Opening& s) noexcept;
+
     // Both channels side by side, channel c in lane c; only the frame's channels' lanes move.
     std::array<FloatLanes, maxStages> stageStates {};
     std::array<SineLfo, 2> lfos {}; // their phases; the increment follows the swept rate

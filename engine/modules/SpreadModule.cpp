@@ -82,17 +82,60 @@ FractionalDelay SpreadModule::delayForWidth (float w) const noexcept
     return delayLine.delayOf (seconds * sampleRate);
 }
 
-void SpreadModule::processChannels (FrameSamples io, const FramePosition& frame, int firstNumber) noexcept
+SpreadModule::Opening SpreadModule::open() const noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared)
-        return;
+    Opening s {};
+    s.mode = followMode;
+    if (s.mode == followInactive || ! prepared)
+    {
+        s.mode = followInactive;
+        return s;
+    }
+    s.width = width;
+    s.widthRange = widthRange;
+    s.mix = mix;
+    s.mixRange = mixRange;
+    s.input = input;
+    s.inputRange = inputRange;
+    s.output = output;
+    s.outputRange = outputRange;
+    return s;
+}
 
-    const Sweep sw = frame.sweep (mode);
-    const float inGain = inputGain (sw (input, inputRange));
-    const float outGain = outputGain (sw (output, outputRange));
-    smoothedWidth.setTargetValue (sw (width, widthRange));
-    smoothedMix.setTargetValue (sw (mix, mixRange));
+void SpreadModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
+    const Opening s = open();
+    if (s.mode != followInactive)
+        step (io, frame, io.first, s);
+}
+
+float SpreadModule::process (float x, int channel, const FramePosition& frame) noexcept
+{
+    const int c = juce::jlimit (0, 1, channel);
+    float samples[2] = {};
+    samples[c] = x;
+    const Opening s = open();
+    if (s.mode != followInactive)
+        step ({ samples, c, c + 1 }, frame, channel, s);
+    return samples[c];
+}
+
+void SpreadModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const Opening s = open();
+    if (s.mode == followInactive)
+        return;
+    for (size_t k = 0; k < frames.size(); ++k)
+        step ({ frames[k], 0, channels }, positions[k], 0, s);
+}
+
+void SpreadModule::step (FrameSamples io, const FramePosition& frame, int firstNumber, const Opening& s) noexcept
+{
+    const Sweep sw = frame.sweep (s.mode);
+    const float inGain = inputGain (sw (s.input, s.inputRange));
+    const float outGain = outputGain (sw (s.output, s.outputRange));
+    smoothedWidth.setTargetValue (sw (s.width, s.widthRange));
+    smoothedMix.setTargetValue (sw (s.mix, s.mixRange));
 
     for (int ch = io.first; ch < io.end; ++ch)
     {

@@ -21,17 +21,12 @@ public:
     void reset() noexcept;
     /** The frame's channels [io.first, io.end) in place. The filter, the line and the ramps step
         once per channel: channel 0 feeds the line with its sample and channel 1's previous one. */
-    void processFrame (FrameSamples io, const FramePosition& frame) noexcept { processChannels (io, frame, io.first); }
+    void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames (channels 0 .. channels - 1 of each), the numbers of a processFrame call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One sample of a channel at the frame's position. Channels past the second share the
         second's state; the channel number's own parity picks the side (2 adds, 3 subtracts). */
-    float process (float x, int channel, const FramePosition& frame) noexcept
-    {
-        const int c = juce::jlimit (0, 1, channel);
-        float s[2] = {};
-        s[c] = x;
-        processChannels ({ s, c, c + 1 }, frame, channel);
-        return s[c];
-    }
+    float process (float x, int channel, const FramePosition& frame) noexcept;
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
     {
@@ -52,8 +47,17 @@ public:
     FollowSetting followMode;
 
 private:
+    /** The settings as a frame or a run reads them; mode Inactive also when unprepared. */
+    struct Opening
+    {
+        int mode;
+        float width, widthRange, mix, mixRange, input, inputRange, output, outputRange;
+    };
+
+    Opening open() const noexcept;
     /** The frame's channels, the first of them numbered firstNumber for the side it takes. */
-    void processChannels (FrameSamples io, const FramePosition& frame, int firstNumber) noexcept;
+    [[gnu::always_inline]] inline void step (FrameSamples io, const FramePosition& frame, int firstNumber,
+                                             const Opening& s) noexcept;
     /** The line's delay for a width in percent. */
     FractionalDelay delayForWidth (float w) const noexcept;
 
