@@ -4,6 +4,8 @@
 
 #include "../../params/ParameterIds.h"
 
+#include <cstring>
+
 namespace qv
 {
 
@@ -38,10 +40,40 @@ FloatLanes sinesOfPhases (FloatLanes phases) noexcept
 /** The flutter waveform sin th + 0.3 sin 3th + 0.1 sin 7th from s = sin th: sin 3th = 3s - 4s^3
     and sin 7th = 7s - 56s^3 + 112s^5 - 64s^7 sum to the odd polynomial below (in double, so that
     its cancellations add no rounding of their own). */
+template <typename Wide>
+Wide flutterPolynomial (Wide s) noexcept
+{
+    const Wide q = s * s;
+    return s * (2.6 + q * (-6.8 + q * (11.2 + q * -6.4)));
+}
+
 float flutterWave (float sine) noexcept
 {
-    const double s = sine, q = s * s;
-    return (float) (s * (2.6 + q * (-6.8 + q * (11.2 + q * -6.4))));
+    return (float) flutterPolynomial<double> (sine);
+}
+
+/** flutterWave of four sines, lane by lane. */
+FloatLanes flutterWaves (FloatLanes sines) noexcept
+{
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    const DoublePair low = flutterPolynomial (DoublePair { sines[0], sines[1] });
+    const DoublePair high = flutterPolynomial (DoublePair { sines[2], sines[3] });
+    return FloatLanes { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
+}
+
+/** The longest run worked out in one go: the engine's runs fit whole. */
+constexpr size_t runChunk = 64;
+
+FloatLanes loadLanes (const float* v) noexcept
+{
+    FloatLanes l;
+    std::memcpy (&l, v, sizeof (l));
+    return l;
+}
+
+void storeLanes (float* v, FloatLanes l) noexcept
+{
+    std::memcpy (v, &l, sizeof (l));
 }
 } // namespace
 
@@ -184,6 +216,161 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
         io.x[0] = y[0];
     if (right)
         io.x[1] = y[1];
+}
+
+void TapeSimModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || channels <= 0 || ! prepared)
+        return;
+    if (channels < 2)
+    {
+        for (size_t k = 0; k < frames.size(); ++k)
+            processFrame ({ frames[k], 0, channels }, positions[k]);
+        return;
+    }
+    for (size_t start = 0; start < frames.size(); start += runChunk)
+    {
+        const size_t n = std::min (runChunk, frames.size() - start);
+        processStereoRun (frames.subspan (start, n), positions.subspan (start, n), mode);
+    }
+}
+
+/** processFrame's arithmetic for both channels of up to runChunk frames, in passes: the settings once,
+    the oscillators' phases frame after frame, their sines, the delays and the saturation's constants
+    four frames to the lanes, the noise draws in frame order, then the audio frame after frame. */
+void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                      int mode) noexcept
+{
+    const size_t n = frames.size();
+    const size_t padded = (n + 3) & ~(size_t) 3;
+    using Values = std::array<float, runChunk>;
+
+    // Each frame's sweep values, as Sweep gives them.
+    alignas (16) Values progress;
+    for (size_t k = 0; k < n; ++k)
+        progress[k] = positions[k].progress (mode);
+    const auto sweep = [&progress, n] (float start, float end, Values& out) noexcept {
+        const bool still = std::abs (end - start) < 0.001f;
+        for (size_t k = 0; k < n; ++k)
+            out[k] = still ? start : start + (end - start) * progress[k];
+        return still;
+    };
+    alignas (16) Values m, W, F, inGains, outGains;
+    sweep (mix, mixRange, m);
+    sweep (wow, wowRange, W);
+    sweep (flutter, flutterRange, F);
+    const auto gains = [&] (float start, float end, CachedGain& cache, Values& out) noexcept {
+        if (sweep (start, end, out))
+            out.fill (cache (start));
+        else
+            for (size_t k = 0; k < n; ++k)
+                out[k] = cache (out[k]);
+    };
+    gains (input, inputRange, inputGain, inGains);
+    gains (output, outputRange, outputGain, outGains);
+
+    // The phases frame after frame: a frame with the mix at 0 moves none of them.
+    std::array<bool, runChunk> live;
+    alignas (16) Values wowPhases, flutterPhases, leftNoisePhases, rightNoisePhases;
+    {
+        float wowP = wowPhase, flutterP = flutterPhase, leftP = noisePhase[0], rightP = noisePhase[1];
+        for (size_t k = 0; k < n; ++k)
+        {
+            live[k] = ! (std::abs (m[k]) < 0.001f);
+            if (live[k])
+            {
+                wowP = wrapPhase (wowP + wowStep);
+                flutterP = wrapPhase (flutterP + flutterStep);
+                const float noiseLevel = W[k] * 0.005f;
+                if (noiseLevel >= 0.001f)
+                {
+                    leftP = wrapPhase (leftP + 0.1f * noiseLevel);
+                    rightP = wrapPhase (rightP + 0.1f * noiseLevel);
+                }
+            }
+            wowPhases[k] = wowP;
+            flutterPhases[k] = flutterP;
+            leftNoisePhases[k] = leftP;
+            rightNoisePhases[k] = rightP;
+        }
+        wowPhase = wowP;
+        flutterPhase = flutterP;
+        noisePhase[0] = leftP;
+        noisePhase[1] = rightP;
+        for (size_t k = n; k < padded; ++k)
+            m[k] = W[k] = F[k] = wowPhases[k] = flutterPhases[k] = leftNoisePhases[k] = rightNoisePhases[k] = 0.0f;
+    }
+
+    // Four frames to the lanes: the sines, the delay, the saturation's gains and the noise's sines.
+    alignas (16) Values fractions, drives, makeUps, leftNoiseSines, rightNoiseSines;
+    alignas (16) std::array<int, runChunk> wholes;
+    std::array<bool, runChunk> saturated;
+    const float longest = (float) delayLines[0].getMaximumDelayInSamples();
+    for (size_t k = 0; k < padded; k += 4)
+    {
+        const FloatLanes wows = loadLanes (&W[k]), flutters = loadLanes (&F[k]);
+        const FloatLanes wowDepth = wows * 0.01f;
+        const FloatLanes w = wowDepth < 0.001f ? FloatLanes {} : wowDepth * sinesOfPhases (loadLanes (&wowPhases[k]));
+        const FloatLanes flutterDepth = flutters * 0.01f;
+        const FloatLanes f = flutterDepth < 0.001f ? FloatLanes {}
+                                                   : flutterDepth * 0.5f * flutterWaves (sinesOfPhases (loadLanes (&flutterPhases[k])));
+        FloatLanes d = 1.0f + (w + f) * swingSamples;
+        d = d < 0.1f ? lanes::splat (0.1f) : lanes::min (d, lanes::splat (maximumDelay));
+        // FractionalDelay::of lane by lane; the clamped delay is never negative, so truncation is its floor.
+        d = d > 0.0f ? lanes::min (d, lanes::splat (longest)) : FloatLanes {};
+        const IntLanes whole = __builtin_convertvector (d, IntLanes);
+        std::memcpy (&wholes[k], &whole, sizeof (whole));
+        storeLanes (&fractions[k], d - __builtin_convertvector (whole, FloatLanes));
+
+        const FloatLanes s = (wows + flutters) * 0.005f;
+        const LaneMask saturating = s >= 0.001f;
+        for (size_t i = 0; i < 4; ++i)
+            saturated[k + i] = saturating[i] != 0;
+        storeLanes (&drives[k], 3.0f * s + 1.0f);
+        storeLanes (&makeUps[k], 1.0f / (0.5f * s + 1.0f));
+        storeLanes (&leftNoiseSines[k], sinesOfPhases (loadLanes (&leftNoisePhases[k])));
+        storeLanes (&rightNoiseSines[k], sinesOfPhases (loadLanes (&rightNoisePhases[k])));
+    }
+
+    // The noise, frame after frame in draw order.
+    std::array<FloatLanes, runChunk> noises;
+    for (size_t k = 0; k < n; ++k)
+    {
+        FloatLanes E {};
+        const float noiseLevel = W[k] * 0.005f;
+        if (live[k] && noiseLevel >= 0.001f)
+        {
+            std::array<int, 2> draws {};
+            platformRand (std::span<int> (draws));
+            const FloatLanes r { (float) draws[0], (float) draws[1] };
+            E = FloatLanes { leftNoiseSines[k], rightNoiseSines[k] } * (r * (2.0f / (float) platformRandMax) - 1.0f) * (0.1f * noiseLevel);
+        }
+        noises[k] = E;
+    }
+
+    const LaneMask active = lanes::ofChannels (0, 2);
+    for (size_t k = 0; k < n; ++k)
+    {
+        float* const x = frames[k];
+        if (! live[k])
+        {
+            x[0] = outGains[k] * (inGains[k] * x[0]);
+            x[1] = outGains[k] * (inGains[k] * x[1]);
+            continue;
+        }
+        const FloatLanes h = inGains[k] * FloatLanes { x[0], x[1], 0.0f, 0.0f };
+        FloatLanes t = lowPass.process (lowPassCoeffs, highPass.process (highPassCoeffs, lanes::sanitise (h), active), active);
+        if (saturated[k])
+            t = lanes::fastTanh (drives[k] * t) * makeUps[k];
+        delayLines[0].push (t[0]);
+        delayLines[1].push (t[1]);
+        const FractionalDelay delay { wholes[k], fractions[k] };
+        const FloatLanes D { delayLines[0].pop (delay), delayLines[1].pop (delay) };
+        const FloatLanes y = h + m[k] * 0.01f * (outGains[k] * (D + noises[k]) - h);
+        x[0] = y[0];
+        x[1] = y[1];
+    }
 }
 
 } // namespace qv

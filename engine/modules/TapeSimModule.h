@@ -23,6 +23,8 @@ public:
     void reset() noexcept;
     /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each, with the numbers of a processFrame call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
@@ -46,6 +48,7 @@ public:
 
 private:
     void updateToneFilters();
+    void processStereoRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int mode) noexcept;
 
     std::array<LinearDelayLine, 2> delayLines;
     BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
