@@ -4,6 +4,8 @@
 
 #include "../../params/ParameterIds.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace qv
@@ -22,7 +24,7 @@ float wrapPhase (float p) noexcept
     take it: a quarter-turn reduction in three exact parts and the short polynomials of the
     classic single-precision sine and cosine, inline and without the library's call and range
     checks. Within a unit or two in the last place of the library's sinf. */
-FloatLanes sinesOfPhases (FloatLanes phases) noexcept
+[[gnu::always_inline]] inline FloatLanes sinesOfPhases (FloatLanes phases) noexcept
 {
     const FloatLanes angle = twoPi * phases;
     // Nearest quarter turn, by the round-to-nearest of adding and taking away 1.5 x 2^23.
@@ -135,6 +137,12 @@ void TapeSimModule::updateToneFilters()
         rate, (float) std::min (0.45 * rate, 35.0), (float) 0.707);
     lowPassCoeffs = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         rate, (float) std::min (0.45 * rate, 15000.0), (float) 0.707);
+    const auto pair = [] (FloatLanes high, FloatLanes low) noexcept { return __builtin_shufflevector (high, low, 0, 1, 4, 5); };
+    bandCoeffs.b0 = pair (highPassCoeffs.b0, lowPassCoeffs.b0);
+    bandCoeffs.b1 = pair (highPassCoeffs.b1, lowPassCoeffs.b1);
+    bandCoeffs.b2 = pair (highPassCoeffs.b2, lowPassCoeffs.b2);
+    bandCoeffs.a1 = pair (highPassCoeffs.a1, lowPassCoeffs.a1);
+    bandCoeffs.a2 = pair (highPassCoeffs.a2, lowPassCoeffs.a2);
 }
 
 void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -272,6 +280,8 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
 
     // The phases frame after frame: a frame with the mix at 0 moves none of them.
     std::array<bool, runChunk> live;
+    // Both channels' noise phases move together: when they start equal, one set of sines serves both.
+    const bool sameNoise = std::bit_cast<uint32_t> (noisePhase[0]) == std::bit_cast<uint32_t> (noisePhase[1]);
     alignas (16) Values wowPhases, flutterPhases, leftNoisePhases, rightNoisePhases;
     {
         float wowP = wowPhase, flutterP = flutterPhase, leftP = noisePhase[0], rightP = noisePhase[1];
@@ -330,7 +340,7 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
         storeLanes (&drives[k], 3.0f * s + 1.0f);
         storeLanes (&makeUps[k], 1.0f / (0.5f * s + 1.0f));
         storeLanes (&leftNoiseSines[k], sinesOfPhases (loadLanes (&leftNoisePhases[k])));
-        storeLanes (&rightNoiseSines[k], sinesOfPhases (loadLanes (&rightNoisePhases[k])));
+        storeLanes (&rightNoiseSines[k], sameNoise ? loadLanes (&leftNoiseSines[k]) : sinesOfPhases (loadLanes (&rightNoisePhases[k])));
     }
 
     // The noise, frame after frame in draw order.
@@ -349,18 +359,27 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
         noises[k] = E;
     }
 
-    const LaneMask active = lanes::ofChannels (0, 2);
+    // Frames with the mix at 0 take their gains only; the others go through the band, one after another.
+    std::array<unsigned char, runChunk> liveFrames;
+    size_t liveCount = 0;
     for (size_t k = 0; k < n; ++k)
     {
         float* const x = frames[k];
-        if (! live[k])
+        if (live[k])
         {
-            x[0] = outGains[k] * (inGains[k] * x[0]);
-            x[1] = outGains[k] * (inGains[k] * x[1]);
+            liveFrames[liveCount++] = (unsigned char) k;
             continue;
         }
-        const FloatLanes h = inGains[k] * FloatLanes { x[0], x[1], 0.0f, 0.0f };
-        FloatLanes t = lowPass.process (lowPassCoeffs, highPass.process (highPassCoeffs, lanes::sanitise (h), active), active);
+        x[0] = outGains[k] * (inGains[k] * x[0]);
+        x[1] = outGains[k] * (inGains[k] * x[1]);
+    }
+    if (liveCount == 0)
+        return;
+
+    const auto gained = [&] (size_t k) noexcept { return inGains[k] * FloatLanes { frames[k][0], frames[k][1], 0.0f, 0.0f }; };
+    // The rest of a frame from its band-limited samples (lanes 2 and 3): saturation, delay, noise and mix.
+    const auto finish = [&] (size_t k, FloatLanes h, FloatLanes band) noexcept {
+        FloatLanes t = __builtin_shufflevector (band, band, 2, 3, 2, 3);
         if (saturated[k])
             t = lanes::fastTanh (drives[k] * t) * makeUps[k];
         delayLines[0].push (t[0]);
@@ -368,9 +387,30 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
         const FractionalDelay delay { wholes[k], fractions[k] };
         const FloatLanes D { delayLines[0].pop (delay), delayLines[1].pop (delay) };
         const FloatLanes y = h + m[k] * 0.01f * (outGains[k] * (D + noises[k]) - h);
-        x[0] = y[0];
-        x[1] = y[1];
+        frames[k][0] = y[0];
+        frames[k][1] = y[1];
+    };
+
+    // The high-pass (lanes 0 and 1) runs a frame ahead of the low-pass (lanes 2 and 3) in one section of
+    // four lanes: each lane does its own filter's arithmetic, one pass a frame for both.
+    BiquadLanes band { __builtin_shufflevector (highPass.z0, lowPass.z0, 0, 1, 4, 5),
+                       __builtin_shufflevector (highPass.z1, lowPass.z1, 0, 1, 4, 5) };
+    const LaneMask highOnly { -1, -1, 0, 0 }, all { -1, -1, -1, -1 };
+    FloatLanes h = gained (liveFrames[0]);
+    FloatLanes out = band.process (bandCoeffs, lanes::sanitise (h), highOnly);
+    for (size_t j = 1; j < liveCount; ++j)
+    {
+        const FloatLanes next = gained (liveFrames[j]);
+        out = band.process (bandCoeffs, __builtin_shufflevector (lanes::sanitise (next), out, 0, 1, 4, 5), all);
+        finish (liveFrames[j - 1], h, out);
+        h = next;
     }
+    out = band.process (bandCoeffs, __builtin_shufflevector (FloatLanes {}, out, 0, 1, 4, 5), ~highOnly);
+    finish (liveFrames[liveCount - 1], h, out);
+    highPass.z0 = __builtin_shufflevector (band.z0, highPass.z0, 0, 1, 6, 7);
+    highPass.z1 = __builtin_shufflevector (band.z1, highPass.z1, 0, 1, 6, 7);
+    lowPass.z0 = __builtin_shufflevector (band.z0, lowPass.z0, 2, 3, 6, 7);
+    lowPass.z1 = __builtin_shufflevector (band.z1, lowPass.z1, 2, 3, 6, 7);
 }
 
 } // namespace qv

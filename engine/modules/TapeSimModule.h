@@ -52,6 +52,7 @@ private:
 
     std::array<LinearDelayLine, 2> delayLines;
     BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
+    BiquadLaneCoefficients bandCoeffs; // the high-pass's in lanes 0 and 1, the low-pass's in 2 and 3
     BiquadLanes lowPass, highPass;
     float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
     float swingSamples = 0.0f; // delay in samples per unit of wow plus flutter
