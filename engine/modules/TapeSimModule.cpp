@@ -105,8 +105,7 @@ void TapeSimModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Room for the longest swing (10 ms) plus the one-sample centre.
     const int capacity = 1 + (int) (0.01 * spec.sampleRate);
-    for (auto& d : delayLines)
-        d.prepare (capacity);
+    delayLines.prepare (capacity);
     wowStep = 0.5f / sampleRate;
     flutterStep = 15.0f / sampleRate;
     swingSamples = 0.01f * sampleRate * 0.1f;
@@ -119,8 +118,7 @@ void TapeSimModule::prepare (const juce::dsp::ProcessSpec& spec)
 
 void TapeSimModule::reset() noexcept
 {
-    for (auto& d : delayLines)
-        d.reset();
+    delayLines.reset();
     lowPass.reset();
     highPass.reset();
     noisePhase = FloatLanes {};
@@ -177,9 +175,9 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
     if (s >= 0.001f)
         t = lanes::fastTanh ((3.0f * s + 1.0f) * t) * (1.0f / (0.5f * s + 1.0f));
     if (left)
-        delayLines[0].push (t[0]);
+        delayLines.push (0, t[0]);
     if (right)
-        delayLines[1].push (t[1]);
+        delayLines.push (1, t[1]);
 
     // Both oscillators advance once per frame, on channel 0; each channel has its own noise phase.
     if (first == 0)
@@ -205,9 +203,9 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
 
     float d = 1.0f + (w + f) * swingSamples;
     d = d < 0.1f ? 0.1f : std::min (d, maximumDelay);
-    const FractionalDelay delay = delayLines[0].delayOf (d);
+    const FractionalDelay delay = delayLines.delayOf (d);
 
-    const FloatLanes D { left ? delayLines[0].pop (delay) : 0.0f, right ? delayLines[1].pop (delay) : 0.0f };
+    const FloatLanes D { left ? delayLines.pop (0, delay) : 0.0f, right ? delayLines.pop (1, delay) : 0.0f };
 
     FloatLanes E {};
     if (noisy)
@@ -231,7 +229,7 @@ void TapeSimModule::processRun (std::span<float[2]> frames, std::span<const Fram
     const int mode = followMode;
     if (mode == followInactive || channels <= 0 || ! prepared)
         return;
-    if (channels < 2)
+    if (channels < 2 || ! delayLines.inStep())
     {
         for (size_t k = 0; k < frames.size(); ++k)
             processFrame ({ frames[k], 0, channels }, positions[k]);
@@ -316,7 +314,7 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
     alignas (16) Values fractions, drives, makeUps, leftNoiseSines, rightNoiseSines;
     alignas (16) std::array<int, runChunk> wholes;
     std::array<bool, runChunk> saturated;
-    const float longest = (float) delayLines[0].getMaximumDelayInSamples();
+    const float longest = (float) delayLines.getMaximumDelayInSamples();
     for (size_t k = 0; k < padded; k += 4)
     {
         const FloatLanes wows = loadLanes (&W[k]), flutters = loadLanes (&F[k]);
@@ -382,10 +380,8 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
         FloatLanes t = __builtin_shufflevector (band, band, 2, 3, 2, 3);
         if (saturated[k])
             t = lanes::fastTanh (drives[k] * t) * makeUps[k];
-        delayLines[0].push (t[0]);
-        delayLines[1].push (t[1]);
-        const FractionalDelay delay { wholes[k], fractions[k] };
-        const FloatLanes D { delayLines[0].pop (delay), delayLines[1].pop (delay) };
+        delayLines.pushPair (t);
+        const FloatLanes D = delayLines.popPair ({ wholes[k], fractions[k] });
         const FloatLanes y = h + m[k] * 0.01f * (outGains[k] * (D + noises[k]) - h);
         frames[k][0] = y[0];
         frames[k][1] = y[1];

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelLanes.h"
-#include "LinearDelayLine.h"
+#include "DelayLinePair.h"
 #include "ModuleCommon.h"
 
 #include <array>
@@ -50,7 +50,7 @@ private:
     void updateToneFilters();
     void processStereoRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int mode) noexcept;
 
-    std::array<LinearDelayLine, 2> delayLines;
+    DelayLinePair delayLines; // channel 0's and 1's
     BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
     BiquadLaneCoefficients bandCoeffs; // the high-pass's in lanes 0 and 1, the low-pass's in 2 and 3
     BiquadLanes lowPass, highPass;
