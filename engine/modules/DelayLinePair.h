@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace qv
@@ -56,7 +55,9 @@ public:
     /** push (0, lanes[0]) and push (1, lanes[1]), for channels in step. */
     void pushPair (FloatLanes x) noexcept
     {
-        std::memcpy (&ring[slot (writeCount[0])], &x, 2 * sizeof (float));
+        float* const at = &ring[slot (writeCount[0])];
+        at[0] = x[0];
+        at[1] = x[1];
         writeCount[1] = ++writeCount[0];
     }
 
@@ -65,9 +66,9 @@ public:
     {
         const uint32_t newer = readCount[0] - (uint32_t) delay.whole;
         readCount[1] = ++readCount[0];
-        FloatLanes value1 {}, value2 {};
-        std::memcpy (&value1, &ring[slot (newer)], 2 * sizeof (float));
-        std::memcpy (&value2, &ring[slot (newer - 1)], 2 * sizeof (float));
+        const float* const at1 = &ring[slot (newer)];
+        const float* const at2 = &ring[slot (newer - 1)];
+        const FloatLanes value1 { at1[0], at1[1], 0.0f, 0.0f }, value2 { at2[0], at2[1], 0.0f, 0.0f };
         return value1 + delay.fraction * (value2 - value1);
     }
 

@@ -389,19 +389,20 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
 
     // The high-pass (lanes 0 and 1) runs a frame ahead of the low-pass (lanes 2 and 3) in one section of
     // four lanes: each lane does its own filter's arithmetic, one pass a frame for both.
+    const BiquadLaneCoefficients bandDesign = bandCoeffs;
     BiquadLanes band { __builtin_shufflevector (highPass.z0, lowPass.z0, 0, 1, 4, 5),
                        __builtin_shufflevector (highPass.z1, lowPass.z1, 0, 1, 4, 5) };
     const LaneMask highOnly { -1, -1, 0, 0 }, all { -1, -1, -1, -1 };
     FloatLanes h = gained (liveFrames[0]);
-    FloatLanes out = band.process (bandCoeffs, lanes::sanitise (h), highOnly);
+    FloatLanes out = band.process (bandDesign, lanes::sanitise (h), highOnly);
     for (size_t j = 1; j < liveCount; ++j)
     {
         const FloatLanes next = gained (liveFrames[j]);
-        out = band.process (bandCoeffs, __builtin_shufflevector (lanes::sanitise (next), out, 0, 1, 4, 5), all);
+        out = band.process (bandDesign, __builtin_shufflevector (lanes::sanitise (next), out, 0, 1, 4, 5), all);
         finish (liveFrames[j - 1], h, out);
         h = next;
     }
-    out = band.process (bandCoeffs, __builtin_shufflevector (FloatLanes {}, out, 0, 1, 4, 5), ~highOnly);
+    out = band.process (bandDesign, __builtin_shufflevector (FloatLanes {}, out, 0, 1, 4, 5), ~highOnly);
     finish (liveFrames[liveCount - 1], h, out);
     highPass.z0 = __builtin_shufflevector (band.z0, highPass.z0, 0, 1, 6, 7);
     highPass.z1 = __builtin_shufflevector (band.z1, highPass.z1, 0, 1, 6, 7);
