@@ -37,10 +37,10 @@ TEST (DelayLinePair, ReadsWhatEachChannelsOwnLineReads)
         if (alone < 0 && pair.inStep())
         {
             if (pushFirst)
-                pair.pushPair (qv::FloatLanes { x[0], x[1] });
+                pair.pushPair (x[0], x[1]);
             const qv::FloatLanes read = pair.popPair (split);
             if (! pushFirst)
-                pair.pushPair (qv::FloatLanes { x[0], x[1] });
+                pair.pushPair (x[0], x[1]);
             for (int c = 0; c < 2; ++c)
             {
                 if (pushFirst)

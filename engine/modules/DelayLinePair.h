@@ -52,12 +52,12 @@ public:
     /** Whether both channels have pushed and read alike, so that pairs may go in one step. */
     bool inStep() const noexcept { return readCount[0] == readCount[1] && writeCount[0] == writeCount[1]; }
 
-    /** push (0, lanes[0]) and push (1, lanes[1]), for channels in step. */
-    void pushPair (FloatLanes x) noexcept
+    /** push (0, left) and push (1, right), for channels in step. */
+    void pushPair (float left, float right) noexcept
     {
         float* const at = &ring[slot (writeCount[0])];
-        at[0] = x[0];
-        at[1] = x[1];
+        at[0] = left;
+        at[1] = right;
         writeCount[1] = ++writeCount[0];
     }
 

@@ -375,35 +375,66 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
         return;
 
     const auto gained = [&] (size_t k) noexcept { return inGains[k] * FloatLanes { frames[k][0], frames[k][1], 0.0f, 0.0f }; };
-    // The rest of a frame from its band-limited samples (lanes 2 and 3): saturation, delay, noise and mix.
-    const auto finish = [&] (size_t k, FloatLanes h, FloatLanes band) noexcept {
-        FloatLanes t = __builtin_shufflevector (band, band, 2, 3, 2, 3);
-        if (saturated[k])
-            t = lanes::fastTanh (drives[k] * t) * makeUps[k];
-        delayLines.pushPair (t);
-        const FloatLanes D = delayLines.popPair ({ wholes[k], fractions[k] });
-        const FloatLanes y = h + m[k] * 0.01f * (outGains[k] * (D + noises[k]) - h);
-        frames[k][0] = y[0];
-        frames[k][1] = y[1];
+    const auto pair = [] (FloatLanes a, FloatLanes b) noexcept { return __builtin_shufflevector (a, b, 0, 1, 4, 5); };
+    // The rest of frames a and b (both, or a alone) from their gained inputs (h: a's in lanes 0 and 1, b's in 2
+    // and 3) and band-limited samples (lanes 2 and 3 of bandA, bandB): saturation, delay, noise and mix, both
+    // frames' arithmetic in one set of lanes, the delay's pushes and reads in frame order.
+    const auto finish = [&] (size_t a, size_t b, bool both, FloatLanes h, FloatLanes bandA, FloatLanes bandB) noexcept {
+        const auto lanesOf = [a, b] (const Values& v) noexcept { return FloatLanes { v[a], v[a], v[b], v[b] }; };
+        FloatLanes t = __builtin_shufflevector (bandA, bandB, 2, 3, 6, 7);
+        if (saturated[a] || saturated[b])
+        {
+            const LaneMask saturating { saturated[a] ? -1 : 0, saturated[a] ? -1 : 0, saturated[b] ? -1 : 0, saturated[b] ? -1 : 0 };
+            t = saturating ? lanes::fastTanh (lanesOf (drives) * t) * lanesOf (makeUps) : t;
+        }
+        delayLines.pushPair (t[0], t[1]);
+        FloatLanes D = delayLines.popPair ({ wholes[a], fractions[a] });
+        if (both)
+        {
+            delayLines.pushPair (t[2], t[3]);
+            D = pair (D, delayLines.popPair ({ wholes[b], fractions[b] }));
+        }
+        const FloatLanes y = h + lanesOf (m) * 0.01f * (lanesOf (outGains) * (D + pair (noises[a], noises[b])) - h);
+        frames[a][0] = y[0];
+        frames[a][1] = y[1];
+        if (both)
+        {
+            frames[b][0] = y[2];
+            frames[b][1] = y[3];
+        }
     };
 
     // The high-pass (lanes 0 and 1) runs a frame ahead of the low-pass (lanes 2 and 3) in one section of
     // four lanes: each lane does its own filter's arithmetic, one pass a frame for both.
     const BiquadLaneCoefficients bandDesign = bandCoeffs;
-    BiquadLanes band { __builtin_shufflevector (highPass.z0, lowPass.z0, 0, 1, 4, 5),
-                       __builtin_shufflevector (highPass.z1, lowPass.z1, 0, 1, 4, 5) };
+    BiquadLanes band { pair (highPass.z0, lowPass.z0), pair (highPass.z1, lowPass.z1) };
     const LaneMask highOnly { -1, -1, 0, 0 }, all { -1, -1, -1, -1 };
+    const auto step = [&] (FloatLanes next, FloatLanes previous, LaneMask active) noexcept {
+        return band.process (bandDesign, pair (lanes::sanitise (next), previous), active);
+    };
     FloatLanes h = gained (liveFrames[0]);
     FloatLanes out = band.process (bandDesign, lanes::sanitise (h), highOnly);
-    for (size_t j = 1; j < liveCount; ++j)
+    size_t j = 1;
+    for (; j + 1 < liveCount; j += 2)
     {
-        const FloatLanes next = gained (liveFrames[j]);
-        out = band.process (bandDesign, __builtin_shufflevector (lanes::sanitise (next), out, 0, 1, 4, 5), all);
-        finish (liveFrames[j - 1], h, out);
-        h = next;
+        const FloatLanes nextA = gained (liveFrames[j]), nextB = gained (liveFrames[j + 1]);
+        const FloatLanes outA = step (nextA, out, all);
+        out = step (nextB, outA, all);
+        finish (liveFrames[j - 1], liveFrames[j], true, pair (h, nextA), outA, out);
+        h = nextB;
     }
-    out = band.process (bandDesign, __builtin_shufflevector (FloatLanes {}, out, 0, 1, 4, 5), ~highOnly);
-    finish (liveFrames[liveCount - 1], h, out);
+    if (j < liveCount)
+    {
+        const FloatLanes nextA = gained (liveFrames[j]);
+        const FloatLanes outA = step (nextA, out, all);
+        out = step (FloatLanes {}, outA, ~highOnly);
+        finish (liveFrames[j - 1], liveFrames[j], true, pair (h, nextA), outA, out);
+    }
+    else
+    {
+        out = step (FloatLanes {}, out, ~highOnly);
+        finish (liveFrames[j - 1], liveFrames[j - 1], false, h, out, out);
+    }
     highPass.z0 = __builtin_shufflevector (band.z0, highPass.z0, 0, 1, 6, 7);
     highPass.z1 = __builtin_shufflevector (band.z1, highPass.z1, 0, 1, 6, 7);
     lowPass.z0 = __builtin_shufflevector (band.z0, lowPass.z0, 2, 3, 6, 7);
