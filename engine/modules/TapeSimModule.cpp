@@ -313,7 +313,7 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
     // Four frames to the lanes: the sines, the delay, the saturation's gains and the noise's sines.
     alignas (16) Values fractions, drives, makeUps, leftNoiseSines, rightNoiseSines;
     alignas (16) std::array<int, runChunk> wholes;
-    std::array<bool, runChunk> saturated;
+    alignas (16) std::array<int, runChunk> saturated; // all bits set where the frame saturates
     const float longest = (float) delayLines.getMaximumDelayInSamples();
     for (size_t k = 0; k < padded; k += 4)
     {
@@ -333,8 +333,7 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
 
         const FloatLanes s = (wows + flutters) * 0.005f;
         const LaneMask saturating = s >= 0.001f;
-        for (size_t i = 0; i < 4; ++i)
-            saturated[k + i] = saturating[i] != 0;
+        std::memcpy (&saturated[k], &saturating, sizeof (saturating));
         storeLanes (&drives[k], 3.0f * s + 1.0f);
         storeLanes (&makeUps[k], 1.0f / (0.5f * s + 1.0f));
         storeLanes (&leftNoiseSines[k], sinesOfPhases (loadLanes (&leftNoisePhases[k])));
@@ -382,9 +381,9 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
     const auto finish = [&] (size_t a, size_t b, bool both, FloatLanes h, FloatLanes bandA, FloatLanes bandB) noexcept {
         const auto lanesOf = [a, b] (const Values& v) noexcept { return FloatLanes { v[a], v[a], v[b], v[b] }; };
         FloatLanes t = __builtin_shufflevector (bandA, bandB, 2, 3, 6, 7);
-        if (saturated[a] || saturated[b])
+        if ((saturated[a] | saturated[b]) != 0)
         {
-            const LaneMask saturating { saturated[a] ? -1 : 0, saturated[a] ? -1 : 0, saturated[b] ? -1 : 0, saturated[b] ? -1 : 0 };
+            const LaneMask saturating { saturated[a], saturated[a], saturated[b], saturated[b] };
             t = saturating ? lanes::fastTanh (lanesOf (drives) * t) * lanesOf (makeUps) : t;
         }
         delayLines.pushPair (t[0], t[1]);
