@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 
@@ -96,15 +97,27 @@ void BM_Module (benchmark::State& state)
         nextNoiseBlock (buffer, offset);
         if constexpr (qv::SampleModule<M>)
         {
-            // Frame by frame, as the engine hands them over.
+            // In runs of 64 frames, as the engine hands them over.
+            constexpr int run = 64;
+            static_assert (block % run == 0);
             float* const* data = buffer.getArrayOfWritePointers();
-            for (int i = 0; i < block; ++i, ++pos)
+            float frames[run][2];
+            std::array<qv::FramePosition, run> positions;
+            for (int start = 0; start < block; start += run)
             {
-                float frameSamples[2] = { data[0][i], data[1][i] };
-                m->processFrame ({ frameSamples, 0, 2 }, qv::FramePosition::at (pos % sliceLength, sliceLength,
-                                                                                pos % refreshPeriod, refreshPeriod));
-                data[0][i] = frameSamples[0];
-                data[1][i] = frameSamples[1];
+                for (int k = 0; k < run; ++k, ++pos)
+                {
+                    frames[k][0] = data[0][start + k];
+                    frames[k][1] = data[1][start + k];
+                    positions[(size_t) k] = qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod,
+                                                                   refreshPeriod);
+                }
+                qv::processFrames (*m, std::span<float[2]> (frames), std::span<const qv::FramePosition> (positions), 2);
+                for (int k = 0; k < run; ++k)
+                {
+                    data[0][start + k] = frames[k][0];
+                    data[1][start + k] = frames[k][1];
+                }
             }
         }
         else

@@ -143,24 +143,24 @@ void StutterEngine::updateModuleFlags()
 
 void StutterEngine::rebuildChain() noexcept
 {
+    static_assert (
+        [] {
+            int n = 0;
+            forEachModuleType ([&]<typename M> (std::type_identity<M>) { n += DrawsSharedRandom<M> ? 1 : 0; });
+            return n;
+        }() <= maxDrawers);
     chainLength = 0;
-    int randomDrawers = 0, firstDrawer = 0, lastDrawer = 0;
+    drawerCount = 0;
     forEachModuleType ([&]<typename M> (std::type_identity<M>) {
         static_assert (SampleModule<M> || BlockModule<M>, "every module takes the frame's position the same way");
         if constexpr (SampleModule<M>)
             if (inChain[(size_t) chainIndex<M>])
             {
                 if constexpr (DrawsSharedRandom<M>)
-                {
-                    firstDrawer = randomDrawers++ == 0 ? chainLength : firstDrawer;
-                    lastDrawer = chainLength;
-                }
-                chainRuns[(size_t) chainLength] = &StutterEngine::runModuleOver<M>;
-                chainSteps[(size_t) chainLength++] = &StutterEngine::runModule<M>;
+                    drawers[(size_t) drawerCount++] = { &StutterEngine::countDrawsOf<M>, &module<M>().sharedDraws };
+                chainRuns[(size_t) chainLength++] = &StutterEngine::runModuleOver<M>;
             }
     });
-    channelOrderedFrom = randomDrawers > 1 ? firstDrawer : 0;
-    channelOrderedTo = randomDrawers > 1 ? lastDrawer + 1 : 0;
 }
 
 void StutterEngine::prepareAllModules()
@@ -483,9 +483,10 @@ int StutterEngine::runFrames (float* const* data, int start, int maxFrames, int 
 }
 
 template <typename M>
-void StutterEngine::runModule (StutterEngine& engine, FrameSamples io, const FramePosition& frame) noexcept
+void StutterEngine::countDrawsOf (StutterEngine& engine, std::span<const FramePosition> positions, int channels,
+                                  DrawCounts counts) noexcept
 {
-    engine.module<M>().processFrame (io, frame);
+    engine.module<M>().countDraws (positions, channels, counts);
 }
 
 template <typename M>
@@ -495,25 +496,58 @@ void StutterEngine::runModuleOver (StutterEngine& engine, std::span<float[2]> fr
     processFrames (engine.module<M>(), frames, positions, channels);
 }
 
+void StutterEngine::drawAhead (std::span<const FramePosition> positions, int channels) noexcept
+{
+    const size_t frames = positions.size(), chans = (size_t) std::clamp (channels, 0, 2);
+    std::array<int*, maxDrawers> out {};
+    size_t total = 0;
+    for (size_t d = 0; d < (size_t) drawerCount; ++d)
+    {
+        const DrawCounts counts (drawCounts[d].data(), frames);
+        drawers[d].count (*this, positions, channels, counts);
+        int n = 0;
+        for (const auto& c : counts)
+            n += c[0] + c[1];
+        out[d] = drawers[d].draws->fill (n);
+        if (out[d] == nullptr)
+        {
+            // Cannot happen with the modules' limits; they would draw live, in another order.
+            for (size_t e = 0; e < d; ++e)
+                drawers[e].draws->finish();
+            return;
+        }
+        total += (size_t) n;
+    }
+    if (total == 0)
+        return;
+
+    // One step of the shared sequence for the whole run, dealt out frame by frame, channel by
+    // channel, module by module.
+    platformRand (std::span (drawnAhead.data(), total));
+    if (drawerCount == 1)
+    {
+        std::copy_n (drawnAhead.data(), total, out[0]);
+        return;
+    }
+    const int* next = drawnAhead.data();
+    for (size_t k = 0; k < frames; ++k)
+        for (size_t c = 0; c < chans; ++c)
+            for (size_t d = 0; d < (size_t) drawerCount; ++d)
+                for (int n = drawCounts[d][k][c]; n > 0; --n)
+                    *out[d]++ = *next++;
+}
+
 void StutterEngine::processFxChain (std::span<float[2]> frames, std::span<const FramePosition> positions,
                                     int channels) noexcept
 {
-    int j = 0;
-    for (; j < channelOrderedFrom; ++j)
+    if (drawerCount > 0)
+        drawAhead (positions, channels);
+
+    for (int j = 0; j < chainLength; ++j)
         chainRuns[(size_t) j](*this, frames, positions, channels);
 
-    // The modules that share the random sequence take it frame by frame and channel by channel.
-    if (channelOrderedTo > j)
-    {
-        for (size_t k = 0; k < frames.size(); ++k)
-            for (int ch = 0; ch < channels; ++ch)
-                for (int s = j; s < channelOrderedTo; ++s)
-                    chainSteps[(size_t) s](*this, { frames[k], ch, ch + 1 }, positions[k]);
-        j = channelOrderedTo;
-    }
-
-    for (; j < chainLength; ++j)
-        chainRuns[(size_t) j](*this, frames, positions, channels);
+    for (size_t d = 0; d < (size_t) drawerCount; ++d)
+        drawers[d].draws->finish();
 }
 
 } // namespace qv

@@ -92,7 +92,8 @@ private:
     template <typename M>
     static void applyFollow (StutterEngine&, const void* row, float value);
     template <typename M>
-    static void runModule (StutterEngine& engine, FrameSamples io, const FramePosition& frame) noexcept;
+    static void countDrawsOf (StutterEngine& engine, std::span<const FramePosition> positions, int channels,
+                              DrawCounts counts) noexcept;
     template <typename M>
     static void runModuleOver (StutterEngine& engine, std::span<float[2]> frames,
                                std::span<const FramePosition> positions, int channels) noexcept;
@@ -103,6 +104,9 @@ private:
     void restartCycle() noexcept;
     void joinNewlyActiveModules() noexcept;
     void prepareAllModules();
+    /** Draws the shared random values the chain's drawing modules will take over a run, in the order
+        they would take them frame by frame and channel by channel, and hands each its own. */
+    void drawAhead (std::span<const FramePosition> positions, int channels) noexcept;
     /** Runs the chain over a run of frames (channels 0 and 1 of each frame side by side). */
     void processFxChain (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
@@ -128,15 +132,23 @@ private:
     // Each module takes a whole run of frames before the next one starts, so its own
     // frame-to-frame work overlaps instead of waiting on the modules before it; a module's
     // result does not depend on when the others run.
-    using ChainStep = void (*) (StutterEngine&, FrameSamples, const FramePosition&) noexcept;
     using ChainRun = void (*) (StutterEngine&, std::span<float[2]>, std::span<const FramePosition>, int) noexcept;
-    std::array<ChainStep, numModules> chainSteps {};
     std::array<ChainRun, numModules> chainRuns {};
     int chainLength = 0;
-    // While two modules that draw from the shared random sequence are in the chain, the steps
-    // from the first of them to the last go channel by channel, so the draws come in their usual
-    // order (first module's left, ..., last module's left, then the right); empty otherwise.
-    int channelOrderedFrom = 0, channelOrderedTo = 0;
+
+    // The modules in the chain that draw from the shared random sequence, in chain order. Their
+    // draws for a run are taken ahead, in the order of frame, then channel, then module, so each
+    // module can take the whole run in turn and still hear what it would frame by frame.
+    static constexpr int maxDrawers = 3;
+    struct Drawer
+    {
+        void (*count) (StutterEngine&, std::span<const FramePosition>, int, DrawCounts) noexcept = nullptr;
+        SharedDraws* draws = nullptr;
+    };
+    std::array<Drawer, maxDrawers> drawers {};
+    int drawerCount = 0;
+    std::array<std::array<std::array<std::uint8_t, 2>, maxRunFrames>, maxDrawers> drawCounts {};
+    std::array<int, maxDrawers * SharedDraws::capacity> drawnAhead {};
     bool modulesPrepared = false;
 
     std::atomic<float>* stutterSync = nullptr;

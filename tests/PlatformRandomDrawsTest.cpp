@@ -146,3 +146,97 @@ TEST (PlatformRandom, LongRunsOfDrawsGiveTheValuesOfSingleDrawsInOrder)
 }
 
 } // namespace
+
+namespace
+{
+
+/** A drawing module taken run by run the engine's way: its draws counted and drawn ahead, then the
+    run processed, and every value drawn for it taken. */
+template <typename Module>
+void processRunsDrawnAhead (Module& m, std::span<float[2]> frames, std::span<const qv::FramePosition> positions,
+                            int channels, int runLength)
+{
+    std::vector<std::array<std::uint8_t, 2>> counts ((size_t) runLength);
+    for (size_t start = 0; start < frames.size(); start += (size_t) runLength)
+    {
+        const size_t n = std::min ((size_t) runLength, frames.size() - start);
+        m.countDraws (positions.subspan (start, n), channels, std::span (counts).first (n));
+        size_t total = 0;
+        for (size_t k = 0; k < n; ++k)
+            total += (size_t) counts[k][0] + counts[k][1];
+        int* drawn = m.sharedDraws.fill ((int) total);
+        ASSERT_NE (drawn, nullptr);
+        qv::platformRand (std::span (drawn, total));
+        qv::processFrames (m, frames.subspan (start, n), positions.subspan (start, n), channels);
+        ASSERT_TRUE (m.sharedDraws.finish()) << "run at frame " << start;
+    }
+}
+
+// The engine draws a run's values ahead from each module's own count of them; a count that is off by
+// one draw anywhere would shift every later value. Settings sweep across the points where drawing
+// starts and stops: the mix through zero, the depth through 16 bits, the wow through its noise floor.
+template <typename Module>
+class DrawsAhead : public testing::Test
+{
+};
+using Drawers = testing::Types<qv::BitcrusherModule, qv::VinylModule, qv::TapeSimModule>;
+TYPED_TEST_SUITE (DrawsAhead, Drawers);
+
+TYPED_TEST (DrawsAhead, CountedDrawsGiveTheFrameByFrameSamples)
+{
+    struct Sweeps
+    {
+        float mix, mixRange, depth, depthRange;
+    };
+    const Sweeps sweeps[] = { { 0.0f, 100.0f, 1.0f, 16.0f }, { 100.0f, 0.0f, 16.0f, 0.0f }, { 60.0f, 60.0f, 8.0f, 8.0f } };
+    for (const int channels : { 1, 2 })
+        for (const int follow : { qv::followStutter, qv::followRefresh })
+            for (const auto& s : sweeps)
+                for (const int runLength : { 1, 13, 64 })
+                {
+                    SCOPED_TRACE (testing::Message() << channels << " ch, follow " << follow << ", mix " << s.mix
+                                                     << ".." << s.mixRange << ", run " << runLength);
+                    TypeParam byFrame, byRun;
+                    for (auto* m : { &byFrame, &byRun })
+                    {
+                        m->prepare ({ 48000.0, 512, (juce::uint32) channels });
+                        m->followMode = follow;
+                        m->mix = s.mix;
+                        m->mixRange = s.mixRange;
+                        if constexpr (std::is_same_v<TypeParam, qv::BitcrusherModule>)
+                            m->bit = s.depth, m->bitRange = s.depthRange;
+                        if constexpr (std::is_same_v<TypeParam, qv::VinylModule>)
+                            m->random.setSeed (3);
+                        if constexpr (std::is_same_v<TypeParam, qv::TapeSimModule>)
+                            m->wow = (s.depth - 1.0f) / 15.0f, m->wowRange = (s.depthRange - 1.0f) / 15.0f;
+                    }
+
+                    // Slices of 700 frames in cycles of 1,500; 3,000 frames of noise.
+                    constexpr int n = 3000;
+                    std::vector<float[2]> frames (n), runFrames (n);
+                    std::vector<qv::FramePosition> positions (n);
+                    juce::Random noise (9);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const int refreshPos = i % 1500;
+                        positions[(size_t) i] = qv::FramePosition::at (refreshPos % 700, 700, refreshPos, 1500);
+                        for (int ch = 0; ch < 2; ++ch)
+                            runFrames[(size_t) i][ch] = frames[(size_t) i][ch] = noise.nextFloat() - 0.5f;
+                    }
+
+                    qv::seedPlatformRand (11);
+                    for (int i = 0; i < n; ++i)
+                        byFrame.processFrame ({ frames[(size_t) i], 0, channels }, positions[(size_t) i]);
+                    const int nextByFrame = qv::platformRand();
+
+                    qv::seedPlatformRand (11);
+                    processRunsDrawnAhead (byRun, std::span (runFrames), std::span<const qv::FramePosition> (positions),
+                                           channels, runLength);
+                    EXPECT_EQ (qv::platformRand(), nextByFrame) << "the same number of draws in all";
+                    for (int i = 0; i < n; ++i)
+                        for (int ch = 0; ch < channels; ++ch)
+                            ASSERT_EQ (runFrames[(size_t) i][ch], frames[(size_t) i][ch]) << "channel " << ch << ", frame " << i;
+                }
+}
+
+} // namespace

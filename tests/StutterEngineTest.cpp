@@ -311,62 +311,77 @@ TEST (StutterEngine, MoreChannelsThanPreparedAreLeftAlone)
         ASSERT_EQ (third.getSample (0, i), input.getSample (0, i));
 }
 
-// The bitcrusher's dither and the tape's hiss draw from one shared random sequence. While both
-// are on, a frame's draws come channel by channel through the chain, as in a plain per-sample run:
-// bitcrusher left, tape left, bitcrusher right, tape right.
+// The bitcrusher's dither, the vinyl's crackle and the tape's hiss draw from one shared random
+// sequence. While they are on, a frame's draws come channel by channel through the chain, as in a
+// plain per-sample run (bitcrusher left, vinyl, tape left, bitcrusher right, tape right), whatever
+// the host's block size and however the engine splits its blocks into runs.
 TEST (StutterEngine, ModulesSharingTheRandomSequenceDrawInChannelOrder)
 {
     const auto input = qvtest::toneSignal (2, 30000);
-    auto runEngine = [] (qv::StutterEngine& engine, juce::AudioBuffer<float>& signal) {
-        for (int start = 0; start < signal.getNumSamples(); start += 512)
+    for (const int hostBlock : { 512, 37 })
+        for (const bool withVinyl : { false, true })
         {
-            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start,
-                                            std::min (512, signal.getNumSamples() - start));
-            engine.processEngine (block, 120.0f, true);
+            SCOPED_TRACE (testing::Message() << "host blocks of " << hostBlock << (withVinyl ? ", vinyl on" : ""));
+            auto runEngine = [hostBlock] (qv::StutterEngine& engine, juce::AudioBuffer<float>& signal) {
+                for (int start = 0; start < signal.getNumSamples(); start += hostBlock)
+                {
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start,
+                                                    std::min (hostBlock, signal.getNumSamples() - start));
+                    engine.processEngine (block, 120.0f, true);
+                }
+            };
+
+            // The stutter alone: what the modules are handed.
+            ProcessorRig dryRig;
+            auto dry = input;
+            runEngine (dryRig.processor->engine, dry);
+
+            ProcessorRig rig;
+            auto& processor = *rig.processor;
+            qv::BitcrusherModule crusher;
+            qv::VinylModule vinyl;
+            qv::TapeSimModule tape;
+            auto setUp = [&]<typename M> (M& standalone) {
+                for (const auto& row : M::settingRows())
+                {
+                    const auto& spec = qv::parameterSpecs[(size_t) qv::parameterIndex (row.paramId)];
+                    rig.set (row.paramId, spec.minValue + 0.6f * (spec.maxValue - spec.minValue));
+                    qv::storeSetting (standalone, row, qvtest::valueOf (processor, row.paramId));
+                }
+                standalone.followMode = qv::FollowSetting::fromRaw (qvtest::valueOf (processor, M::followId));
+                standalone.prepare ({ 44100.0, 512, 2 });
+            };
+            setUp (crusher);
+            if (withVinyl)
+                setUp (vinyl);
+            setUp (tape);
+            vinyl.random.setSeed (5);
+            processor.engine.module<qv::VinylModule>().random.setSeed (5);
+            ASSERT_TRUE (processor.engine.isModuleActive (qv::chainIndex<qv::BitcrusherModule>));
+            ASSERT_EQ (processor.engine.isModuleActive (qv::chainIndex<qv::VinylModule>), withVinyl);
+            ASSERT_TRUE (processor.engine.isModuleActive (qv::chainIndex<qv::TapeSimModule>));
+
+            auto wet = input;
+            qv::seedPlatformRand (1);
+            runEngine (processor.engine, wet);
+
+            const int slice = processor.engine.getSliceLength(), cycle = processor.engine.getRefreshPeriod();
+            qv::seedPlatformRand (1);
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const int refreshPos = i % cycle;
+                const auto frame = qv::FramePosition::at (refreshPos < slice ? refreshPos : refreshPos - slice, slice,
+                                                          refreshPos, cycle);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    float x = crusher.process (dry.getSample (ch, i), ch, frame);
+                    if (withVinyl)
+                        x = vinyl.process (x, ch, frame);
+                    const float expected = tape.process (x, ch, frame);
+                    ASSERT_EQ (wet.getSample (ch, i), expected) << "channel " << ch << ", frame " << i;
+                }
+            }
         }
-    };
-
-    // The stutter alone: what the modules are handed.
-    ProcessorRig dryRig;
-    auto dry = input;
-    runEngine (dryRig.processor->engine, dry);
-
-    ProcessorRig rig;
-    auto& processor = *rig.processor;
-    qv::BitcrusherModule crusher;
-    qv::TapeSimModule tape;
-    auto setUp = [&]<typename M> (M& standalone) {
-        for (const auto& row : M::settingRows())
-        {
-            const auto& spec = qv::parameterSpecs[(size_t) qv::parameterIndex (row.paramId)];
-            rig.set (row.paramId, spec.minValue + 0.6f * (spec.maxValue - spec.minValue));
-            qv::storeSetting (standalone, row, qvtest::valueOf (processor, row.paramId));
-        }
-        standalone.followMode = qv::FollowSetting::fromRaw (qvtest::valueOf (processor, M::followId));
-        standalone.prepare ({ 44100.0, 512, 2 });
-    };
-    setUp (crusher);
-    setUp (tape);
-    ASSERT_TRUE (processor.engine.isModuleActive (qv::chainIndex<qv::BitcrusherModule>));
-    ASSERT_TRUE (processor.engine.isModuleActive (qv::chainIndex<qv::TapeSimModule>));
-
-    auto wet = input;
-    qv::seedPlatformRand (1);
-    runEngine (processor.engine, wet);
-
-    const int slice = processor.engine.getSliceLength(), cycle = processor.engine.getRefreshPeriod();
-    qv::seedPlatformRand (1);
-    for (int i = 0; i < input.getNumSamples(); ++i)
-    {
-        const int refreshPos = i % cycle;
-        const auto frame = qv::FramePosition::at (refreshPos < slice ? refreshPos : refreshPos - slice, slice,
-                                                  refreshPos, cycle);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float expected = tape.process (crusher.process (dry.getSample (ch, i), ch, frame), ch, frame);
-            ASSERT_EQ (wet.getSample (ch, i), expected) << "channel " << ch << ", frame " << i;
-        }
-    }
 }
 
 TEST (Declicker, RampEnds)

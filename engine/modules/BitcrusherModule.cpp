@@ -1,7 +1,5 @@
 #include "BitcrusherModule.h"
 
-#include "PlatformRandom.h"
-
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -56,33 +54,51 @@ constexpr std::array<std::uint64_t, 6> takeMasks = [] {
 
 } // namespace
 
+BitcrusherModule::Values BitcrusherModule::values() const noexcept
+{
+    return { bit, bitRange, mix, mixRange, input, inputRange, output, outputRange };
+}
+
 void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
         return;
+    processWith (values(), frame.sweep (mode), io.x, io.first, io.end);
+}
 
-    const Sweep sw = frame.sweep (mode);
+void BitcrusherModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                   int channels) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared)
+        return;
+    const Values v = values();
+    for (size_t k = 0; k < frames.size(); ++k)
+        processWith (v, positions[k].sweep (mode), frames[k], 0, std::min (channels, 2));
+}
 
-    const float gi = inputGain (sw (input, inputRange));
-    const float m = sw (mix, mixRange);
+inline void BitcrusherModule::processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept
+{
+    const float gi = inputGain (sw (v.input, v.inputRange));
+    const float m = sw (v.mix, v.mixRange);
     if (std::abs (m) < 0.001f)
     {
-        const float go = outputGain (output);
-        for (int c = io.first; c < io.end; ++c)
-            io.x[c] = (io.x[c] * gi) * go;
+        const float go = outputGain (v.output);
+        for (int c = first; c < end; ++c)
+            x[c] = (x[c] * gi) * go;
         return;
     }
 
-    const float b = sw (bit, bitRange);
-    const float go = outputGain (sw (output, outputRange));
+    const float b = sw (v.bit, v.bitRange);
+    const float go = outputGain (sw (v.output, v.outputRange));
     static_assert (holdCounterWrap == 60, "the take masks cover the counts 0..59");
     const std::uint64_t takes = takeMasks[(size_t) holdLength (b)];
 
-    for (int c = io.first; c < io.end; ++c)
+    for (int c = first; c < end; ++c)
     {
         const auto ch = (size_t) c;
-        const float a = io.x[c] * gi;
+        const float a = x[c] * gi;
         if (((takes >> holdCounter[ch]) & 1u) != 0)
         {
             if (b >= 16.0f)
@@ -93,7 +109,7 @@ void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame
             {
                 // Both channels of a frame, and a depth that stands still, share one step.
                 const float step = quantiseStep.map (b, [] (float bits) { return 2.0f / std::pow (2.0f, bits); });
-                const float dither = ((float) platformRand() / (float) platformRandMax - 0.5f) * step * 0.5f;
+                const float dither = ((float) sharedDraws.take() / (float) platformRandMax - 0.5f) * step * 0.5f;
                 heldSample[ch] = juce::jlimit (-1.0f, 1.0f, std::round ((a + dither) / step) * step);
             }
         }
@@ -101,7 +117,33 @@ void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame
         if (++holdCounter[ch] >= holdCounterWrap)
             holdCounter[ch] = 0;
 
-        io.x[c] = go * (a + m / 100.0f * (heldSample[ch] - a));
+        x[c] = go * (a + m / 100.0f * (heldSample[ch] - a));
+    }
+}
+
+void BitcrusherModule::countDraws (std::span<const FramePosition> positions, int channels,
+                                   DrawCounts counts) const noexcept
+{
+    // The same decisions as processFrame: a sample is taken where its hold starts, and dithered
+    // below 16 bits; the hold counters move on only while the mix is up.
+    const int mode = followMode;
+    auto counter = holdCounter;
+    for (size_t k = 0; k < positions.size(); ++k)
+    {
+        counts[k] = {};
+        if (mode == followInactive || ! prepared)
+            continue;
+        const Sweep sw = positions[k].sweep (mode);
+        if (std::abs (sw (mix, mixRange)) < 0.001f)
+            continue;
+        const float b = sw (bit, bitRange);
+        const std::uint64_t takes = takeMasks[(size_t) holdLength (b)];
+        for (size_t c = 0; c < (size_t) std::min (channels, 2); ++c)
+        {
+            counts[k][c] = (((takes >> counter[c]) & 1u) != 0 && b < 16.0f) ? 1 : 0;
+            if (++counter[c] >= holdCounterWrap)
+                counter[c] = 0;
+        }
     }
 }
 

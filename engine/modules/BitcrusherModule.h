@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleCommon.h"
+#include "SharedDraws.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     /** One frame's channels, in place, at the frame's position (the engine's call). Channel 0
         draws its dither before channel 1. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as a call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One channel's sample; a channel past the second shares the second's hold. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -32,6 +35,10 @@ public:
     {
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
+
+    /** How many dither values each frame and channel of a run will draw, from the state now. */
+    void countDraws (std::span<const FramePosition> positions, int channels, DrawCounts counts) const noexcept;
+    SharedDraws sharedDraws;
 
     /** Number of samples a taken value is held at a bit depth (1 at 16 bits, 5 at 1 bit). */
     static int holdLength (float bits) noexcept;
@@ -50,6 +57,14 @@ public:
     FollowSetting followMode;
 
 private:
+    /** The settings as read for a frame or a run. */
+    struct Values
+    {
+        float bit, bitRange, mix, mixRange, input, inputRange, output, outputRange;
+    };
+    Values values() const noexcept;
+    void processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept;
+
     // Hold lengths run from 1 to 5 samples; the counter wraps at their common multiple so it
     // never overflows and every length keeps its phase across the wrap.
     static constexpr int holdCounterWrap = 60;

@@ -180,7 +180,21 @@ float ChorusModule::processChannelVoices (float x, size_t c, const FrameGains& g
     return dry + g.wetScale * fastTanh (1.3f * e);
 }
 
+[[gnu::always_inline]] inline FloatLanes ChorusModule::advanceVoicesTogether() noexcept
+{
+    const FloatLanes phase = channels[0].phases;
+    channels[0].phases = channels[1].phases = SineLfo::advanced (phase, increments);
+    return phase;
+}
+
 void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcept
+{
+    // Every frame moves the phases on, so the taps kept for channel-by-channel calls would rarely
+    // match; they stay valid for the state they were made for.
+    mixVoicesTogether (x, g, sinesOf (advanceVoicesTogether()), swing);
+}
+
+[[gnu::always_inline]] inline void ChorusModule::mixVoicesTogether (float* x, const FrameGains& g, FloatLanes sine, float swingNow) noexcept
 {
     auto& left = channels[0];
     auto& right = channels[1];
@@ -190,13 +204,7 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     left.writeIndex = right.writeIndex = (w + 1) & ringMask;
 
     // The three voices' taps side by side, lane k for voice k, worked out the way updateTap does.
-    // Every frame moves the phases on, so the taps kept for channel-by-channel calls would rarely
-    // match; they stay valid for the state they were made for.
-    const FloatLanes phase = left.phases;
-    const FloatLanes sine = sinesOf (phase);
-    left.phases = right.phases = SineLfo::advanced (phase, increments);
-
-    FloatLanes delay = centreDelays + sine * swing;
+    FloatLanes delay = centreDelays + sine * swingNow;
     delay = delay > 1.0f ? lanes::min (delay, lanes::splat ((float) ringMask)) : lanes::splat (1.0f); // NaN -> 1
     FloatLanes p = (float) left.writeIndex - delay;
     p = p < 0.0f ? p + (float) ringSize : p;
@@ -221,6 +229,33 @@ void ChorusModule::processVoicesTogether (float* x, const FrameGains& g) noexcep
     x[1] = y[1];
 }
 
+[[gnu::always_inline]] inline ChorusModule::FrameGains ChorusModule::frameGains (float in, float m, float out, float d, float r) noexcept
+{
+    if (r != incrementsRate)
+    {
+        incrementsRate = r;
+        // The spare lane's phase stays 0.
+        increments = twoPi * lanes::limit (0.01f, 50.0f, rateFactors * r) / sampleRate * FloatLanes { 1.0f, 1.0f, 1.0f, 0.0f };
+        forgetTaps();
+    }
+
+    if (d != swingDepth)
+    {
+        swingDepth = d;
+        // Depth 100 % swings each voice by 8 ms either way.
+        swing = fullSwing * (d / 100.0f);
+        forgetTaps();
+    }
+
+    const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
+    return { in, out, wet, 1.0f - wet, out * wet * (1.0f / 1.15f) };
+}
+
+bool ChorusModule::voicesInStep() const noexcept
+{
+    return channels[0].writeIndex == channels[1].writeIndex && allEqual (channels[0].phases, channels[1].phases);
+}
+
 void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
@@ -239,35 +274,83 @@ void ChorusModule::processFrame (FrameSamples io, const FramePosition& frame) no
         return;
     }
 
-    const float d = sw (depth, depthRange);
-    const float r = sw (rate, rateRange);
-
-    if (r != incrementsRate)
-    {
-        incrementsRate = r;
-        // The spare lane's phase stays 0.
-        increments = twoPi * lanes::limit (0.01f, 50.0f, rateFactors * r) / sampleRate * FloatLanes { 1.0f, 1.0f, 1.0f, 0.0f };
-        forgetTaps();
-    }
-
-    if (d != swingDepth)
-    {
-        swingDepth = d;
-        // Depth 100 % swings each voice by 8 ms either way.
-        swing = fullSwing * (d / 100.0f);
-        forgetTaps();
-    }
-
-    const float wet = wetShare.map (m, [] (float percent) { return percent / 100.0f; });
-    const FrameGains g { in, out, wet, 1.0f - wet, out * wet * (1.0f / 1.15f) };
-
-    const bool together = io.first == 0 && io.end == 2 && channels[0].writeIndex == channels[1].writeIndex
-                          && allEqual (channels[0].phases, channels[1].phases);
+    const FrameGains g = frameGains (in, m, out, sw (depth, depthRange), sw (rate, rateRange));
+    const bool together = io.first == 0 && io.end == 2 && voicesInStep();
     if (together)
         processVoicesTogether (io.x, g);
     else
         for (int ch = io.first; ch < io.end; ++ch)
             io.x[ch] = processChannelVoices (io.x[ch], (size_t) ch, g);
+}
+
+void ChorusModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                               int channelCount) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_acquire))
+        return;
+    // Channels in step stay in step through a stereo run; any other run goes frame by frame.
+    if (channelCount != 2 || ! voicesInStep())
+    {
+        for (size_t i = 0; i < frames.size(); ++i)
+            processFrame ({ frames[i], 0, channelCount }, positions[i]);
+        return;
+    }
+
+    const float inStart = input, inEnd = inputRange, mixStart = mix, mixEnd = mixRange, outStart = output,
+                outEnd = outputRange, depthStart = depth, depthEnd = depthRange, rateStart = rate, rateEnd = rateRange;
+
+    // A few frames at a time: first the settings and the phases, then the sines, which no longer
+    // wait on one another, then the voices.
+    constexpr size_t chunk = 16;
+    struct FrameWork
+    {
+        FrameGains gains;
+        bool bypass;
+        float swing;
+        FloatLanes phases;
+    };
+    std::array<FrameWork, chunk> work;
+    std::array<FloatLanes, chunk> sines;
+
+    for (size_t start = 0; start < frames.size(); start += chunk)
+    {
+        const size_t n = std::min (chunk, frames.size() - start);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Sweep sw = positions[start + i].sweep (mode);
+            auto& w = work[i];
+            const float in = inputGain (sw (inStart, inEnd));
+            const float m = sw (mixStart, mixEnd);
+            const float out = outputGain (sw (outStart, outEnd));
+            w.bypass = std::abs (m) < 0.001f;
+            if (w.bypass)
+            {
+                w.gains = { in, out, 0.0f, 0.0f, 0.0f };
+                continue;
+            }
+            w.gains = frameGains (in, m, out, sw (depthStart, depthEnd), sw (rateStart, rateEnd));
+            w.swing = swing;
+            w.phases = advanceVoicesTogether();
+        }
+
+        for (size_t i = 0; i < n; ++i)
+            if (! work[i].bypass)
+                sines[i] = sinesOf (work[i].phases);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            float* x = frames[start + i];
+            const auto& w = work[i];
+            if (w.bypass)
+            {
+                x[0] = x[0] * w.gains.input * w.gains.output;
+                x[1] = x[1] * w.gains.input * w.gains.output;
+            }
+            else
+                mixVoicesTogether (x, w.gains, sines[i], w.swing);
+        }
+    }
 }
 
 } // namespace qv

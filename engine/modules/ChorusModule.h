@@ -24,6 +24,9 @@ public:
     void reset() noexcept;
     /** The frame's channels [first, end) in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, as processFrame frame by frame: a stereo run in step works out its
+        settings and phases first, then its voices' sines side by side, then the voices. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channelCount) noexcept;
     /** One sample of a channel at the frame's position. Channels past the second share the second's state. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -124,9 +127,19 @@ private:
     void forgetTaps() noexcept;
     /** One channel's sample through its voices, for a channel whose state differs from the other's. */
     float processChannelVoices (float x, size_t c, const FrameGains& g) noexcept;
+    /** The frame's gains for the input and output gains and the mix m, with the voices' rates and
+        swing brought up to the depth d and rate r. */
+    FrameGains frameGains (float in, float m, float out, float d, float r) noexcept;
+    /** Whether both channels' voices stand in the same state. */
+    bool voicesInStep() const noexcept;
     /** Both channels' samples through voices that stand in the same state, side by side in
         lanes 0 and 1. */
     void processVoicesTogether (float* x, const FrameGains& g) noexcept;
+    /** Moves the voices of channels in step on; returns the phases they had. */
+    FloatLanes advanceVoicesTogether() noexcept;
+    /** processVoicesTogether's work once the voices' sines (of the phases before the frame) and the
+        swing are known. */
+    void mixVoicesTogether (float* x, const FrameGains& g, FloatLanes sine, float swingNow) noexcept;
 
     Rings rings;
     std::array<ChannelVoices, 2> channels {};

@@ -2,6 +2,9 @@
 
 #include "FastExp2.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "../../params/ParameterIds.h"
 
 namespace qv
@@ -14,17 +17,42 @@ constexpr float maxSignal = 1.0e30f;
 /** tan x for 0 <= x <= 0.45 pi, the crossover's range, as the [9/8] Pade approximant (Lambert's
     continued fraction cut after 17), numerator and denominator apart: within 2e-13 of the
     library's tan there, at a fraction of the cost. */
+template <typename D>
 struct TangentParts
 {
-    double num, den;
+    D num, den;
 };
 
-TangentParts tanBelowNyquist (double x) noexcept
+/** For a double or for double lanes (several cutoffs at once, the same numbers lane by lane). */
+template <typename D>
+TangentParts<D> tanBelowNyquist (D x) noexcept
 {
     // Estrin's scheme rather than Horner's: the design sits on every sample's critical path.
-    const double q = x * x, q2 = q * q;
+    const D q = x * x, q2 = q * q;
     return { x * ((34459425.0 - 4729725.0 * q) + q2 * ((135135.0 - 990.0 * q) + q2)),
              (34459425.0 - 16216200.0 * q) + q2 * ((945945.0 - 13860.0 * q) + q2 * 45.0) };
+}
+
+constexpr float crossR2 = 1.41421356237309515f;
+
+/** The framework's crossover design, g = tan (pi f / rate) and h = 1 / (1 + R2 g + g^2), for
+    x = pi f / rate, with h taken from the tangent's parts so that the two divisions run side by
+    side; for a double or for double lanes. */
+template <typename D>
+std::pair<D, D> crossoverDesign (D x) noexcept
+{
+    const auto [n, d] = tanBelowNyquist (x);
+    return { n / d, d * d / (d * d + (double) crossR2 * n * d + n * n) };
+}
+
+using DoubleLanes = double __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+/** A sample with the input gain, kept finite and within the range the filter arithmetic takes:
+    a non-finite sample, or one so large that it overflows, would poison the filter memories for good. */
+float inputGained (float x, float inGain) noexcept
+{
+    return juce::jlimit (-maxSignal, maxSignal, sanitise (x * inGain));
 }
 
 /** The square root of each lane, correctly rounded as std::sqrt is. */
@@ -104,16 +132,24 @@ void DeesserModule::reset() noexcept
 // gain interleave instead of waiting on one another (about a fifth of the module's time).
 inline void DeesserModule::updateFilters (float frequency) noexcept
 {
-    // Designs at or above Nyquist turn the crossover unstable.
-    const float f = juce::jlimit (10.0f, 0.45f * sampleRate, frequency);
+    const float f = designableCutoff (frequency);
     if (f == designedCutoff)
         return;
     designedCutoff = f;
-    // The framework's design, g = tan (pi f / rate) and h = 1 / (1 + R2 g + g^2), with h taken
-    // from the tangent's parts so that the two divisions run side by side.
-    const auto [n, d] = tanBelowNyquist (piOverRate * f);
-    crossG = (float) (n / d);
-    crossH = (float) (d * d / (d * d + (double) crossR2 * n * d + n * n));
+    const auto [g, h] = crossoverDesign (piOverRate * f);
+    crossG = (float) g;
+    crossH = (float) h;
+}
+
+inline float DeesserModule::designableCutoff (float frequency) const noexcept
+{
+    // Designs at or above Nyquist turn the crossover unstable.
+    return juce::jlimit (10.0f, 0.45f * sampleRate, frequency);
+}
+
+inline float DeesserModule::thresholdScale (float t) noexcept
+{
+    return thresholdFactor.map (t, [] (float db) { return fastExp2 (0.75f * dbToLog2 * db); });
 }
 
 inline float DeesserModule::highBandGain (float envelope, float t) noexcept
@@ -139,7 +175,7 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
                                                          float thresholdTarget, float outGain) noexcept
 {
     // The lanes' cutoffs and thresholds; the design is remembered, so lanes that agree share it.
-    Lanes g {}, h {}, t {};
+    Lanes g {}, h {}, t {}, k {};
     for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
     {
         auto& frequencyNow = smoothedFrequency[(size_t) c];
@@ -148,8 +184,17 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
         t[c] = thresholdNow.next (thresholdTarget);
         g[c] = crossG;
         h[c] = crossH;
+        if (reductionSlope == 0.75f)
+            k[c] = thresholdScale (t[c]);
     }
+    return stepLanes<allLanes> (x, lane, { g, h, t, k }, m, outGain);
+}
 
+template <bool allLanes>
+inline DeesserModule::Lanes DeesserModule::stepLanes (Lanes x, int lane, const LaneDesign& design, float m,
+                                                      float outGain) noexcept
+{
+    const Lanes &g = design.g, &h = design.h, &t = design.t, &k = design.k;
     auto& b = bands;
     const Lanes gR2 = crossR2 + g;
     const Lanes yH = (x - gR2 * b.s1 - b.s2) * h;
@@ -183,9 +228,6 @@ inline DeesserModule::Lanes DeesserModule::processLanes (Lanes x, int lane, floa
         // 10^(0.05 x 0.75 x (t - L)) with L = 20 log10 (envelope) is 10^(0.0375 t) x envelope^-0.75:
         // one power per threshold, shared by the channels, and two square roots. Capped at 1: no
         // reduction below the threshold. The level's -100 dB floor lies below every threshold.
-        Lanes k {};
-        for (int c = allLanes ? 0 : lane; c < (allLanes ? 2 : lane + 1); ++c)
-            k[c] = thresholdFactor.map (t[c], [] (float db) { return fastExp2 (0.75f * dbToLog2 * db); });
         const Lanes r = squareRoot (envelope);
         const Lanes v = k / (r * squareRoot (r));
         gain = v < 1.0f ? v : 1.0f + Lanes {};
@@ -225,21 +267,17 @@ void DeesserModule::processFrame (FrameSamples io, const FramePosition& frame) n
     const float m = sw (mix, mixRange);
     const float outGain = outputGain (sw (output, outputRange));
 
-    // A non-finite sample, or one so large that the filter arithmetic overflows, would poison
-    // the filter memories for good.
-    auto inputGained = [inGain] (float x) { return juce::jlimit (-maxSignal, maxSignal, sanitise (x * inGain)); };
-
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
-            io.x[ch] = inputGained (io.x[ch]) * outGain;
+            io.x[ch] = inputGained (io.x[ch], inGain) * outGain;
         return;
     }
 
     const float freqTarget = sw (freq, freqRange), thresholdTarget = sw (threshold, thresholdRange);
     if (numChannels == 2 && io.first == 0 && io.end == 2)
     {
-        const Lanes y = processLanes<true> (Lanes { inputGained (io.x[0]), inputGained (io.x[1]), 0.0f, 0.0f }, 0, m,
+        const Lanes y = processLanes<true> (Lanes { inputGained (io.x[0], inGain), inputGained (io.x[1], inGain), 0.0f, 0.0f }, 0, m,
                                             freqTarget, thresholdTarget, outGain);
         io.x[0] = y[0];
         io.x[1] = y[1];
@@ -251,9 +289,116 @@ void DeesserModule::processFrame (FrameSamples io, const FramePosition& frame) n
     {
         const int lane = juce::jlimit (0, numChannels - 1, ch);
         Lanes in {};
-        in[lane] = inputGained (io.x[ch]);
+        in[lane] = inputGained (io.x[ch], inGain);
         io.x[ch] = processLanes<false> (in, lane, m, freqTarget, thresholdTarget, outGain)[lane];
     }
+}
+
+void DeesserModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                int channels) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || numChannels <= 0)
+        return;
+    if (numChannels != 2 || channels != 2 || reductionSlope != 0.75f)
+    {
+        for (size_t i = 0; i < frames.size(); ++i)
+            processFrame ({ frames[i], 0, channels }, positions[i]);
+        return;
+    }
+
+    const float inStart = input, inEnd = inputRange, mixStart = mix, mixEnd = mixRange, outStart = output,
+                outEnd = outputRange, freqStart = freq, freqEnd = freqRange, thresholdStart = threshold,
+                thresholdEnd = thresholdRange;
+
+    // Ramps that stand in the same state take the same steps: the second channel's follow the first's.
+    const auto same = [] (const LinearRamp& a, const LinearRamp& b)
+    { return std::memcmp (&a, &b, sizeof (LinearRamp)) == 0; };
+    const bool rampsInStep = same (smoothedFrequency[0], smoothedFrequency[1])
+                             && same (smoothedThreshold[0], smoothedThreshold[1]);
+    static_assert (std::is_trivially_copyable_v<LinearRamp> && sizeof (LinearRamp) == 4 * sizeof (float) + 2 * sizeof (int),
+                   "equal bytes are equal states: no padding");
+
+    // A few frames at a time: first what does not hang on the signal (gains, ramps, designs), then
+    // the filters, whose chain from one sample to the next no longer waits on a design.
+    constexpr size_t chunk = 16;
+    struct FrameWork
+    {
+        float inGain, m, outGain;
+        bool bypass;
+        float cutoff[2];
+    };
+    std::array<FrameWork, chunk> work;
+    std::array<LaneDesign, chunk> designs;
+    FloatPair lastCutoffs { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    Lanes lastG {}, lastH {};
+
+    for (size_t start = 0; start < frames.size(); start += chunk)
+    {
+        const size_t n = std::min (chunk, frames.size() - start);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Sweep sw = positions[start + i].sweep (mode);
+            auto& w = work[i];
+            w.inGain = inputGain (sw (inStart, inEnd));
+            w.m = sw (mixStart, mixEnd);
+            w.outGain = outputGain (sw (outStart, outEnd));
+            w.bypass = std::abs (w.m) < 0.001f;
+            if (w.bypass)
+                continue;
+            const float freqTarget = sw (freqStart, freqEnd), thresholdTarget = sw (thresholdStart, thresholdEnd);
+            auto& d = designs[i];
+            d.t = d.k = Lanes {};
+            for (size_t c = 0; c < (rampsInStep ? 1 : 2); ++c)
+            {
+                w.cutoff[c] = designableCutoff (smoothedFrequency[c].next (freqTarget));
+                d.t[c] = smoothedThreshold[c].next (thresholdTarget);
+                d.k[c] = thresholdScale (d.t[c]);
+            }
+            if (rampsInStep)
+            {
+                w.cutoff[1] = w.cutoff[0];
+                d.t[1] = d.t[0];
+                d.k[1] = d.k[0];
+            }
+        }
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (work[i].bypass)
+                continue;
+            // A cutoff that stands still keeps its design.
+            const FloatPair cutoffs { work[i].cutoff[0], work[i].cutoff[1] };
+            const auto same = cutoffs == lastCutoffs;
+            if ((same[0] & same[1]) == 0)
+            {
+                const auto [g, h] = crossoverDesign (piOverRate * __builtin_convertvector (cutoffs, DoubleLanes));
+                const FloatPair gs = __builtin_convertvector (g, FloatPair), hs = __builtin_convertvector (h, FloatPair);
+                lastG = Lanes { gs[0], gs[1], 0.0f, 0.0f };
+                lastH = Lanes { hs[0], hs[1], 0.0f, 0.0f };
+                lastCutoffs = cutoffs;
+            }
+            designs[i].g = lastG;
+            designs[i].h = lastH;
+        }
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            float* x = frames[start + i];
+            const auto& w = work[i];
+            const Lanes in { inputGained (x[0], w.inGain), inputGained (x[1], w.inGain), 0.0f, 0.0f };
+            const Lanes y = w.bypass ? in * w.outGain : stepLanes<true> (in, 0, designs[i], w.m, w.outGain);
+            x[0] = y[0];
+            x[1] = y[1];
+        }
+    }
+    if (rampsInStep)
+    {
+        smoothedFrequency[1] = smoothedFrequency[0];
+        smoothedThreshold[1] = smoothedThreshold[0];
+    }
+    // The remembered design is for the last cutoff asked frame by frame; the run asked others.
+    designedCutoff = std::numeric_limits<float>::quiet_NaN();
 }
 
 } // namespace qv

@@ -21,6 +21,10 @@ public:
     void reset() noexcept;
     /** Every channel of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, as processFrame frame by frame: a stereo run works out every frame's
+        cutoffs, thresholds and crossover designs first, then runs the filters without waiting
+        on them. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
     /** One sample of a channel at the frame's position; channels beyond the prepared ones run
         through the last band. */
@@ -72,6 +76,17 @@ public:
 private:
     /** The crossover design (g, h) for a cutoff, remembered for the last cutoff asked. */
     void updateFilters (float frequency) noexcept;
+    /** What a sample's lanes step with: the crossover design (g, h), the threshold t (dB) and,
+        for the usual reduction slope, its factor k = 10^(0.0375 t). */
+    struct LaneDesign
+    {
+        Lanes g, h, t, k;
+    };
+
+    /** The cutoff a frequency is designed at: held below Nyquist. */
+    float designableCutoff (float frequency) const noexcept;
+    /** 10^(0.0375 t) for a threshold t (dB), remembered for the last threshold asked. */
+    float thresholdScale (float t) noexcept;
     /** The high band's gain for its envelope (linear) and the threshold (dB). */
     float highBandGain (float envelope, float t) noexcept;
     /** One input-gained sample per lane through the crossover and detector, towards the
@@ -79,12 +94,14 @@ private:
         on where allLanes, otherwise the given lane alone. */
     template <bool allLanes>
     Lanes processLanes (Lanes x, int lane, float m, float freqTarget, float thresholdTarget, float outGain) noexcept;
+    /** processLanes' step once the lanes' design is known. */
+    template <bool allLanes>
+    Lanes stepLanes (Lanes x, int lane, const LaneDesign& design, float m, float outGain) noexcept;
 
     // The crossover design for the last cutoff asked (both channels of a frame share it).
     double piOverRate = juce::MathConstants<double>::pi / 44100.0;
     float designedCutoff = std::numeric_limits<float>::quiet_NaN();
     float crossG = 0.0f, crossH = 0.0f;
-    static constexpr float crossR2 = 1.41421356237309515f;
     // The last input and output gains, per distinct level.
     CachedGain inputGain, outputGain;
     // 10^(0.0375 t) for the last threshold t, whichever channel asked.

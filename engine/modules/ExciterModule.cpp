@@ -3,6 +3,8 @@
 #include "FastTanh.h"
 #include "../../params/ParameterIds.h"
 
+#include <cstring>
+
 namespace qv
 {
 
@@ -167,11 +169,17 @@ void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return;
     }
 
+    const FloatLanes h = highBand (a, laneFilter.z0, laneFilter.z1, lanes::ofFrame (active));
+    lanes::store (active, lanes::splat (s.outGain) * (a + excitation (h) * lanes::splat (s.mix * 0.005f)));
+}
+
+FloatLanes ExciterModule::highBand (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame) const noexcept
+{
     // Both channels' filters in one pass. An overflowing input must not leave a filter stuck
     // on infinity or NaN: that channel's filter is cleared and adds nothing this sample.
-    const FloatLanes h = (laneDesign.b0 * a) + laneFilter.z0;
-    const FloatLanes z0 = (laneDesign.b1 * a) - (laneDesign.a1 * h) + laneFilter.z1;
-    const FloatLanes z1 = (laneDesign.b2 * a) - (laneDesign.a2 * h);
+    const FloatLanes h = (laneDesign.b0 * a) + z0;
+    const FloatLanes next0 = (laneDesign.b1 * a) - (laneDesign.a1 * h) + z1;
+    const FloatLanes next1 = (laneDesign.b2 * a) - (laneDesign.a2 * h);
     const LaneMask finite = lanes::isFinite (h);
     const auto settle = [finite] (FloatLanes z) {
 #if JUCE_INTEL
@@ -180,12 +188,91 @@ void ExciterModule::processFrame (FrameSamples io, const FramePosition& frame) n
         return lanes::select (finite, z, FloatLanes {});
 #endif
     };
-    const LaneMask inFrame = lanes::ofFrame (active);
-    laneFilter.z0 = lanes::select (inFrame, settle (z0), laneFilter.z0);
-    laneFilter.z1 = lanes::select (inFrame, settle (z1), laneFilter.z1);
+    z0 = lanes::select (inFrame, settle (next0), z0);
+    z1 = lanes::select (inFrame, settle (next1), z1);
+    return lanes::select (finite, h, FloatLanes {});
+}
 
-    const FloatLanes e = lanes::fastTanh (lanes::splat (drive) * lanes::select (finite, h, FloatLanes {}));
-    lanes::store (active, lanes::splat (s.outGain) * (a + e * lanes::splat (s.mix * 0.005f)));
+FloatLanes ExciterModule::excitation (FloatLanes h) noexcept
+{
+    return lanes::fastTanh (lanes::splat (drive) * h);
+}
+
+void ExciterModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                int channels) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || std::min (channels, channelCount) <= 0)
+        return;
+    if (channels != 2 || channelCount < 2)
+    {
+        for (size_t k = 0; k < frames.size(); ++k)
+            processFrame ({ frames[k], 0, channels }, positions[k]);
+        return;
+    }
+
+    // The settings once for the run. The high band first, frame by frame (each frame waits on the
+    // one before through the filter state, held in locals: the sample writes cannot touch it);
+    // then the drive and the mix, which wait on nothing but the band, two frames at a time.
+    const float freqStart = freq, freqEnd = freqRange, mixStart = mix, mixEnd = mixRange, inputStart = input,
+                inputEnd = inputRange, outputStart = output, outputEnd = outputRange;
+    const LaneMask inFrame = lanes::ofChannels (0, 2);
+    constexpr size_t chunk = 64;
+    alignas (16) float band[chunk + 1][2];
+    std::array<float, chunk + 1> inGains, mixes, outGains;
+    FloatLanes z0 = laneFilter.z0, z1 = laneFilter.z1;
+    for (size_t from = 0; from < frames.size(); from += chunk)
+    {
+        const size_t n = std::min (chunk, frames.size() - from);
+        for (size_t k = 0; k < n; ++k)
+        {
+            const FramePosition& frame = positions[from + k];
+            const Sweep sweep = frame.sweep (follow, sweepThreshold);
+            inGains[k] = inputGain (sweep (inputStart, inputEnd));
+            mixes[k] = sweep (mixStart, mixEnd);
+            outGains[k] = outputGain (sweep (outputStart, outputEnd));
+            const float f = sweep (freqStart, freqEnd);
+            if (std::abs (mixes[k]) < 0.001f)
+            {
+                band[k][0] = band[k][1] = 0.0f;
+                continue;
+            }
+            // A frequency held at a limit bends the sweep: no run starts from it.
+            const float limited = designFrequency (f);
+            designFor (limited, limited == f ? &frame : nullptr, follow);
+            const float* x = frames[from + k];
+            const FloatLanes h = highBand (lanes::splat (inGains[k]) * FloatLanes { x[0], x[1], 0.0f, 0.0f }, z0, z1,
+                                           inFrame);
+            band[k][0] = h[0];
+            band[k][1] = h[1];
+        }
+        band[n][0] = band[n][1] = 0.0f;
+        inGains[n] = mixes[n] = outGains[n] = 0.0f;
+
+        for (size_t k = 0; k < n; k += 2)
+        {
+            // Frames k and k + 1 in lanes 0, 1 and 2, 3; past the run's end a silent frame.
+            const bool pair = k + 1 < n;
+            const auto perFrame = [k] (const std::array<float, chunk + 1>& v) {
+                return FloatLanes { v[k], v[k], v[k + 1], v[k + 1] };
+            };
+            float* const x = frames[from + k];
+            FloatLanes in {}, h;
+            if (pair)
+                std::memcpy (&in, x, sizeof (in));
+            else
+                std::memcpy (&in, x, sizeof (in) / 2);
+            std::memcpy (&h, band[k], sizeof (h));
+            const FloatLanes a = perFrame (inGains) * in, m = perFrame (mixes), g = perFrame (outGains);
+            const FloatLanes out = lanes::select (lanes::abs (m) < 0.001f, g * a, g * (a + excitation (h) * (m * 0.005f)));
+            if (pair)
+                std::memcpy (x, &out, sizeof (out));
+            else
+                std::memcpy (x, &out, sizeof (out) / 2);
+        }
+    }
+    laneFilter.z0 = z0;
+    laneFilter.z1 = z1;
 }
 
 void ExciterModule::processChannels (float* x, int first, int channelsEnd, const FramePosition& frame) noexcept

@@ -21,6 +21,8 @@ public:
     void reset() noexcept;
     /** One frame's channels, in place, at the frame's position (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, the numbers of processFrame frame by frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One channel's sample; every channel below the prepared count is filtered, not just two. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -64,6 +66,11 @@ private:
     /** Sweeps the frame's settings and brings the design up to date; false while the module
         passes everything through. */
     bool beginFrame (int first, int end, const FramePosition& frame, FrameSettings& s) noexcept;
+    /** The input-gained samples a of the channels in inFrame through the lane filter with state
+        (z0, z1): the band that is driven (0 in a channel whose filter overflowed and was cleared). */
+    FloatLanes highBand (FloatLanes a, FloatLanes& z0, FloatLanes& z1, LaneMask inFrame) const noexcept;
+    /** The band driven into the tanh. */
+    static FloatLanes excitation (FloatLanes h) noexcept;
     /** Channels first .. end - 1 past the second in place; x[0] is channel first's sample. */
     void processChannels (float* x, int first, int end, const FramePosition& frame) noexcept;
     float designFrequency (float frequency) const noexcept;

@@ -16,6 +16,8 @@ public:
     void reset() noexcept;
     /** The frame's channels at its position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, the numbers of processFrame frame by frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
     /** One sample of a channel at the frame's position. Even channels take the first filter chain, odd ones the second. */
     float process (float x, int channel, const FramePosition& frame) noexcept

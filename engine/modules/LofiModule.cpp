@@ -42,6 +42,11 @@ void LofiModule::reset() noexcept
 {
 }
 
+LofiModule::Values LofiModule::values() const noexcept
+{
+    return { degrade, degradeRange, mix, mixRange, input, inputRange, output, outputRange };
+}
+
 void LofiModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
@@ -49,25 +54,38 @@ void LofiModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     const int end = std::min (io.end, numChannels);
     if (mode == followInactive || ! prepared || first >= end || sampleRate <= 0.0f)
         return;
+    processWith (values(), frame.sweep (mode), io.x, first, end);
+}
 
-    const Sweep sw = frame.sweep (mode);
+void LofiModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
+{
+    const int mode = followMode;
+    const int end = std::min (channels, numChannels);
+    if (mode == followInactive || ! prepared || end <= 0 || sampleRate <= 0.0f)
+        return;
+    const Values v = values();
+    for (size_t k = 0; k < frames.size(); ++k)
+        processWith (v, positions[k].sweep (mode), frames[k], 0, end);
+}
 
-    const float m = sw (mix, mixRange);
+inline void LofiModule::processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept
+{
+    const float m = sw (v.mix, v.mixRange);
     if (std::abs (m) < 0.001f)
         return;
 
     // No silence floor on these two gains.
-    const float outGain = outputGain.map (sw (output, outputRange), lofiGain);
-    const float inGain = inputGain.map (sw (input, inputRange), lofiGain);
+    const float outGain = outputGain.map (sw (v.output, v.outputRange), lofiGain);
+    const float inGain = inputGain.map (sw (v.input, v.inputRange), lofiGain);
 
-    const float keep = juce::jlimit (0.05f, 1.0f, (100.0f - sw (degrade, degradeRange)) / 100.0f);
+    const float keep = juce::jlimit (0.05f, 1.0f, (100.0f - sw (v.degrade, v.degradeRange)) / 100.0f);
     const bool holding = (double) keep < 0.99;
     const float w = juce::jlimit (0.0f, 1.0f, m / 100.0f);
 
     for (int c = first; c < end; ++c)
     {
-        const float x = io.x[c];
-        float g = inGain * x;
+        const float in = x[c];
+        float g = inGain * in;
         if (holding)
         {
             const auto ch = (size_t) c;
@@ -83,7 +101,7 @@ void LofiModule::processFrame (FrameSamples io, const FramePosition& frame) noex
             }
             g = heldSample[ch];
         }
-        io.x[c] = ((1.0f - w) * x + w * g) * outGain;
+        x[c] = ((1.0f - w) * in + w * g) * outGain;
     }
 }
 

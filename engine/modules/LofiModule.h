@@ -19,6 +19,8 @@ public:
     void reset() noexcept;
     /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as a call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
@@ -40,6 +42,14 @@ public:
     Setting outputRange { 0.0f };
 
 private:
+    /** The settings as read for a frame or a run. */
+    struct Values
+    {
+        float degrade, degradeRange, mix, mixRange, input, inputRange, output, outputRange;
+    };
+    Values values() const noexcept;
+    void processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept;
+
     // The hold runs on across resets, so a hold in progress outlasts a transport restart.
     std::array<float, 2> heldSample {};
     std::array<int, 2> holdCountdown {};

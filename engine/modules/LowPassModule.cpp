@@ -51,4 +51,19 @@ void LowPassModule::processFrame (FrameSamples io, const FramePosition& frame) n
                          mode == followStutter ? frame.slicePos : frame.refreshPos);
 }
 
+void LowPassModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                              int channels) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+        return;
+    if (channels == 2)
+    {
+        runPassModule (*this, filter, inputGain, outputGain, true, mode, frames, positions);
+        return;
+    }
+    for (size_t k = 0; k < frames.size(); ++k)
+        processFrame ({ frames[k], 0, channels }, positions[k]);
+}
+
 } // namespace qv

@@ -1,6 +1,8 @@
 #include "PassFilterCascade.h"
 
-#include "FastTan.h"
+#include "FastTanLanes.h"
+
+#include <cstring>
 
 namespace qv
 {
@@ -158,11 +160,20 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
 
 void PassFilterCascade::makeDesign (const DesignKey& key, CompactDesign& d) const noexcept
 {
-    const auto tangent = [this] (float f) { return fastTan (juce::MathConstants<float>::pi * f / sampleRate); };
-
-    const float t0 = tangent (key.cutoff0);
-    const float t1 = key.cutoff1 == key.cutoff0 ? t0 : tangent (key.cutoff1);
-    const FloatLanes tangents { t0, t1, t0, t1 };
+    // Both channels' tangents side by side where the series alone covers them (the same bits).
+    const FloatLanes angles = juce::MathConstants<float>::pi * FloatLanes { key.cutoff0, key.cutoff1, key.cutoff0, key.cutoff1 }
+                              / sampleRate;
+    FloatLanes tangents;
+    if (lanes::fitsFastTanSmall (angles))
+    {
+        tangents = lanes::fastTanSmall (angles);
+    }
+    else
+    {
+        const float t0 = fastTan (angles[0]);
+        const float t1 = key.cutoff1 == key.cutoff0 ? t0 : fastTan (angles[1]);
+        tangents = FloatLanes { t0, t1, t0, t1 };
+    }
     const FloatLanes cotangents = 1.0f / tangents;
     const FloatLanes qs { key.q0, key.q1, key.q0, key.q1 };
     const bool lowPass = kind == Kind::lowPass;
@@ -227,8 +238,8 @@ void PassFilterCascade::joinLanes() noexcept
     lanesSplit = false;
 }
 
-FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
-                                       float slope, int position) noexcept
+[[gnu::always_inline]] inline void PassFilterCascade::followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope,
+                                       int position) noexcept
 {
     // Each channel steps the smoothers and tests for a redesign in turn. A channel that moved
     // them far enough runs the design of its own smoothed values; any other runs the design
@@ -250,8 +261,7 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
             lastQ = q;
         }
     };
-    const bool wholeFrame = io.first == 0 && io.end == 2;
-    if (wholeFrame)
+    if (io.first == 0 && io.end == 2)
     {
         step (0);
         step (1);
@@ -272,46 +282,107 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
         if (design (cutoffs[zero], qs[zero], cutoffs[one], qs[one], s, ! redesign[0], position))
             lanesSplit = redesign[1];
     }
+}
 
+[[gnu::always_inline]] inline FloatLanes PassFilterCascade::filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept
+{
     // Transposed direct form II, as the framework's filter runs it, both channels at once.
-    const auto run = [this] (FloatLanes y) {
-        for (size_t i = 0; i < stages.size(); ++i)
-        {
-            const auto& c = stages[i];
-            auto& z = state[i];
-            const FloatLanes in = y;
-            y = (c.b0 * in) + z.z0;
-            z.z0 = (c.b1 * in) - (c.a1 * y) + z.z1;
-            z.z1 = (c.b2 * in) - (c.a2 * y);
-        }
-        return y;
-    };
-    FloatLanes y;
-    if (wholeFrame)
+    FloatLanes y = a;
+    for (size_t i = 0; i < stages.size(); ++i)
     {
-        y = run (a);
-    }
-    else
-    {
-        // A channel outside the frame keeps its state.
-        const auto before = state;
-        y = run (a);
-        const LaneMask inFrame = lanes::ofFrame (io);
-        for (size_t i = 0; i < state.size(); ++i)
-            state[i] = { lanes::select (inFrame, state[i].z0, before[i].z0),
-                         lanes::select (inFrame, state[i].z1, before[i].z1) };
+        const auto& c = stages[i];
+        auto& s = z[i];
+        const FloatLanes in = y;
+        y = (c.b0 * in) + s.z0;
+        s.z0 = (c.b1 * in) - (c.a1 * y) + s.z1;
+        s.z1 = (c.b2 * in) - (c.a2 * y);
     }
 
     // A channel whose output ran away (huge or non-finite input) has its cascade cleared, so
     // that it cannot ring on for seconds after the input has calmed down.
-    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & lanes::ofFrame (io);
-    if (runaway[0] | runaway[1])
+    const LaneMask runaway = (! (lanes::abs (y) < runawayLevel)) & inFrame;
+    if (runaway[0] | runaway[1]) [[unlikely]]
     {
-        for (auto& z : state)
-            z = { lanes::select (runaway, FloatLanes {}, z.z0), lanes::select (runaway, FloatLanes {}, z.z1) };
+        for (auto& s : z)
+            s = { lanes::select (runaway, FloatLanes {}, s.z0), lanes::select (runaway, FloatLanes {}, s.z1) };
         y = lanes::select (runaway, FloatLanes {}, y);
     }
-    return softClip (y);
+    return y;
+}
+
+FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
+                                       float slope, int position) noexcept
+{
+    followTargets (io, cutoffTarget, qTarget, slope, position);
+    const LaneMask inFrame = lanes::ofFrame (io);
+    if (io.first == 0 && io.end == 2)
+        return softClip (filter (a, state, inFrame));
+
+    // A channel outside the frame keeps its state.
+    auto z = state;
+    const FloatLanes y = softClip (filter (a, z, inFrame));
+    for (size_t i = 0; i < state.size(); ++i)
+        state[i] = { lanes::select (inFrame, z[i].z0, state[i].z0), lanes::select (inFrame, z[i].z1, state[i].z1) };
+    return y;
+}
+
+void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const RunFrame> settings,
+                                    float slope) noexcept
+{
+    // The filter's output first, frame by frame: each frame waits on the one before it through
+    // the smoothers and the filter state (held in locals: the sample writes cannot touch it).
+    // Then the soft clip and the mix, which wait on nothing but that output, two frames at a time.
+    const FrameSamples whole { nullptr, 0, 2 };
+    const LaneMask inFrame = lanes::ofFrame (whole);
+    constexpr size_t chunk = 64;
+    alignas (16) float filtered[chunk + 1][2];
+    auto z = state;
+    for (size_t from = 0; from < frames.size(); from += chunk)
+    {
+        const size_t n = std::min (chunk, frames.size() - from);
+        const auto frame = [&] (size_t k) { return frames[from + k]; };
+        const auto at = [&] (size_t k) -> const RunFrame& { return settings[from + k]; };
+        for (size_t k = 0; k < n; ++k)
+        {
+            const RunFrame& s = at (k);
+            if (std::abs (s.mix) < 0.001f)
+            {
+                filtered[k][0] = filtered[k][1] = 0.0f;
+                continue;
+            }
+            const float* x = frame (k);
+            const FloatLanes a = lanes::sanitise (s.inputGain * FloatLanes { x[0], x[1], 0.0f, 0.0f });
+            followTargets (whole, s.cutoff, s.q, slope, s.position);
+            const FloatLanes y = filter (a, z, inFrame);
+            filtered[k][0] = y[0];
+            filtered[k][1] = y[1];
+        }
+        filtered[n][0] = filtered[n][1] = 0.0f;
+
+        for (size_t k = 0; k < n; k += 2)
+        {
+            // Frames k and k + 1 in lanes 0, 1 and 2, 3; past the run's end a silent frame.
+            const bool pair = k + 1 < n;
+            const RunFrame& s0 = at (k);
+            const RunFrame& s1 = pair ? at (k + 1) : s0;
+            const auto perFrame = [] (float v0, float v1) { return FloatLanes { v0, v0, v1, v1 }; };
+            FloatLanes x {}, y;
+            if (pair)
+                std::memcpy (&x, frame (k), sizeof (x));
+            else
+                std::memcpy (&x, frame (k), sizeof (x) / 2);
+            std::memcpy (&y, filtered[k], sizeof (y));
+            const FloatLanes a = lanes::sanitise (perFrame (s0.inputGain, s1.inputGain) * x);
+            const FloatLanes mix = perFrame (s0.mix, s1.mix), outputGain = perFrame (s0.outputGain, s1.outputGain);
+            const FloatLanes wet = outputGain * (a + (softClip (y) - a) * mix / 100.0f);
+            const FloatLanes out = lanes::select (lanes::abs (mix) < 0.001f, outputGain * a, wet);
+            if (pair)
+                std::memcpy (frame (k), &out, sizeof (out));
+            else
+                std::memcpy (frame (k), &out, sizeof (out) / 2);
+        }
+    }
+    state = z;
 }
 
 void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,

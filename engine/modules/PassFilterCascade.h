@@ -48,6 +48,17 @@ public:
     FloatLanes process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget, float slope,
                         int position) noexcept;
 
+    /** One frame's settings in a run: the arguments processFrame takes but the slope. */
+    struct RunFrame
+    {
+        float inputGain, mix, outputGain, cutoff, q;
+        int position;
+    };
+
+    /** Whole frames (both channels) of a run, each with its settings: the numbers processFrame
+        gives frame by frame. */
+    void processRun (std::span<float[2]> frames, std::span<const RunFrame> settings, float slope) noexcept;
+
     /** Clamps cutoff (at most 0.45 x sample rate), Q and slope and designs both cascades. */
     void updateFilters (float cutoff, float q, int slope) noexcept;
 
@@ -116,6 +127,14 @@ private:
     /** Puts a compact design into the stages' lanes. */
     void useDesign (const CompactDesign& d, int slope) noexcept;
 
+    /** Steps the smoothers towards the targets once per channel of the frame, in channel order,
+        and redesigns where they moved far enough. */
+    void followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope, int position) noexcept;
+
+    /** The input-gained samples a through the stages with state z (before the soft clip); a lane
+        of inFrame whose output ran away has its state cleared and gives 0. */
+    FloatLanes filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept;
+
     /** Moves the design of the smoothed values that last moved into channel 0's lanes too. */
     void joinLanes() noexcept;
 
@@ -139,5 +158,37 @@ private:
     static constexpr int rememberedFrames = 1 << 14;
     std::vector<RememberedDesign> remembered;
 };
+
+/** A run of a pass module's whole frames (both channels): its settings read once, each frame's
+    sweep worked out as processFrame works it out, then the run through the filter. With no mix
+    the output gain is the unswept start value where `heldOutputWithoutMix` says so. */
+template <typename Module>
+void runPassModule (Module& m, PassFilterCascade& filter, CachedGain& inputGain, CachedGain& outputGain,
+                    bool heldOutputWithoutMix, int mode, std::span<float[2]> frames,
+                    std::span<const FramePosition> positions) noexcept
+{
+    const float freq = m.freq, freqRange = m.freqRange, mix = m.mix, mixRange = m.mixRange, q = m.q,
+                qRange = m.qRange, slope = m.slope, input = m.input, inputRange = m.inputRange, output = m.output,
+                outputRange = m.outputRange;
+    constexpr size_t chunk = 64;
+    std::array<PassFilterCascade::RunFrame, chunk> settings;
+    for (size_t from = 0; from < frames.size(); from += chunk)
+    {
+        const size_t n = std::min (chunk, frames.size() - from);
+        for (size_t k = 0; k < n; ++k)
+        {
+            const FramePosition& frame = positions[from + k];
+            const Sweep sweep = frame.sweep (mode);
+            const float mixNow = sweep (mix, mixRange);
+            const float outputDb = heldOutputWithoutMix && std::abs (mixNow) < 0.001f ? output
+                                                                                       : sweep (output, outputRange);
+            settings[k] = { inputGain (sweep (input, inputRange)), mixNow, outputGain (outputDb),
+                            sweep (freq, freqRange), sweep (q, qRange),
+                            mode == followStutter ? frame.slicePos : frame.refreshPos };
+        }
+        filter.processRun (frames.subspan (from, n), std::span<const PassFilterCascade::RunFrame> (settings.data(), n),
+                           slope);
+    }
+}
 
 } // namespace qv

@@ -198,38 +198,21 @@ void ReverbModule::updateDamping() noexcept
     return x;
 }
 
-void ReverbModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+bool ReverbModule::smoothersSettled() const noexcept
 {
-    const int mode = followMode;
-    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
-        return;
+    return ! roomSmoother.isSmoothing() && ! dampingSmoother.isSmoothing() && ! preDelaySmoother.isSmoothing()
+           && std::abs (roomSize - roomSmoother.getTargetValue()) <= 0.001f
+           && std::abs (damping - dampingSmoother.getTargetValue()) <= 0.001f
+           && preDelaySmoother.getTargetValue() == lastPreDelayMs;
+}
 
-    const Sweep sweep = frame.sweep (mode);
-
-    const float inGain = inputGain (sweep (input, inputRange));
-    const float m = sweep (mix, mixRange);
-    const float outGain = outputGain (sweep (output, outputRange));
-    if (std::abs (m) < 0.001f)
+template <bool settled>
+[[gnu::always_inline]] inline float ReverbModule::stepChannel (float x, int ch, const FrameMix& g) noexcept
+{
+    const float h = sanitise (g.inGain * x);
+    // Settled smoothers give their targets, which the damping and the pre-delay already follow.
+    if constexpr (! settled)
     {
-        for (int ch = io.first; ch < io.end; ++ch)
-            io.x[ch] = outGain * sanitise (inGain * io.x[ch]);
-        return;
-    }
-
-    // Taken with an exchange: a request raised while the previous one is applied stays raised.
-    // The plain load first spares the locked exchange at every frame with nothing asked.
-    if (retune.load (std::memory_order_relaxed) && retune.exchange (false, std::memory_order_acq_rel))
-        updateParameters();
-
-    roomSmoother.setTargetValue (roomTarget);
-    dampingSmoother.setTargetValue (dampingTarget);
-    preDelaySmoother.setTargetValue (preDelayTarget);
-    const float wetShare = m / 100.0f;
-    const float dry = dryGain;
-
-    for (int ch = io.first; ch < io.end; ++ch)
-    {
-        const float h = sanitise (inGain * io.x[ch]);
         const float r = roomSmoother.getNextValue();
         const float d = dampingSmoother.getNextValue();
         const float p = preDelaySmoother.getNextValue();
@@ -250,27 +233,103 @@ void ReverbModule::processFrame (FrameSamples io, const FramePosition& frame) no
             ringLength = requested < 1 ? 1 : std::min (requested, ringSize - 1);
             writeIndex %= ringLength;
         }
+    }
 
-        float b = h;
-        if (ringLength > 1)
+    float b = h;
+    if (ringLength > 1)
+    {
+        // writeIndex < ringSize and 1 <= ringLength < ringSize: one wrap at most.
+        const int readIndex = writeIndex - ringLength;
+        b = preDelayRing[(size_t) (readIndex < 0 ? readIndex + ringSize : readIndex)];
+        preDelayRing[(size_t) writeIndex] = h;
+        writeIndex = nextIndex (writeIndex, ringSize);
+    }
+
+    const Lanes sides = stepNetwork (b * inputScale);
+    float side = sides[ch];
+    if (! (std::abs (sides[0]) < runawayLevel && std::abs (sides[1]) < runawayLevel))
+    {
+        clearNetwork();
+        side = 0.0f;
+    }
+
+    const float wet = wet1 * side;
+    return g.outGain * (g.wetShare * (wet + g.dry * h) + (1.0f - g.wetShare) * h);
+}
+
+void ReverbModule::takeTargets() noexcept
+{
+    // Taken with an exchange: a request raised while the previous one is applied stays raised.
+    // The plain load first spares the locked exchange at every frame with nothing asked.
+    if (retune.load (std::memory_order_relaxed) && retune.exchange (false, std::memory_order_acq_rel))
+        updateParameters();
+
+    roomSmoother.setTargetValue (roomTarget);
+    dampingSmoother.setTargetValue (dampingTarget);
+    preDelaySmoother.setTargetValue (preDelayTarget);
+}
+
+void ReverbModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+        return;
+
+    const Sweep sweep = frame.sweep (mode);
+
+    const float inGain = inputGain (sweep (input, inputRange));
+    const float m = sweep (mix, mixRange);
+    const float outGain = outputGain (sweep (output, outputRange));
+    if (std::abs (m) < 0.001f)
+    {
+        for (int ch = io.first; ch < io.end; ++ch)
+            io.x[ch] = outGain * sanitise (inGain * io.x[ch]);
+        return;
+    }
+
+    takeTargets();
+    const FrameMix g { inGain, outGain, m / 100.0f, dryGain };
+    for (int ch = io.first; ch < io.end; ++ch)
+        io.x[ch] = stepChannel<false> (io.x[ch], ch, g);
+}
+
+void ReverbModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                               int channels) noexcept
+{
+    const int mode = followMode;
+    if (mode == followInactive || ! prepared.load (std::memory_order_relaxed))
+        return;
+
+    const float inStart = input, inEnd = inputRange, mixStart = mix, mixEnd = mixRange, outStart = output,
+                outEnd = outputRange, dry = dryGain;
+    bool targetsTaken = false;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        float* x = frames[i];
+        const Sweep sweep = positions[i].sweep (mode);
+        const float inGain = inputGain (sweep (inStart, inEnd));
+        const float m = sweep (mixStart, mixEnd);
+        const float outGain = outputGain (sweep (outStart, outEnd));
+        if (std::abs (m) < 0.001f)
         {
-            // writeIndex < ringSize and 1 <= ringLength < ringSize: one wrap at most.
-            const int readIndex = writeIndex - ringLength;
-            b = preDelayRing[(size_t) (readIndex < 0 ? readIndex + ringSize : readIndex)];
-            preDelayRing[(size_t) writeIndex] = h;
-            writeIndex = nextIndex (writeIndex, ringSize);
+            for (int ch = 0; ch < channels; ++ch)
+                x[ch] = outGain * sanitise (inGain * x[ch]);
+            continue;
         }
 
-        const Lanes sides = stepNetwork (b * inputScale);
-        float side = sides[ch];
-        if (! (std::abs (sides[0]) < runawayLevel && std::abs (sides[1]) < runawayLevel))
+        // The targets move only when a setting does: once a run.
+        if (! targetsTaken)
         {
-            clearNetwork();
-            side = 0.0f;
+            takeTargets();
+            targetsTaken = true;
         }
-
-        const float wet = wet1 * side;
-        io.x[ch] = outGain * (wetShare * (wet + dry * h) + (1.0f - wetShare) * h);
+        const FrameMix g { inGain, outGain, m / 100.0f, dry };
+        if (smoothersSettled())
+            for (int ch = 0; ch < channels; ++ch)
+                x[ch] = stepChannel<true> (x[ch], ch, g);
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                x[ch] = stepChannel<false> (x[ch], ch, g);
     }
 }
 

@@ -26,6 +26,8 @@ public:
         fed with that channel's sample, it answers with its left side for channel 0, its right
         side for channel 1. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, as processFrame frame by frame, with the settings read once. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** One sample of a channel at the frame's position; channels above 1 take the right side. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -110,6 +112,21 @@ private:
     static constexpr int combVectors = 4;
     static constexpr int allpassVectors = 2;
 
+    /** A frame's gains and mix: input and output gain, the wet share (mix / 100), the dry gain. */
+    struct FrameMix
+    {
+        float inGain, outGain, wetShare, dry;
+    };
+
+    /** One channel's sample through the pre-delay and the network; settled where smoothersSettled()
+        held before it. */
+    template <bool settled>
+    float stepChannel (float x, int ch, const FrameMix& g) noexcept;
+    /** Whether the smoothers stand at their targets and the damping and pre-delay follow them:
+        then a step leaves all of it as it is. */
+    bool smoothersSettled() const noexcept;
+    /** Takes a pending retune and aims the smoothers at the targets. */
+    void takeTargets() noexcept;
     /** Steps the network once with input v: left side in lane 0, right side in lane 1. */
     Lanes stepNetwork (float v) noexcept;
 

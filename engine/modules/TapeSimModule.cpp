@@ -212,7 +212,7 @@ void TapeSimModule::processFrame (FrameSamples io, const FramePosition& frame) n
     {
         // The frame's draws in one go, channel 0's first.
         std::array<int, 2> draws {};
-        platformRand (std::span<int> (draws.data() + first, (size_t) (end - first)));
+        sharedDraws.take (std::span<int> (draws.data() + first, (size_t) (end - first)));
         const FloatLanes r { (float) draws[0], (float) draws[1] };
         E = FloatLanes { sines[2], sines[3] } * (r * (2.0f / (float) platformRandMax) - 1.0f) * (0.1f * n);
     }
@@ -349,7 +349,7 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
         if (live[k] && noiseLevel >= 0.001f)
         {
             std::array<int, 2> draws {};
-            platformRand (std::span<int> (draws));
+            sharedDraws.take (std::span<int> (draws));
             const FloatLanes r { (float) draws[0], (float) draws[1] };
             E = FloatLanes { leftNoiseSines[k], rightNoiseSines[k] } * (r * (2.0f / (float) platformRandMax) - 1.0f) * (0.1f * noiseLevel);
         }
@@ -438,6 +438,24 @@ void TapeSimModule::processStereoRun (std::span<float[2]> frames, std::span<cons
     highPass.z1 = __builtin_shufflevector (band.z1, highPass.z1, 0, 1, 6, 7);
     lowPass.z0 = __builtin_shufflevector (band.z0, lowPass.z0, 2, 3, 6, 7);
     lowPass.z1 = __builtin_shufflevector (band.z1, lowPass.z1, 2, 3, 6, 7);
+}
+
+void TapeSimModule::countDraws (std::span<const FramePosition> positions, int channels, DrawCounts counts) const noexcept
+{
+    // One noise value a channel while the wow makes noise and the mix is up.
+    const int mode = followMode;
+    const size_t end = (size_t) std::min (channels, 2);
+    for (size_t k = 0; k < positions.size(); ++k)
+    {
+        counts[k] = {};
+        if (mode == followInactive || end < 1 || ! prepared)
+            continue;
+        const Sweep sw = positions[k].sweep (mode);
+        if (std::abs (sw (mix, mixRange)) < 0.001f || sw (wow, wowRange) * 0.005f < 0.001f)
+            continue;
+        for (size_t c = 0; c < end; ++c)
+            counts[k][c] = 1;
+    }
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "ChannelLanes.h"
 #include "DelayLinePair.h"
 #include "ModuleCommon.h"
+#include "SharedDraws.h"
 
 #include <array>
 
@@ -31,6 +32,10 @@ public:
     {
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
+
+    /** How many noise values each frame and channel of a run will draw from the shared sequence. */
+    void countDraws (std::span<const FramePosition> positions, int channels, DrawCounts counts) const noexcept;
+    SharedDraws sharedDraws;
 
     float sampleRate = 44100.0f;
     FollowSetting followMode;

@@ -37,6 +37,11 @@ void TelephoneModule::prepare (const juce::dsp::ProcessSpec& spec)
     cutCosineTerm = -2 * std::cos (omega);
 
     designedPeak = pendingPeak = std::numeric_limits<float>::quiet_NaN();
+    // A new rate: every design made so far is void.
+    if (remembered.empty())
+        remembered.resize ((size_t) rememberedFrames);
+    for (auto& r : remembered)
+        r.peak = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -57,7 +62,7 @@ float TelephoneModule::peakFraction (float peakPercent) noexcept
 void TelephoneModule::updateFilters (float peakPercent) noexcept
 {
     if (prepared)
-        useDesign (peakFraction (peakPercent), [] { return std::numeric_limits<float>::quiet_NaN(); });
+        useDesign (peakFraction (peakPercent), -1, [] { return std::numeric_limits<float>::quiet_NaN(); });
 }
 
 std::array<TelephoneModule::Design, 2> TelephoneModule::designPair (float p0, float p1) const noexcept
@@ -113,24 +118,34 @@ std::array<TelephoneModule::Design, 2> TelephoneModule::designPair (float p0, fl
 }
 
 template <typename NextPeak>
-void TelephoneModule::useDesign (float p, NextPeak&& nextPeak) noexcept
+void TelephoneModule::useDesign (float p, int position, NextPeak&& nextPeak) noexcept
 {
     if (p == designedPeak)
         return;
     designedPeak = p;
 
+    const bool remembers = position >= 0 && position < (int) remembered.size();
     Design d;
-    if (p == pendingPeak)
+    if (remembers && remembered[(size_t) position].peak == p)
     {
-        d = pendingDesign;
+        d = remembered[(size_t) position].design;
     }
     else
     {
-        const float pNext = nextPeak();
-        const auto pair = designPair (p, pNext == pNext ? pNext : p);
-        d = pair[0];
-        pendingDesign = pair[1];
-        pendingPeak = pNext;
+        if (p == pendingPeak)
+        {
+            d = pendingDesign;
+        }
+        else
+        {
+            const float pNext = nextPeak();
+            const auto pair = designPair (p, pNext == pNext ? pNext : p);
+            d = pair[0];
+            pendingDesign = pair[1];
+            pendingPeak = pNext;
+        }
+        if (remembers)
+            remembered[(size_t) position] = { p, d };
     }
     stages[0] = StageLanes { lanes::splat (d[0]), lanes::splat (d[0] * -2), lanes::splat (d[0]), lanes::splat (d[1]),
                              lanes::splat (d[2]) };
@@ -138,6 +153,46 @@ void TelephoneModule::useDesign (float p, NextPeak&& nextPeak) noexcept
                              lanes::splat (d[6]) };
     stages[2] = StageLanes { lanes::splat (d[7]), lanes::splat (d[7] * 2), lanes::splat (d[7]), lanes::splat (d[8]),
                              lanes::splat (d[9]) };
+}
+
+FloatLanes TelephoneModule::filter (FloatLanes a, std::array<StageState, 3>& z, FrameSamples io) const noexcept
+{
+    // Transposed direct form II, as the framework's filter runs it, both channels at once.
+    std::array<StageState, 3> next;
+    FloatLanes y = a;
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        const auto& c = stages[i];
+        const auto& s = z[i];
+        const FloatLanes in = y;
+        y = (c.b0 * in) + s.z0;
+        next[i] = { (c.b1 * in) - (c.a1 * y) + s.z1, (c.b2 * in) - (c.a2 * y) };
+    }
+
+    // Tiny state values are snapped to zero as the framework's filters do on Intel; an overflowing
+    // input must not leave the filters stuck on infinity or NaN, so that channel's filters are
+    // cleared. A channel outside the frame keeps its state.
+    const LaneMask finite = lanes::isFinite (y);
+    const auto settle = [finite] (FloatLanes v) {
+#if JUCE_INTEL
+        return lanes::select (finite & (lanes::abs (v) > 1.0e-8f), v, FloatLanes {});
+#else
+        return lanes::select (finite, v, FloatLanes {});
+#endif
+    };
+    if (io.first == 0 && io.end == 2)
+    {
+        for (size_t i = 0; i < z.size(); ++i)
+            z[i] = { settle (next[i].z0), settle (next[i].z1) };
+    }
+    else
+    {
+        const LaneMask inFrame = lanes::ofFrame (io);
+        for (size_t i = 0; i < z.size(); ++i)
+            z[i] = { lanes::select (inFrame, settle (next[i].z0), z[i].z0),
+                     lanes::select (inFrame, settle (next[i].z1), z[i].z1) };
+    }
+    return lanes::select (finite, y, FloatLanes {});
 }
 
 void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
@@ -158,48 +213,56 @@ void TelephoneModule::processFrame (FrameSamples io, const FramePosition& frame)
 
     // The next frame's peak is designed with this one's: a sweep moves on by one sample's step.
     const float peakStart = peak, peakEnd = peakRange;
-    useDesign (peakFraction (sweep (peakStart, peakEnd)), [&] {
-        return peakFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (peakStart, peakEnd));
-    });
+    useDesign (peakFraction (sweep (peakStart, peakEnd)), follow == followStutter ? frame.slicePos : frame.refreshPos,
+               [&] { return peakFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (peakStart, peakEnd)); });
 
-    // Transposed direct form II, as the framework's filter runs it, both channels at once.
-    std::array<StageState, 3> next;
-    FloatLanes y = a;
-    for (size_t i = 0; i < stages.size(); ++i)
-    {
-        const auto& c = stages[i];
-        const auto& z = state[i];
-        const FloatLanes in = y;
-        y = (c.b0 * in) + z.z0;
-        next[i] = { (c.b1 * in) - (c.a1 * y) + z.z1, (c.b2 * in) - (c.a2 * y) };
-    }
-
-    // Tiny state values are snapped to zero as the framework's filters do on Intel; an overflowing
-    // input must not leave the filters stuck on infinity or NaN, so that channel's filters are
-    // cleared. A channel outside the frame keeps its state.
-    const LaneMask finite = lanes::isFinite (y);
-    const auto settle = [finite] (FloatLanes z) {
-#if JUCE_INTEL
-        return lanes::select (finite & (lanes::abs (z) > 1.0e-8f), z, FloatLanes {});
-#else
-        return lanes::select (finite, z, FloatLanes {});
-#endif
-    };
-    if (io.first == 0 && io.end == 2)
-    {
-        for (size_t i = 0; i < state.size(); ++i)
-            state[i] = { settle (next[i].z0), settle (next[i].z1) };
-    }
-    else
-    {
-        const LaneMask inFrame = lanes::ofFrame (io);
-        for (size_t i = 0; i < state.size(); ++i)
-            state[i] = { lanes::select (inFrame, settle (next[i].z0), state[i].z0),
-                         lanes::select (inFrame, settle (next[i].z1), state[i].z1) };
-    }
-    y = lanes::select (finite, y, FloatLanes {});
-
+    const FloatLanes y = filter (a, state, io);
     lanes::store (io, outputGain (sweep (output, outputRange)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a);
+}
+
+void TelephoneModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                  int channels) noexcept
+{
+    const int follow = followMode;
+    if (follow == followInactive || ! prepared)
+        return;
+    if (channels != 2)
+    {
+        for (size_t k = 0; k < frames.size(); ++k)
+            processFrame ({ frames[k], 0, channels }, positions[k]);
+        return;
+    }
+
+    // The settings once for the run, the filter state in locals: the sample writes cannot touch it.
+    const float peakStart = peak, peakEnd = peakRange, mixStart = mix, mixEnd = mixRange, inputStart = input,
+                inputEnd = inputRange, outputStart = output, outputEnd = outputRange;
+    const FrameSamples whole { nullptr, 0, 2 };
+    auto z = state;
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        const FramePosition& frame = positions[k];
+        const Sweep sweep = frame.sweep (follow);
+        float* const x = frames[k];
+        const FloatLanes a = FloatLanes { x[0], x[1], 0.0f, 0.0f } * inputGain (sweep (inputStart, inputEnd));
+        const float m = sweep (mixStart, mixEnd);
+        FloatLanes out;
+        if (std::abs (m) < 0.001f)
+        {
+            out = a * outputGain (sweep (outputStart, outputEnd));
+        }
+        else
+        {
+            useDesign (peakFraction (sweep (peakStart, peakEnd)),
+                       follow == followStutter ? frame.slicePos : frame.refreshPos, [&] {
+                           return peakFraction (Sweep { DesignAhead::nextProgress (frame, follow) } (peakStart, peakEnd));
+                       });
+            const FloatLanes y = filter (a, z, whole);
+            out = outputGain (sweep (outputStart, outputEnd)) * y * (m * 0.01f) + (1.0f - m * 0.01f) * a;
+        }
+        x[0] = out[0];
+        x[1] = out[1];
+    }
+    state = z;
 }
 
 } // namespace qv

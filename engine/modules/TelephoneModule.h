@@ -4,6 +4,7 @@
 #include "ModuleCommon.h"
 
 #include <array>
+#include <vector>
 
 namespace qv
 {
@@ -20,6 +21,8 @@ public:
     void reset() noexcept;
     /** The frame's channels at its position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, the numbers of processFrame frame by frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
     /** One sample of a channel at the frame's position; a third channel passes through. */
     float process (float x, int channel, const FramePosition& frame) noexcept
@@ -67,11 +70,14 @@ private:
 
     /** The designs for two peak fractions 0..1. */
     std::array<Design, 2> designPair (float p0, float p1) const noexcept;
-    /** Makes the stages those of the peak fraction p: the design made with the last one when it
-        was for p, else a new one, made together with that of the fraction nextPeak() gives (not a
-        number: none). */
+    /** Makes the stages those of the peak fraction p: the design remembered at the frame's
+        position (-1: none) or made with the last one when it was for p, else a new one, made
+        together with that of the fraction nextPeak() gives (not a number: none). */
     template <typename NextPeak>
-    void useDesign (float p, NextPeak&& nextPeak) noexcept;
+    void useDesign (float p, int position, NextPeak&& nextPeak) noexcept;
+    /** The frame's samples a, input-gained, through the stages with state z; the filtered output
+        of the channels in io (a channel whose filters overflowed is cleared and gives 0). */
+    FloatLanes filter (FloatLanes a, std::array<StageState, 3>& z, FrameSamples io) const noexcept;
     /** The peak fraction a peak setting in percent stands for. */
     static float peakFraction (float peakPercent) noexcept;
 
@@ -86,6 +92,16 @@ private:
     // The design made together with the last one, for the peak a sweep asks for next.
     Design pendingDesign {};
     float pendingPeak = std::numeric_limits<float>::quiet_NaN();
+    // A sweep asks for the same peak at the same frame of every repetition of its slice or
+    // cycle: each frame's design is remembered (for the first frames of a segment) with its
+    // peak fraction, and reused while that is the same to the bit.
+    struct RememberedDesign
+    {
+        float peak = std::numeric_limits<float>::quiet_NaN();
+        Design design {};
+    };
+    static constexpr int rememberedFrames = 1 << 14;
+    std::vector<RememberedDesign> remembered;
     // The cut's sin (omega) and -2 cos (omega), fixed for a sample rate.
     float cutSine = 0.0f, cutCosineTerm = 0.0f;
     // The last input and output gains, per distinct level.

@@ -149,7 +149,7 @@ FloatLanes VinylModule::generateNoise (float ageFraction) noexcept
     // The frame's four draws of the shared source in one go, in the order they are used: the
     // left and right rumble (drawn whether or not they take a new value), the left and right click.
     std::array<int, 4> draws;
-    platformRand (draws);
+    sharedDraws.take (draws);
 
     const FloatLanes u = unitRand (draws);
     const FloatLanes f = rumble.nextSmoothedRandom (lanes::leftRight (u[0], u[1]));
@@ -241,6 +241,26 @@ void VinylModule::processFrame (FrameSamples io, const FramePosition& frame) noe
         io.x[0] = y[0];
     if (right)
         io.x[1] = y[1];
+}
+
+void VinylModule::countDraws (std::span<const FramePosition> positions, int channels, DrawCounts counts) const noexcept
+{
+    // Four draws for each frame of noise: once a frame in stereo, once a call in mono; none while
+    // the mix is down or the slice is not set.
+    const int mode = followMode;
+    const size_t end = (size_t) std::min (channels, 2);
+    for (size_t k = 0; k < positions.size(); ++k)
+    {
+        counts[k] = {};
+        const FramePosition& frame = positions[k];
+        if (mode == followInactive || end < 1 || ! prepared || frame.sliceLength <= 0 || frame.refreshPeriod <= 0)
+            continue;
+        const Sweep sw = frame.sweep (mode);
+        if (std::abs (sw (mix, mixRange)) < 0.001f)
+            continue;
+        for (size_t c = 0; c < (numChannels < 2 ? end : 1); ++c)
+            counts[k][c] = 4;
+    }
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "ChannelLanes.h"
 #include "ModuleCommon.h"
+#include "SharedDraws.h"
 
 #include "../Declicker.h"
 
@@ -50,6 +51,10 @@ public:
     {
         return process (x, channel, FramePosition::at (slicePos, sliceLength, refreshPos, refreshPeriod));
     }
+
+    /** How many values each frame and channel of a run will draw from the shared sequence. */
+    void countDraws (std::span<const FramePosition> positions, int channels, DrawCounts counts) const noexcept;
+    SharedDraws sharedDraws;
 
     float sampleRate = 44100.0f;
     int numChannels = 2;
