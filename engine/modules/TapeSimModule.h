@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelLanes.h"
-#include "LinearDelayLine.h"
+#include "DelayLinePair.h"
 #include "ModuleCommon.h"
 #include "SharedDraws.h"
 
@@ -24,6 +24,8 @@ public:
     void reset() noexcept;
     /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each, with the numbers of a processFrame call per frame. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, channel, frame); }
 
     float processSample (float x, int channel, int slicePos, int sliceLength, int refreshPos, int refreshPeriod) noexcept
@@ -51,9 +53,11 @@ public:
 
 private:
     void updateToneFilters();
+    void processStereoRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int mode) noexcept;
 
-    std::array<LinearDelayLine, 2> delayLines;
+    DelayLinePair delayLines; // channel 0's and 1's
     BiquadLaneCoefficients lowPassCoeffs, highPassCoeffs;
+    BiquadLaneCoefficients bandCoeffs; // the high-pass's in lanes 0 and 1, the low-pass's in 2 and 3
     BiquadLanes lowPass, highPass;
     float wowStep = 0.0f, flutterStep = 0.0f; // cycles per frame
     float swingSamples = 0.0f; // delay in samples per unit of wow plus flutter
