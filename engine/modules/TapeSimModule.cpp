@@ -445,17 +445,25 @@ void TapeSimModule::countDraws (std::span<const FramePosition> positions, int ch
     // One noise value a channel while the wow makes noise and the mix is up.
     const int mode = followMode;
     const size_t end = (size_t) std::min (channels, 2);
-    for (size_t k = 0; k < positions.size(); ++k)
+    const float mixStart = mix, mixEnd = mixRange, wowStart = wow, wowEnd = wowRange;
+    const auto draws = [&] (const Sweep& sw) {
+        const bool noisy = ! (std::abs (sw (mixStart, mixEnd)) < 0.001f || sw (wowStart, wowEnd) * 0.005f < 0.001f);
+        return std::array<std::uint8_t, 2> { (std::uint8_t) (noisy && end > 0), (std::uint8_t) (noisy && end > 1) };
+    };
+    if (mode == followInactive || end < 1 || ! prepared)
     {
-        counts[k] = {};
-        if (mode == followInactive || end < 1 || ! prepared)
-            continue;
-        const Sweep sw = positions[k].sweep (mode);
-        if (std::abs (sw (mix, mixRange)) < 0.001f || sw (wow, wowRange) * 0.005f < 0.001f)
-            continue;
-        for (size_t c = 0; c < end; ++c)
-            counts[k][c] = 1;
+        std::fill (counts.begin(), counts.end(), std::array<std::uint8_t, 2> {});
+        return;
     }
+    // Settings that do not sweep decide the whole run at once.
+    const Sweep anyFrame { 0.0f };
+    if (std::abs (mixEnd - mixStart) < anyFrame.threshold && std::abs (wowEnd - wowStart) < anyFrame.threshold)
+    {
+        std::fill (counts.begin(), counts.end(), draws (anyFrame));
+        return;
+    }
+    for (size_t k = 0; k < positions.size(); ++k)
+        counts[k] = draws (positions[k].sweep (mode));
 }
 
 } // namespace qv
