@@ -24,6 +24,10 @@ public:
         channel is treated alike. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
 
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as processFrame frame
+        by frame, with the settings read once and the frames' gains worked out side by side. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
+
     /** One sample of a channel at the frame's position. Every channel is faded alike. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -53,6 +57,17 @@ public:
     FollowSetting followMode;
 
 private:
+    /** The de-click factor of processFrame at a position: 1 between the ramps, without a call. */
+    float inOutRamp (int pos, int len) const noexcept
+    {
+        const int r = declicker.getRampLength();
+        return pos >= r && pos <= len - r ? 1.0f : declicker.inOutGain (pos, len);
+    }
+    float outRamp (int pos, int len) const noexcept
+    {
+        return pos <= len - declicker.getRampLength() ? 1.0f : declicker.outGain (pos, len);
+    }
+
     Declicker declicker;
     bool prepared = false;
     // The last input and output gains, per distinct level.
