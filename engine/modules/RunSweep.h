@@ -111,6 +111,20 @@ void levelOver (float start, float end, const Values& p, int n, CachedValue& cac
         out.setLanes (k, fast (out.lanesAt (k)));
 }
 
+/** A level pair's exact gain for each frame (dbToGain, remembered per distinct level): a swept
+    level costs its power at every frame, as it does frame by frame. */
+inline void exactLevelOver (float start, float end, const Values& p, int n, CachedGain& gain, Values& out) noexcept
+{
+    if (! sweeps (start, end))
+    {
+        out.fill (gain (start), roundedToLanes (n));
+        return;
+    }
+    sweepOver (start, end, p, n, out);
+    for (int k = 0; k < n; ++k)
+        out[k] = gain (out[k]);
+}
+
 /** Calls body (piece of frames, their positions) for pieces of at most `chunk` frames. */
 template <typename Body>
 void inPieces (std::span<float[2]> frames, std::span<const FramePosition> positions, Body&& body) noexcept

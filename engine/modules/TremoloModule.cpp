@@ -97,19 +97,8 @@ void TremoloModule::processRun (std::span<float[2]> frames, std::span<const Fram
         const int n = (int) piece.size();
         Values p, in, out, m, gain, phases;
         progressOf (at, mode, p);
-        // The gains stay exact: a swept level costs its power at every frame, as frame by frame.
-        sweepOver (inStart, inEnd, p, n, in);
-        sweepOver (outStart, outEnd, p, n, out);
-        if (sweeps (inStart, inEnd))
-            for (int k = 0; k < n; ++k)
-                in[k] = inputGain (in[k]);
-        else
-            in.fill (inputGain (inStart), n);
-        if (sweeps (outStart, outEnd))
-            for (int k = 0; k < n; ++k)
-                out[k] = outputGain (out[k]);
-        else
-            out.fill (outputGain (outStart), n);
+        exactLevelOver (inStart, inEnd, p, n, inputGain, in);
+        exactLevelOver (outStart, outEnd, p, n, outputGain, out);
         sweepOver (mixStart, mixEnd, p, n, m);
 
         // The phase steps only at the frames with a wet share, one after another.
