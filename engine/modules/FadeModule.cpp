@@ -75,9 +75,9 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     const float volume = level (vol, volRange, volumeGain, volumeDbToGain, fastVolumeDbToGain);
     // The de-click factors are the same for every channel; a refresh cycle's end is ramped twice.
     const bool refresh = mode == followRefresh;
-    const float ramp = refresh ? inOutRamp (frame.refreshPos, frame.refreshPeriod)
-                               : inOutRamp (frame.slicePos, frame.sliceLength);
-    const float endRamp = refresh ? outRamp (frame.refreshPos, frame.refreshPeriod) : 1.0f;
+    const float ramp = refresh ? runsweep::inOutGain (declicker, frame.refreshPos, frame.refreshPeriod)
+                               : runsweep::inOutGain (declicker, frame.slicePos, frame.sliceLength);
+    const float endRamp = refresh ? runsweep::outGain (declicker, frame.refreshPos, frame.refreshPeriod) : 1.0f;
 
     const float wetShare = m / 100.0f;
     for (int ch = io.first; ch < io.end; ++ch)
@@ -121,8 +121,9 @@ void FadeModule::processRun (std::span<float[2]> frames, std::span<const FramePo
         for (int k = 0; k < n; ++k)
         {
             const auto& f = at[(size_t) k];
-            ramp[k] = refresh ? inOutRamp (f.refreshPos, f.refreshPeriod) : inOutRamp (f.slicePos, f.sliceLength);
-            endRamp[k] = refresh ? outRamp (f.refreshPos, f.refreshPeriod) : 1.0f;
+            ramp[k] = refresh ? inOutGain (declicker, f.refreshPos, f.refreshPeriod)
+                              : inOutGain (declicker, f.slicePos, f.sliceLength);
+            endRamp[k] = refresh ? outGain (declicker, f.refreshPos, f.refreshPeriod) : 1.0f;
         }
 
         for (int k = 0; k < n; ++k)

@@ -57,17 +57,6 @@ public:
     FollowSetting followMode;
 
 private:
-    /** The de-click factor of processFrame at a position: 1 between the ramps, without a call. */
-    float inOutRamp (int pos, int len) const noexcept
-    {
-        const int r = declicker.getRampLength();
-        return pos >= r && pos <= len - r ? 1.0f : declicker.inOutGain (pos, len);
-    }
-    float outRamp (int pos, int len) const noexcept
-    {
-        return pos <= len - declicker.getRampLength() ? 1.0f : declicker.outGain (pos, len);
-    }
-
     Declicker declicker;
     bool prepared = false;
     // The last input and output gains, per distinct level.

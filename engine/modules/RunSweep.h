@@ -4,6 +4,8 @@
 #include "FastExp2.h"
 #include "ModuleCommon.h"
 
+#include "../Declicker.h"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -123,6 +125,19 @@ inline void exactLevelOver (float start, float end, const Values& p, int n, Cach
     sweepOver (start, end, p, n, out);
     for (int k = 0; k < n; ++k)
         out[k] = gain (out[k]);
+}
+
+/** Declicker::inOutGain: 1 between the ramps, without a call. */
+inline float inOutGain (const Declicker& d, int pos, int len) noexcept
+{
+    const int r = d.getRampLength();
+    return pos >= r && pos <= len - r ? 1.0f : d.inOutGain (pos, len);
+}
+
+/** Declicker::outGain: 1 before the end's ramp, without a call. */
+inline float outGain (const Declicker& d, int pos, int len) noexcept
+{
+    return pos <= len - d.getRampLength() ? 1.0f : d.outGain (pos, len);
 }
 
 /** Calls body (piece of frames, their positions) for pieces of at most `chunk` frames. */

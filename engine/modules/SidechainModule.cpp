@@ -3,6 +3,7 @@
 #include "../../params/ParameterIds.h"
 
 #include "FastExp2.h"
+#include "RunSweep.h"
 
 #include <SidechainData.h>
 
@@ -105,6 +106,11 @@ void SidechainModule::setFollowMode (int mode) noexcept
     resetRequested.store (true, std::memory_order_release);
 }
 
+int SidechainModule::shapeIndexOf (float s) noexcept
+{
+    return std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+}
+
 inline float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
 {
     const auto& buffer = shapes[(size_t) shapeIndex];
@@ -132,8 +138,8 @@ inline const SidechainModule::FrameGains& SidechainModule::frameGains (int mode,
     {
         g = { mode, shapeIndex, pos, cycle, length, isPlaying };
         g.envelope = isPlaying ? envelopeAt (pos, cycle, shapeIndex) : 1.0f;
-        g.fadeInOut = declicker.inOutGain (pos, length);
-        g.fadeOut = mode == followRefresh ? declicker.outGain (pos, length) : 1.0f;
+        g.fadeInOut = runsweep::inOutGain (declicker, pos, length);
+        g.fadeOut = mode == followRefresh ? runsweep::outGain (declicker, pos, length) : 1.0f;
     }
     return g;
 }
@@ -171,8 +177,7 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
     if (! anyWet)
         return;
 
-    const float s = shape;
-    const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+    const int shapeIndex = shapeIndexOf (shape);
     const bool followsRefresh = mode == followRefresh;
     const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
                                  followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
@@ -194,6 +199,102 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
         // The dry share is the input-gained signal; the output gain acts on both.
         io.x[ch] = outputGain (outputNow[c]) * (a + mixNow[c] * 0.01f * (w - a));
     }
+}
+
+void SidechainModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                  int channels) noexcept
+{
+    if (! prepared)
+        return;
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false, std::memory_order_acquire))
+        reset();
+    const int mode = followMode;
+    if (mode == followInactive)
+        return;
+
+    using namespace runsweep;
+    const float mixStart = mix, mixEnd = mixRange, volStart = vol, volEnd = volRange;
+    const float inStart = input, inEnd = inputRange, outStart = output, outEnd = outputRange;
+    const int shapeIndex = shapeIndexOf (shape);
+    const bool followsRefresh = mode == followRefresh;
+    const int active = std::clamp (channels, 0, 2);
+
+    inPieces (frames, positions, [&] (std::span<float[2]> piece, std::span<const FramePosition> at) {
+        const int n = (int) piece.size();
+        Values p, mixTarget, volTarget, inTarget, outTarget;
+        progressOf (at, mode, p);
+        sweepOver (mixStart, mixEnd, p, n, mixTarget);
+        sweepOver (volStart, volEnd, p, n, volTarget);
+        sweepOver (inStart, inEnd, p, n, inTarget);
+        sweepOver (outStart, outEnd, p, n, outTarget);
+
+        // The ramps step once per channel, frame after frame; a channel not taken holds the
+        // floor, whose gain is not used.
+        alignas (16) float mixNow[2 * chunk + 4], volNow[2 * chunk + 4], inNow[2 * chunk], outNow[2 * chunk];
+        bool wet[chunk];
+        // Copies of the ramps, which stay in registers through the loop.
+        LinearRamp mixRamp = smoothedMix, volRamp = smoothedVol, inRamp = smoothedInput, outRamp = smoothedOutput;
+        for (int k = 0; k < n; ++k)
+        {
+            bool anyWet = false;
+            for (int c = 0; c < 2; ++c)
+            {
+                const int i = 2 * k + c;
+                if (c < active)
+                {
+                    mixNow[i] = mixRamp.next (mixTarget[k]);
+                    volNow[i] = volRamp.next (volTarget[k]);
+                    inNow[i] = inRamp.next (inTarget[k]);
+                    outNow[i] = outRamp.next (outTarget[k]);
+                    anyWet = anyWet || mixNow[i] > 0.005f;
+                }
+                else
+                {
+                    mixNow[i] = 0.0f;
+                    volNow[i] = volumeFloorDb;
+                }
+            }
+            wet[k] = anyWet;
+        }
+        smoothedMix = mixRamp;
+        smoothedVol = volRamp;
+        smoothedInput = inRamp;
+        smoothedOutput = outRamp;
+        std::fill (volNow + 2 * n, volNow + 2 * n + 4, volumeFloorDb);
+
+        // Two frames' volumes to a lane group.
+        alignas (16) float volumeAt[2 * chunk + 4];
+        for (int i = 0; i < 2 * n; i += 4)
+        {
+            FloatLanes db;
+            std::memcpy (&db, volNow + i, sizeof (db));
+            const FloatLanes g = runsweep::fastVolumeDbToGain (db);
+            std::memcpy (volumeAt + i, &g, sizeof (g));
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            if (! wet[k])
+                continue;
+            const auto& f = at[(size_t) k];
+            const int pos = followsRefresh ? f.refreshPos : f.slicePos;
+            const int length = followsRefresh ? f.refreshPeriod : f.sliceLength;
+            const float envelope = envelopeAt (pos, length, shapeIndex);
+            const float fade = inOutGain (declicker, pos, length);
+            // Times 1 outside the refresh cycle's end: the same bits as leaving it out.
+            const float fadeOut = followsRefresh ? outGain (declicker, pos, length) : 1.0f;
+            float* x = piece[(size_t) k];
+            for (int c = 0; c < active; ++c)
+            {
+                const int i = 2 * k + c;
+                if (mixNow[i] <= 0.005f)
+                    continue;
+                const float a = x[c] * inputGain (inNow[i]);
+                const float w = a * envelope * volumeAt[i] * fade * fadeOut;
+                x[c] = outputGain (outNow[i]) * (a + mixNow[i] * 0.01f * (w - a));
+            }
+        }
+    });
 }
 
 } // namespace qv
