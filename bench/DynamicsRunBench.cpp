@@ -17,15 +17,16 @@ constexpr int runBlock = 512;
 constexpr int runLength = 64;
 
 /** A setting a quarter of the way up its range, its Range companion three quarters (so it
-    sweeps), gains at the middle, mix at 100: the same settings as the frame-by-frame bench. */
+    sweeps) or also a quarter (so it stands), gains at the middle, mix at 100: sweeping, the same
+    settings as the frame-by-frame bench. */
 template <typename M>
-void sweepForRuns (M& m)
+void setForRuns (M& m, bool sweeping)
 {
     for (const auto& row : M::settingRows())
     {
         const auto& spec = qv::parameterSpecs[(size_t) qv::parameterIndex (row.paramId)];
         const juce::String id (spec.id);
-        float f = id.endsWith ("Range") ? 0.75f : 0.25f;
+        float f = id.endsWith ("Range") && sweeping ? 0.75f : 0.25f;
         if (id.contains ("Mix"))
             f = 1.0f;
         if (id.contains ("Input") || id.contains ("Output"))
@@ -34,11 +35,11 @@ void sweepForRuns (M& m)
     }
 }
 
-template <typename M>
+template <typename M, bool sweeping = true, bool byRun = true>
 void BM_DynamicsRun (benchmark::State& state)
 {
     auto m = std::make_unique<M>();
-    sweepForRuns (*m);
+    setForRuns (*m, sweeping);
     m->prepare ({ runRate, (juce::uint32) runBlock, 2 });
 
     // One second of noise, made outside the timed loop.
@@ -64,9 +65,13 @@ void BM_DynamicsRun (benchmark::State& state)
             positions[(size_t) i] = qv::FramePosition::at (pos % sliceLength, sliceLength, pos % refreshPeriod, refreshPeriod);
         }
         offset += runBlock;
-        for (int start = 0; start < runBlock; start += runLength)
-            qv::processFrames (*m, std::span<float[2]> (frames + start, runLength),
-                               std::span<const qv::FramePosition> (positions.data() + start, runLength), 2);
+        if constexpr (byRun)
+            for (int start = 0; start < runBlock; start += runLength)
+                qv::processFrames (*m, std::span<float[2]> (frames + start, runLength),
+                                   std::span<const qv::FramePosition> (positions.data() + start, runLength), 2);
+        else
+            for (int i = 0; i < runBlock; ++i)
+                m->processFrame ({ frames[i], 0, 2 }, positions[(size_t) i]);
         benchmark::DoNotOptimize (frames);
     }
     const double n = (double) state.iterations() * runBlock;
@@ -78,5 +83,18 @@ BENCHMARK (BM_DynamicsRun<qv::SidechainModule>)->Name ("DynamicsRun/sidechain")-
 BENCHMARK (BM_DynamicsRun<qv::FadeModule>)->Name ("DynamicsRun/fade")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DynamicsRun<qv::TremoloModule>)->Name ("DynamicsRun/tremolo")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DynamicsRun<qv::VibratoModule>)->Name ("DynamicsRun/vibrato")->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (BM_DynamicsRun<qv::GateModule, false>)->Name ("DynamicsRunStanding/gate")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::SidechainModule, false>)->Name ("DynamicsRunStanding/sidechain")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::FadeModule, false>)->Name ("DynamicsRunStanding/fade")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::TremoloModule, false>)->Name ("DynamicsRunStanding/tremolo")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::VibratoModule, false>)->Name ("DynamicsRunStanding/vibrato")->Unit (benchmark::kMicrosecond);
+
+// The same frames one processFrame call at a time, beside the runs.
+BENCHMARK (BM_DynamicsRun<qv::GateModule, false, false>)->Name ("DynamicsFrameStanding/gate")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::SidechainModule, false, false>)->Name ("DynamicsFrameStanding/sidechain")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::FadeModule, false, false>)->Name ("DynamicsFrameStanding/fade")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::TremoloModule, false, false>)->Name ("DynamicsFrameStanding/tremolo")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DynamicsRun<qv::VibratoModule, false, false>)->Name ("DynamicsFrameStanding/vibrato")->Unit (benchmark::kMicrosecond);
 
 } // namespace
