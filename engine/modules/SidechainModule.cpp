@@ -228,49 +228,46 @@ void SidechainModule::processRun (std::span<float[2]> frames, std::span<const Fr
         sweepOver (inStart, inEnd, p, n, inTarget);
         sweepOver (outStart, outEnd, p, n, outTarget);
 
-        // The ramps step once per channel, frame after frame; a channel not taken holds the
-        // floor, whose gain is not used.
+        // Each ramp steps once per channel, frame after frame; one at rest on a target that stands
+        // gives that target throughout without a step. A channel not taken holds `idle`.
         alignas (16) float mixNow[2 * chunk + 4], volNow[2 * chunk + 4], inNow[2 * chunk], outNow[2 * chunk];
-        bool wet[chunk];
-        // Copies of the ramps, which stay in registers through the loop.
-        LinearRamp mixRamp = smoothedMix, volRamp = smoothedVol, inRamp = smoothedInput, outRamp = smoothedOutput;
-        for (int k = 0; k < n; ++k)
-        {
-            bool anyWet = false;
-            for (int c = 0; c < 2; ++c)
+        const auto follow = [n, active] (LinearRamp& ramp, float start, float end, const Values& targets, float* now,
+                                         float idle) {
+            if (! sweeps (start, end) && ramp.restsAt (start))
             {
-                const int i = 2 * k + c;
-                if (c < active)
-                {
-                    mixNow[i] = mixRamp.next (mixTarget[k]);
-                    volNow[i] = volRamp.next (volTarget[k]);
-                    inNow[i] = inRamp.next (inTarget[k]);
-                    outNow[i] = outRamp.next (outTarget[k]);
-                    anyWet = anyWet || mixNow[i] > 0.005f;
-                }
-                else
-                {
-                    mixNow[i] = 0.0f;
-                    volNow[i] = volumeFloorDb;
-                }
+                const float v = ramp.next (start);
+                for (int i = 0; i < 2 * n; ++i)
+                    now[i] = i % 2 < active ? v : idle;
+                return true;
             }
-            wet[k] = anyWet;
-        }
-        smoothedMix = mixRamp;
-        smoothedVol = volRamp;
-        smoothedInput = inRamp;
-        smoothedOutput = outRamp;
+            LinearRamp r = ramp; // a copy, which stays in registers through the loop
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < 2; ++c)
+                    now[2 * k + c] = c < active ? r.next (targets[k]) : idle;
+            ramp = r;
+            return false;
+        };
+        follow (smoothedMix, mixStart, mixEnd, mixTarget, mixNow, 0.0f);
+        const bool volumeStands = follow (smoothedVol, volStart, volEnd, volTarget, volNow, volumeFloorDb);
+        follow (smoothedInput, inStart, inEnd, inTarget, inNow, 0.0f);
+        follow (smoothedOutput, outStart, outEnd, outTarget, outNow, 0.0f);
+        bool wet[chunk];
+        for (int k = 0; k < n; ++k)
+            wet[k] = (active > 0 && mixNow[2 * k] > 0.005f) || (active > 1 && mixNow[2 * k + 1] > 0.005f);
         std::fill (volNow + 2 * n, volNow + 2 * n + 4, volumeFloorDb);
 
         // Two frames' volumes to a lane group.
         alignas (16) float volumeAt[2 * chunk + 4];
-        for (int i = 0; i < 2 * n; i += 4)
-        {
-            FloatLanes db;
-            std::memcpy (&db, volNow + i, sizeof (db));
-            const FloatLanes g = runsweep::fastVolumeDbToGain (db);
-            std::memcpy (volumeAt + i, &g, sizeof (g));
-        }
+        if (volumeStands)
+            std::fill (volumeAt, volumeAt + 2 * n, volumeGain.map (volNow[0], qv::fastVolumeDbToGain));
+        else
+            for (int i = 0; i < 2 * n; i += 4)
+            {
+                FloatLanes db;
+                std::memcpy (&db, volNow + i, sizeof (db));
+                const FloatLanes g = runsweep::fastVolumeDbToGain (db);
+                std::memcpy (volumeAt + i, &g, sizeof (g));
+            }
 
         for (int k = 0; k < n; ++k)
         {
