@@ -1,6 +1,7 @@
 #include "FadeModule.h"
 
 #include "FastExp2.h"
+#include "RunSweep.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -74,9 +75,9 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     const float volume = level (vol, volRange, volumeGain, volumeDbToGain, fastVolumeDbToGain);
     // The de-click factors are the same for every channel; a refresh cycle's end is ramped twice.
     const bool refresh = mode == followRefresh;
-    const float ramp = refresh ? declicker.inOutGain (frame.refreshPos, frame.refreshPeriod)
-                               : declicker.inOutGain (frame.slicePos, frame.sliceLength);
-    const float endRamp = refresh ? declicker.outGain (frame.refreshPos, frame.refreshPeriod) : 1.0f;
+    const float ramp = refresh ? runsweep::inOutGain (declicker, frame.refreshPos, frame.refreshPeriod)
+                               : runsweep::inOutGain (declicker, frame.slicePos, frame.sliceLength);
+    const float endRamp = refresh ? runsweep::outGain (declicker, frame.refreshPos, frame.refreshPeriod) : 1.0f;
 
     const float wetShare = m / 100.0f;
     for (int ch = io.first; ch < io.end; ++ch)
@@ -88,6 +89,66 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         // The dry share is the input-gained signal.
         io.x[ch] = out * (a + (w - a) * wetShare);
     }
+}
+
+void FadeModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                             int channels) noexcept
+{
+    const int mode = followMode;
+    if (! prepared || mode == followInactive)
+        return;
+
+    using namespace runsweep;
+    const int curveIndex = (int) curve;
+    const float volStart = vol, volEnd = volRange, mixStart = mix, mixEnd = mixRange;
+    const float inStart = input, inEnd = inputRange, outStart = output, outEnd = outputRange;
+    const bool refresh = mode == followRefresh;
+
+    inPieces (frames, positions, [&] (std::span<float[2]> piece, std::span<const FramePosition> at) {
+        const int n = (int) piece.size();
+        Values p, in, out, volume, wetShare, ramp, endRamp;
+        progressOf (at, mode, p);
+        if (curveIndex == 1 || curveIndex == 2)
+            for (int k = 0; k < n; ++k)
+                p[k] = shapeProgress (p[k], curveIndex);
+
+        levelOver (inStart, inEnd, p, n, inputGain, dbToGain, [] (FloatLanes db) { return fastDbToGain (db); }, in);
+        levelOver (outStart, outEnd, p, n, outputGain, dbToGain, [] (FloatLanes db) { return fastDbToGain (db); }, out);
+        levelOver (volStart, volEnd, p, n, volumeGain, volumeDbToGain,
+                   [] (FloatLanes db) { return runsweep::fastVolumeDbToGain (db); }, volume);
+        sweepOver (mixStart, mixEnd, p, n, wetShare);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto& f = at[(size_t) k];
+            ramp[k] = refresh ? inOutGain (declicker, f.refreshPos, f.refreshPeriod)
+                              : inOutGain (declicker, f.slicePos, f.sliceLength);
+            endRamp[k] = refresh ? outGain (declicker, f.refreshPos, f.refreshPeriod) : 1.0f;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto& f = at[(size_t) k];
+            if (f.sliceLength < 1 || f.refreshPeriod < 1)
+                continue;
+            float* x = piece[(size_t) k];
+            const float m = wetShare[k];
+            if (std::abs (m) < 0.001f)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    x[ch] = out[k] * (in[k] * x[ch]);
+                continue;
+            }
+            const float share = m / 100.0f;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float a = in[k] * x[ch];
+                // Times 1 outside the refresh ramp's end: the same bits as leaving it out.
+                const float w = volume[k] * a * ramp[k] * endRamp[k];
+                x[ch] = out[k] * (a + (w - a) * share);
+            }
+        }
+    });
 }
 
 } // namespace qv

@@ -24,6 +24,10 @@ public:
         channel is treated alike. */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
 
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as processFrame frame
+        by frame, with the settings read once and the frames' gains worked out side by side. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
+
     /** One sample of a channel at the frame's position. Every channel is faded alike. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {

@@ -1,5 +1,7 @@
 #include "GateModule.h"
 
+#include "RunSweep.h"
+
 #include "../../params/ParameterIds.h"
 
 #include <bit>
@@ -109,6 +111,22 @@ void GateModule::updateCoefficients (float attackMs, float releaseMs) noexcept
     coefficientReleaseMs = releaseMs;
 }
 
+void GateModule::useTimes (float attackMs, float releaseMs) noexcept
+{
+    // Swept times take effect at once; unchanged times give the same coefficients, so an
+    // exponential is only re-evaluated when its time moved.
+    if (attackMs != coefficientAttackMs)
+    {
+        attackCoefficient = coefficientFor (attackMs);
+        coefficientAttackMs = attackMs;
+    }
+    if (releaseMs != coefficientReleaseMs)
+    {
+        releaseCoefficient = coefficientFor (releaseMs);
+        coefficientReleaseMs = releaseMs;
+    }
+}
+
 void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noexcept
 {
     const int mode = followMode;
@@ -123,19 +141,7 @@ void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noex
 
     const float inGain = inputGain (sw (input, inputRange));
     const float thr = sw (threshold, thresholdRange);
-    // Swept times take effect at once; unchanged times give the same coefficients, so an
-    // exponential is only re-evaluated when its time moved.
-    const float atk = sw (attack, attackRange), rel = sw (release, releaseRange);
-    if (atk != coefficientAttackMs)
-    {
-        attackCoefficient = coefficientFor (atk);
-        coefficientAttackMs = atk;
-    }
-    if (rel != coefficientReleaseMs)
-    {
-        releaseCoefficient = coefficientFor (rel);
-        coefficientReleaseMs = rel;
-    }
+    useTimes (sw (attack, attackRange), sw (release, releaseRange));
     const float outGain = outputGain (sw (output, outputRange));
     const float m = juce::jlimit (0.0f, 100.0f, mixPercent) * 0.01f;
 
@@ -145,7 +151,7 @@ void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     const LaneMask active = ofChannels (std::max (io.first, 0), std::min (io.end, 2));
     const FloatLanes x = load ({ io.x, std::max (io.first, 0), std::min (io.end, 2) });
     const FloatLanes a = x * inGain;
-    const FloatLanes target = select (levelAbove (abs (a), thr), splat (1.0f), FloatLanes {});
+    const FloatLanes target = select (levelAbove (abs (a), splat (thr)), splat (1.0f), FloatLanes {});
 
     // A gain at its target stays there: (g - target) x coefficient + target is the target.
     const FloatLanes g = leftRight (gateGain[0], gateGain[1]);
@@ -157,7 +163,7 @@ void GateModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     store ({ io.x, std::max (io.first, 0), std::min (io.end, 2) }, y);
 }
 
-LaneMask GateModule::levelAbove (FloatLanes magnitude, float thresholdDb) noexcept
+LaneMask GateModule::levelAbove (FloatLanes magnitude, FloatLanes thresholdDb) noexcept
 {
     // isAboveThreshold lane by lane: the estimate settles every lane but those within a hair of
     // the threshold, which take the exact logarithm.
@@ -165,13 +171,112 @@ LaneMask GateModule::levelAbove (FloatLanes magnitude, float thresholdDb) noexce
     const LaneMask audible = magnitude > 1.0e-8f;
     const LaneMask above = estimate > thresholdDb + estimateMarginDb;
     const LaneMask below = estimate < thresholdDb - estimateMarginDb;
-    LaneMask result = audible ? above : (LaneMask {} + (-100.0f > thresholdDb ? -1 : 0));
+    LaneMask result = audible ? above : (-100.0f > thresholdDb);
     const LaneMask close = audible & ~above & ~below;
     if ((close[0] | close[1] | close[2] | close[3]) != 0)
         for (int c = 0; c < 4; ++c)
             if (close[c] != 0)
-                result[c] = 20.0f * std::log10 (magnitude[c]) > thresholdDb ? -1 : 0;
+                result[c] = 20.0f * std::log10 (magnitude[c]) > thresholdDb[c] ? -1 : 0;
     return result;
+}
+
+void GateModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                             int channels) noexcept
+{
+    const int mode = followMode;
+    if (! prepared || mode == followInactive)
+        return;
+
+    using namespace runsweep;
+    const float mixStart = mix, mixEnd = mixRange, thresholdStart = threshold, thresholdEnd = thresholdRange;
+    const float attackStart = attack, attackEnd = attackRange, releaseStart = release, releaseEnd = releaseRange;
+    const float inStart = input, inEnd = inputRange, outStart = output, outEnd = outputRange;
+    const int active = std::clamp (channels, 0, 2);
+
+    inPieces (frames, positions, [&] (std::span<float[2]> piece, std::span<const FramePosition> at) {
+        const int n = (int) piece.size();
+        Values p, mixPercent, in, thr, atk, rel, out;
+        progressOf (at, mode, p);
+        sweepOver (mixStart, mixEnd, p, n, mixPercent);
+        exactLevelOver (inStart, inEnd, p, n, inputGain, in);
+        sweepOver (thresholdStart, thresholdEnd, p, n, thr);
+        sweepOver (attackStart, attackEnd, p, n, atk);
+        sweepOver (releaseStart, releaseEnd, p, n, rel);
+        exactLevelOver (outStart, outEnd, p, n, outputGain, out);
+
+        // Two frames' channels to a lane group: the detector's decisions of the whole piece first,
+        // since they do not depend on the gain.
+        alignas (16) float x[2 * chunk + 4], a[2 * chunk + 4], target[2 * chunk + 4], next[2 * chunk + 4];
+        std::memcpy (x, piece.data(), sizeof (float) * 2 * (size_t) n);
+        std::fill (x + 2 * n, x + 2 * n + 4, 0.0f);
+        std::fill (next + 2 * n, next + 2 * n + 4, 0.0f);
+        using namespace lanes;
+        const auto pairOf = [] (const Values& v, int k) { return FloatLanes { v[k], v[k], v[k + 1], v[k + 1] }; };
+        const auto at4 = [] (const float* v) {
+            FloatLanes l;
+            std::memcpy (&l, v, sizeof (l));
+            return l;
+        };
+        const auto put4 = [] (float* v, FloatLanes l) { std::memcpy (v, &l, sizeof (l)); };
+        for (int k = 0; k < n; k += 2)
+        {
+            const FloatLanes gained = at4 (x + 2 * k) * pairOf (in, k);
+            put4 (a + 2 * k, gained);
+            put4 (target + 2 * k, select (levelAbove (abs (gained), pairOf (thr, k)), splat (1.0f), FloatLanes {}));
+        }
+
+        // The coefficients of each wet frame's times, in a loop of their own: the exponentials of
+        // a sweep do not wait on one another nor on the gains.
+        Values attackAt, releaseAt;
+        LaneMask wetAt[chunk];
+        bool bounded = true;
+        for (int k = 0; k < n; ++k)
+        {
+            const bool wet = ! (std::abs (mixPercent[k]) < 0.001f);
+            if (wet)
+                useTimes (atk[k], rel[k]);
+            attackAt[k] = attackCoefficient;
+            releaseAt[k] = releaseCoefficient;
+            wetAt[k] = LaneMask {} + (wet ? -1 : 0);
+            bounded = bounded && attackCoefficient >= 0.0f && attackCoefficient <= 1.0f && releaseCoefficient >= 0.0f
+                      && releaseCoefficient <= 1.0f;
+        }
+
+        // The gains step frame after frame, both channels side by side, without a branch on the
+        // detector's decisions; a gain at its target stays there. A gain within 0..1 stepping by
+        // a coefficient within 0..1 towards 0 or 1 stays within 0..1, so the limit is then idle.
+        FloatLanes g = leftRight (gateGain[0], gateGain[1]);
+        const LaneMask stepping = ofChannels (0, active);
+        const auto steps = [&] (auto limited) {
+            for (int k = 0; k < n; ++k)
+            {
+                const FloatLanes t { target[2 * k], target[2 * k + 1], target[2 * k], target[2 * k + 1] };
+                const FloatLanes coefficient = select (t > g, splat (attackAt[k]), splat (releaseAt[k]));
+                FloatLanes v = (g - t) * coefficient + t;
+                if constexpr (decltype (limited)::value)
+                    v = limit (0.0f, 1.0f, v);
+                g = select (stepping & wetAt[k], v, g);
+                put4 (next + 2 * k, g);
+            }
+        };
+        bounded = bounded && gateGain[0] >= 0.0f && gateGain[0] <= 1.0f && gateGain[1] >= 0.0f && gateGain[1] <= 1.0f;
+        if (bounded)
+            steps (std::false_type {});
+        else
+            steps (std::true_type {});
+        gateGain = { g[0], g[1] };
+
+        for (int k = 0; k < n; k += 2)
+        {
+            const FloatLanes m = pairOf (mixPercent, k);
+            const FloatLanes share = limit (0.0f, 100.0f, m) * 0.01f;
+            put4 (x + 2 * k, (1.0f - share) * at4 (x + 2 * k) + share * (at4 (a + 2 * k) * at4 (next + 2 * k) * pairOf (out, k)));
+        }
+        for (int k = 0; k < n; ++k)
+            if (! (std::abs (mixPercent[k]) < 0.001f))
+                for (int c = 0; c < active; ++c)
+                    piece[(size_t) k][c] = x[2 * k + c];
+    });
 }
 
 } // namespace qv

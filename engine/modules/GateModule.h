@@ -20,6 +20,10 @@ public:
     void reset() noexcept;
     /** Every channel of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as processFrame frame
+        by frame, with the settings read once and the detector's decisions taken two frames at a
+        time ahead of the gain's steps. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
 
     /** One sample of a channel at the frame's position. */
     float process (float x, int channel, const FramePosition& frame) noexcept
@@ -61,8 +65,10 @@ public:
     float releaseCoefficient = 0.0f;
 
 private:
-    /** isAboveThreshold for each lane. */
-    static LaneMask levelAbove (FloatLanes magnitude, float thresholdDb) noexcept;
+    /** isAboveThreshold for each lane, each with its own threshold. */
+    static LaneMask levelAbove (FloatLanes magnitude, FloatLanes thresholdDb) noexcept;
+    /** The coefficients of these times, worked out again only where a time moved. */
+    void useTimes (float attackMs, float releaseMs) noexcept;
     float coefficientFor (float ms) const noexcept;
 
     // The times the coefficients were last computed from (at the current sample rate).

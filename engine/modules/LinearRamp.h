@@ -26,6 +26,9 @@ public:
         countdown = 0;
     }
 
+    /** Whether next (value) leaves the ramp as it is: no ramp pending and value its target. */
+    bool restsAt (float value) const noexcept { return countdown <= 0 && ! (value != target); }
+
     /** setTargetValue followed by getNextValue, as one call. */
     float next (float newTarget) noexcept
     {

@@ -3,6 +3,7 @@
 #include "../../params/ParameterIds.h"
 
 #include "FastExp2.h"
+#include "RunSweep.h"
 
 #include <SidechainData.h>
 
@@ -105,6 +106,11 @@ void SidechainModule::setFollowMode (int mode) noexcept
     resetRequested.store (true, std::memory_order_release);
 }
 
+int SidechainModule::shapeIndexOf (float s) noexcept
+{
+    return std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+}
+
 inline float SidechainModule::envelopeAt (int pos, int cycle, int shapeIndex) const noexcept
 {
     const auto& buffer = shapes[(size_t) shapeIndex];
@@ -132,8 +138,8 @@ inline const SidechainModule::FrameGains& SidechainModule::frameGains (int mode,
     {
         g = { mode, shapeIndex, pos, cycle, length, isPlaying };
         g.envelope = isPlaying ? envelopeAt (pos, cycle, shapeIndex) : 1.0f;
-        g.fadeInOut = declicker.inOutGain (pos, length);
-        g.fadeOut = mode == followRefresh ? declicker.outGain (pos, length) : 1.0f;
+        g.fadeInOut = runsweep::inOutGain (declicker, pos, length);
+        g.fadeOut = mode == followRefresh ? runsweep::outGain (declicker, pos, length) : 1.0f;
     }
     return g;
 }
@@ -171,8 +177,7 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
     if (! anyWet)
         return;
 
-    const float s = shape;
-    const int shapeIndex = std::isfinite (s) ? juce::jlimit (0, numShapes - 1, (int) juce::jlimit (-1.0f, 7.0f, s)) : 0;
+    const int shapeIndex = shapeIndexOf (shape);
     const bool followsRefresh = mode == followRefresh;
     const auto& fg = frameGains (mode, isPlaying, shapeIndex, followsRefresh ? frame.refreshPos : frame.slicePos,
                                  followsRefresh ? cycleRefreshPeriod : cycleSliceLength,
@@ -194,6 +199,99 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
         // The dry share is the input-gained signal; the output gain acts on both.
         io.x[ch] = outputGain (outputNow[c]) * (a + mixNow[c] * 0.01f * (w - a));
     }
+}
+
+void SidechainModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                  int channels) noexcept
+{
+    if (! prepared)
+        return;
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false, std::memory_order_acquire))
+        reset();
+    const int mode = followMode;
+    if (mode == followInactive)
+        return;
+
+    using namespace runsweep;
+    const float mixStart = mix, mixEnd = mixRange, volStart = vol, volEnd = volRange;
+    const float inStart = input, inEnd = inputRange, outStart = output, outEnd = outputRange;
+    const int shapeIndex = shapeIndexOf (shape);
+    const bool followsRefresh = mode == followRefresh;
+    const int active = std::clamp (channels, 0, 2);
+
+    inPieces (frames, positions, [&] (std::span<float[2]> piece, std::span<const FramePosition> at) {
+        const int n = (int) piece.size();
+        Values p, mixTarget, volTarget, inTarget, outTarget;
+        progressOf (at, mode, p);
+        sweepOver (mixStart, mixEnd, p, n, mixTarget);
+        sweepOver (volStart, volEnd, p, n, volTarget);
+        sweepOver (inStart, inEnd, p, n, inTarget);
+        sweepOver (outStart, outEnd, p, n, outTarget);
+
+        // Each ramp steps once per channel, frame after frame; one at rest on a target that stands
+        // gives that target throughout without a step. A channel not taken holds `idle`.
+        alignas (16) float mixNow[2 * chunk + 4], volNow[2 * chunk + 4], inNow[2 * chunk], outNow[2 * chunk];
+        const auto follow = [n, active] (LinearRamp& ramp, float start, float end, const Values& targets, float* now,
+                                         float idle) {
+            if (! sweeps (start, end) && ramp.restsAt (start))
+            {
+                const float v = ramp.next (start);
+                for (int i = 0; i < 2 * n; ++i)
+                    now[i] = i % 2 < active ? v : idle;
+                return true;
+            }
+            LinearRamp r = ramp; // a copy, which stays in registers through the loop
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < 2; ++c)
+                    now[2 * k + c] = c < active ? r.next (targets[k]) : idle;
+            ramp = r;
+            return false;
+        };
+        follow (smoothedMix, mixStart, mixEnd, mixTarget, mixNow, 0.0f);
+        const bool volumeStands = follow (smoothedVol, volStart, volEnd, volTarget, volNow, volumeFloorDb);
+        follow (smoothedInput, inStart, inEnd, inTarget, inNow, 0.0f);
+        follow (smoothedOutput, outStart, outEnd, outTarget, outNow, 0.0f);
+        bool wet[chunk];
+        for (int k = 0; k < n; ++k)
+            wet[k] = (active > 0 && mixNow[2 * k] > 0.005f) || (active > 1 && mixNow[2 * k + 1] > 0.005f);
+        std::fill (volNow + 2 * n, volNow + 2 * n + 4, volumeFloorDb);
+
+        // Two frames' volumes to a lane group.
+        alignas (16) float volumeAt[2 * chunk + 4];
+        if (volumeStands)
+            std::fill (volumeAt, volumeAt + 2 * n, volumeGain.map (volNow[0], qv::fastVolumeDbToGain));
+        else
+            for (int i = 0; i < 2 * n; i += 4)
+            {
+                FloatLanes db;
+                std::memcpy (&db, volNow + i, sizeof (db));
+                const FloatLanes g = runsweep::fastVolumeDbToGain (db);
+                std::memcpy (volumeAt + i, &g, sizeof (g));
+            }
+
+        for (int k = 0; k < n; ++k)
+        {
+            if (! wet[k])
+                continue;
+            const auto& f = at[(size_t) k];
+            const int pos = followsRefresh ? f.refreshPos : f.slicePos;
+            const int length = followsRefresh ? f.refreshPeriod : f.sliceLength;
+            const float envelope = envelopeAt (pos, length, shapeIndex);
+            const float fade = inOutGain (declicker, pos, length);
+            // Times 1 outside the refresh cycle's end: the same bits as leaving it out.
+            const float fadeOut = followsRefresh ? outGain (declicker, pos, length) : 1.0f;
+            float* x = piece[(size_t) k];
+            for (int c = 0; c < active; ++c)
+            {
+                const int i = 2 * k + c;
+                if (mixNow[i] <= 0.005f)
+                    continue;
+                const float a = x[c] * inputGain (inNow[i]);
+                const float w = a * envelope * volumeAt[i] * fade * fadeOut;
+                x[c] = outputGain (outNow[i]) * (a + mixNow[i] * 0.01f * (w - a));
+            }
+        }
+    });
 }
 
 } // namespace qv

@@ -41,6 +41,11 @@ public:
         processFrame (io, frame, true, frame.sliceLength, frame.refreshPeriod);
     }
 
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as processFrame frame
+        by frame, with the settings read once, the ramps stepped through the run, and the swept
+        volume's gains worked out four at a time. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
+
     /** One sample of a channel at the frame's position; every channel is treated alike. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {
@@ -84,6 +89,8 @@ private:
                        int cycleRefreshPeriod) noexcept;
     void loadShape (const char* data, int size, juce::AudioBuffer<float>& destination);
     float envelopeAt (int pos, int cycle, int shapeIndex) const noexcept;
+    /** The envelope recording a shape setting picks. */
+    static int shapeIndexOf (float shapeSetting) noexcept;
 
     /** The envelope and de-click factors of one frame position, the same for every channel. */
     struct FrameGains

@@ -1,6 +1,7 @@
 #include "TremoloModule.h"
 
 #include "FastSine.h"
+#include "RunSweep.h"
 
 #include "../../params/ParameterIds.h"
 
@@ -77,6 +78,73 @@ void TremoloModule::processFrame (FrameSamples io, const FramePosition& frame) n
         const float a = inGain * io.x[ch];
         io.x[ch] = a + (gain * a * outGain - a) * m * 0.01f;
     }
+}
+
+void TremoloModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
+                                int channels) noexcept
+{
+    const int mode = followMode;
+    if (! prepared || mode == followInactive)
+        return;
+
+    using namespace runsweep;
+    const float speedStart = speed, speedEnd = speedRange, mixStart = mix, mixEnd = mixRange;
+    const float depthStart = depth, depthEnd = depthRange;
+    const float inStart = input, inEnd = inputRange, outStart = output, outEnd = outputRange;
+    const bool moves = sampleRate > 0.0f;
+
+    inPieces (frames, positions, [&] (std::span<float[2]> piece, std::span<const FramePosition> at) {
+        const int n = (int) piece.size();
+        Values p, in, out, m, gain, phases;
+        progressOf (at, mode, p);
+        exactLevelOver (inStart, inEnd, p, n, inputGain, in);
+        exactLevelOver (outStart, outEnd, p, n, outputGain, out);
+        sweepOver (mixStart, mixEnd, p, n, m);
+
+        // The phase steps only at the frames with a wet share, one after another.
+        Values step;
+        sweepOver (speedStart, speedEnd, p, n, step);
+        if (moves)
+            for (int k = 0; k < n; k += 4)
+                step.setLanes (k, step.lanesAt (k) / sampleRate);
+        float ph = phase;
+        for (int k = 0; k < roundedToLanes (n); ++k)
+        {
+            if (k < n && ! (std::abs (m[k]) < 0.001f) && moves)
+            {
+                ph += step[k];
+                if (ph >= 1.0f)
+                    ph -= 1.0f;
+                if (! (ph >= 0.0f && ph < 1.0f))
+                    ph = 0.0f;
+            }
+            phases[k] = ph;
+        }
+        phase = ph;
+
+        Values d;
+        sweepOver (depthStart, depthEnd, p, n, d);
+        for (int k = 0; k < n; k += 4)
+        {
+            const FloatLanes s = fastSinRadians (6.2831855f * phases.lanesAt (k));
+            const FloatLanes share = lanes::limit (0.0f, 1.0f, d.lanesAt (k) * 0.01f);
+            gain.setLanes (k, 1.0f - share / 2.0f + (share / 2.0f) * s);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            float* x = piece[(size_t) k];
+            if (std::abs (m[k]) < 0.001f)
+                for (int ch = 0; ch < channels; ++ch)
+                    x[ch] = out[k] * (in[k] * x[ch]);
+            else
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const float a = in[k] * x[ch];
+                    x[ch] = a + (gain[k] * a * out[k] - a) * m[k] * 0.01f;
+                }
+        }
+    });
 }
 
 } // namespace qv

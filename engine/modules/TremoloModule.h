@@ -16,6 +16,9 @@ public:
     void reset() noexcept;
     /** Channels io.first .. io.end - 1 of one frame, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as processFrame frame
+        by frame, with the settings read once and the frames' gains worked out four at a time. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** Every channel but the first follows the phase the first left. */
     float process (float x, int channel, const FramePosition& frame) noexcept
     {

@@ -19,6 +19,10 @@ public:
     void reset() noexcept;
     /** The frame's channels 0 and 1 at its position, in place (the engine's call). */
     void processFrame (FrameSamples io, const FramePosition& frame) noexcept;
+    /** A run of frames, channels 0 .. channels - 1 of each: the same numbers as processFrame frame
+        by frame, with the settings read once, the LFO stepped through the run first and each
+        channel's delay line taken in one pass. */
+    void processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept;
     /** A third channel shares the second one's ring, as channel 1 it reads and writes. */
     float process (float x, int channel, const FramePosition& frame) noexcept { return processChannel (*this, x, std::min (channel, 1), frame); }
 
