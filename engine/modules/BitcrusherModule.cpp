@@ -54,7 +54,7 @@ constexpr std::array<std::uint64_t, 6> takeMasks = [] {
 
 } // namespace
 
-BitcrusherModule::Values BitcrusherModule::values() const noexcept
+BitcrusherModule::Opening BitcrusherModule::open() const noexcept
 {
     return { bit, bitRange, mix, mixRange, input, inputRange, output, outputRange };
 }
@@ -64,7 +64,7 @@ void BitcrusherModule::processFrame (FrameSamples io, const FramePosition& frame
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
         return;
-    processWith (values(), frame.sweep (mode), io.x, io.first, io.end);
+    processWith (open(), frame.sweep (mode), io.x, io.first, io.end);
 }
 
 void BitcrusherModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions,
@@ -73,12 +73,12 @@ void BitcrusherModule::processRun (std::span<float[2]> frames, std::span<const F
     const int mode = followMode;
     if (mode == followInactive || ! prepared)
         return;
-    const Values v = values();
+    const Opening v = open();
     for (size_t k = 0; k < frames.size(); ++k)
         processWith (v, positions[k].sweep (mode), frames[k], 0, std::min (channels, 2));
 }
 
-inline void BitcrusherModule::processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept
+inline void BitcrusherModule::processWith (const Opening& v, const Sweep& sw, float* x, int first, int end) noexcept
 {
     const float gi = inputGain (sw (v.input, v.inputRange));
     const float m = sw (v.mix, v.mixRange);

@@ -58,12 +58,12 @@ public:
 
 private:
     /** The settings as read for a frame or a run. */
-    struct Values
+    struct Opening
     {
         float bit, bitRange, mix, mixRange, input, inputRange, output, outputRange;
     };
-    Values values() const noexcept;
-    void processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept;
+    Opening open() const noexcept;
+    void processWith (const Opening& v, const Sweep& sw, float* x, int first, int end) noexcept;
 
     // Hold lengths run from 1 to 5 samples; the counter wraps at their common multiple so it
     // never overflows and every length keeps its phase across the wrap.

@@ -62,9 +62,9 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         return fast (db);
     };
 
-    const float in = level (input, inputRange, inputGain, dbToGain, fastDbToGain);
+    const float in = level (input, inputRange, inputGain, dbToGain, [] (float db) { return fastDbToGain (db); });
     const float m = sw (mix, mixRange);
-    const float out = level (output, outputRange, outputGain, dbToGain, fastDbToGain);
+    const float out = level (output, outputRange, outputGain, dbToGain, [] (float db) { return fastDbToGain (db); });
     if (std::abs (m) < 0.001f)
     {
         for (int ch = io.first; ch < io.end; ++ch)
@@ -72,7 +72,8 @@ void FadeModule::processFrame (FrameSamples io, const FramePosition& frame) noex
         return;
     }
 
-    const float volume = level (vol, volRange, volumeGain, volumeDbToGain, fastVolumeDbToGain);
+    const float volume = level (vol, volRange, volumeGain, volumeDbToGain,
+                                [] (float db) { return fastVolumeDbToGain (db); });
     // The de-click factors are the same for every channel; a refresh cycle's end is ramped twice.
     const bool refresh = mode == followRefresh;
     const float ramp = refresh ? runsweep::inOutGain (declicker, frame.refreshPos, frame.refreshPeriod)
@@ -115,7 +116,7 @@ void FadeModule::processRun (std::span<float[2]> frames, std::span<const FramePo
         levelOver (inStart, inEnd, p, n, inputGain, dbToGain, [] (FloatLanes db) { return fastDbToGain (db); }, in);
         levelOver (outStart, outEnd, p, n, outputGain, dbToGain, [] (FloatLanes db) { return fastDbToGain (db); }, out);
         levelOver (volStart, volEnd, p, n, volumeGain, volumeDbToGain,
-                   [] (FloatLanes db) { return runsweep::fastVolumeDbToGain (db); }, volume);
+                   [] (FloatLanes db) { return fastVolumeDbToGain (db); }, volume);
         sweepOver (mixStart, mixEnd, p, n, wetShare);
 
         for (int k = 0; k < n; ++k)

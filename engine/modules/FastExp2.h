@@ -121,4 +121,16 @@ inline float fastVolumeDbToGain (float db) noexcept
     return db <= volumeFloorDb ? 0.0f : fastDbToGain (db);
 }
 
+/** fastDbToGain lane by lane. */
+inline FloatLanes fastDbToGain (FloatLanes db) noexcept
+{
+    return db > -100.0f ? fastExp2 (dbToLog2 * db) : FloatLanes {};
+}
+
+/** fastVolumeDbToGain lane by lane. */
+inline FloatLanes fastVolumeDbToGain (FloatLanes db) noexcept
+{
+    return db <= volumeFloorDb ? FloatLanes {} : fastDbToGain (db);
+}
+
 } // namespace qv

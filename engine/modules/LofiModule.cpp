@@ -42,7 +42,7 @@ void LofiModule::reset() noexcept
 {
 }
 
-LofiModule::Values LofiModule::values() const noexcept
+LofiModule::Opening LofiModule::open() const noexcept
 {
     return { degrade, degradeRange, mix, mixRange, input, inputRange, output, outputRange };
 }
@@ -54,7 +54,7 @@ void LofiModule::processFrame (FrameSamples io, const FramePosition& frame) noex
     const int end = std::min (io.end, numChannels);
     if (mode == followInactive || ! prepared || first >= end || sampleRate <= 0.0f)
         return;
-    processWith (values(), frame.sweep (mode), io.x, first, end);
+    processWith (open(), frame.sweep (mode), io.x, first, end);
 }
 
 void LofiModule::processRun (std::span<float[2]> frames, std::span<const FramePosition> positions, int channels) noexcept
@@ -63,12 +63,12 @@ void LofiModule::processRun (std::span<float[2]> frames, std::span<const FramePo
     const int end = std::min (channels, numChannels);
     if (mode == followInactive || ! prepared || end <= 0 || sampleRate <= 0.0f)
         return;
-    const Values v = values();
+    const Opening v = open();
     for (size_t k = 0; k < frames.size(); ++k)
         processWith (v, positions[k].sweep (mode), frames[k], 0, end);
 }
 
-inline void LofiModule::processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept
+inline void LofiModule::processWith (const Opening& v, const Sweep& sw, float* x, int first, int end) noexcept
 {
     const float m = sw (v.mix, v.mixRange);
     if (std::abs (m) < 0.001f)

@@ -43,12 +43,12 @@ public:
 
 private:
     /** The settings as read for a frame or a run. */
-    struct Values
+    struct Opening
     {
         float degrade, degradeRange, mix, mixRange, input, inputRange, output, outputRange;
     };
-    Values values() const noexcept;
-    void processWith (const Values& v, const Sweep& sw, float* x, int first, int end) noexcept;
+    Opening open() const noexcept;
+    void processWith (const Opening& v, const Sweep& sw, float* x, int first, int end) noexcept;
 
     // The hold runs on across resets, so a hold in progress outlasts a transport restart.
     std::array<float, 2> heldSample {};

@@ -85,18 +85,6 @@ inline void sweepOver (float start, float end, const Values& p, int n, Values& o
         out[k] = start + span * p[k];
 }
 
-/** fastDbToGain lane by lane. */
-inline FloatLanes fastDbToGain (FloatLanes db) noexcept
-{
-    return db > -100.0f ? qv::fastExp2 (dbToLog2 * db) : FloatLanes {};
-}
-
-/** fastVolumeDbToGain lane by lane. */
-inline FloatLanes fastVolumeDbToGain (FloatLanes db) noexcept
-{
-    return db <= volumeFloorDb ? FloatLanes {} : fastDbToGain (db);
-}
-
 /** A level pair's gain for each frame: a level that stands is converted once, exactly (and
     remembered); one that sweeps goes through the fast conversion, four frames at a time. */
 template <typename Exact, typename FastLanes>

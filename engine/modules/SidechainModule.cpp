@@ -191,7 +191,7 @@ void SidechainModule::processFrame (FrameSamples io, const FramePosition& frame,
             continue;
 
         const float a = io.x[ch] * inputGain (inputNow[c]);
-        float w = a * envelope * volumeGain.map (volNow[c], fastVolumeDbToGain);
+        float w = a * envelope * volumeGain.map (volNow[c], [] (float db) { return fastVolumeDbToGain (db); });
         w = w * fade;
         if (followsRefresh)
             w = w * fadeOut;
@@ -259,13 +259,14 @@ void SidechainModule::processRun (std::span<float[2]> frames, std::span<const Fr
         // Two frames' volumes to a lane group.
         alignas (16) float volumeAt[2 * chunk + 4];
         if (volumeStands)
-            std::fill (volumeAt, volumeAt + 2 * n, volumeGain.map (volNow[0], qv::fastVolumeDbToGain));
+            std::fill (volumeAt, volumeAt + 2 * n,
+                       volumeGain.map (volNow[0], [] (float db) { return fastVolumeDbToGain (db); }));
         else
             for (int i = 0; i < 2 * n; i += 4)
             {
                 FloatLanes db;
                 std::memcpy (&db, volNow + i, sizeof (db));
-                const FloatLanes g = runsweep::fastVolumeDbToGain (db);
+                const FloatLanes g = fastVolumeDbToGain (db);
                 std::memcpy (volumeAt + i, &g, sizeof (g));
             }
 
