@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using qvtest::leftButton;
@@ -132,12 +134,49 @@ struct RangeRow
 
     void drag (int fromX, int toX, juce::ModifierKeys mods)
     {
-        const float y = 15.0f;
-        slider->mouseDown (mouseAt (*slider, { (float) fromX, y }, mods));
-        slider->mouseDrag (mouseAt (*slider, { (float) (fromX + toX) / 2.0f, y }, mods));
-        slider->mouseDrag (mouseAt (*slider, { (float) toX, y }, mods));
-        slider->mouseUp (mouseAt (*slider, { (float) toX, y }, mods.withoutMouseButtons()));
+        press (fromX, mods);
+        dragTo ((fromX + toX) / 2, mods);
+        dragTo (toX, mods);
+        release (toX, mods);
         pump();
+    }
+
+    // Single events, for gestures with turns of the message loop between them.
+    void press (int x, juce::ModifierKeys mods) { slider->mouseDown (mouseAt (*slider, { (float) x, 15.0f }, mods)); }
+    void dragTo (int x, juce::ModifierKeys mods) { slider->mouseDrag (mouseAt (*slider, { (float) x, 15.0f }, mods)); }
+    void release (int x, juce::ModifierKeys mods)
+    {
+        slider->mouseUp (mouseAt (*slider, { (float) x, 15.0f }, mods.withoutMouseButtons()));
+    }
+
+    /** The host changes a parameter from its own thread; the change reaches the row through the
+        message loop. */
+    void hostSets (const char* id, float value)
+    {
+        std::thread host ([&] { setPlain (*rig.processor, id, value); });
+        host.join();
+    }
+
+    /** The row shows exactly the stored pair: thumbs, sweep end, and at the probed value the
+        band between them or else the bare track. */
+    void expectShowsStoredPair (const char* id, float probe)
+    {
+        const auto rangeID = juce::String (id) + "Range";
+        const float setting = valueOf (*rig.processor, id);
+        const float end = valueOf (*rig.processor, rangeID.toRawUTF8());
+        EXPECT_DOUBLE_EQ (slider->getMinValue(), setting);
+        EXPECT_DOUBLE_EQ (slider->getRangeEnd(), end);
+        EXPECT_DOUBLE_EQ (slider->getMaxValue(), std::max (setting, end));
+        EXPECT_EQ (slider->isSweepShown(), setting != end);
+
+        const auto xOf = [this] (double v)
+        { return PopupParameterSlider::trackX ((float) slider->getWidth(), slider->valueToProportionOfLength (v)); };
+        const float x = xOf (probe);
+        ASSERT_GT (std::min (std::abs (x - xOf (setting)), std::abs (x - xOf (end))), 8.0f) << "probe on a thumb";
+        const bool onBand = probe > std::min (setting, end) && probe < std::max (setting, end);
+        const auto expected = ! onBand ? juce::Colour (0xFF000000)
+                                       : juce::Colour (end > setting ? 0xFF00FE01 : 0xFFFF0000);
+        EXPECT_EQ (qvtest::pixel (qvtest::snapshot (*slider), x, 15.0f), expected) << "at " << probe;
     }
 
     float snapped (const char* id, double v) const
@@ -221,6 +260,106 @@ TEST (PopupRangeSlider, PlainDragCollapsesTheSweepEvenPastTheOldEnd)
     EXPECT_FLOAT_EQ (valueOf (*row.rig.processor, "gateAttackRange"), expected);
     EXPECT_FALSE (row.slider->isSweepShown());
     EXPECT_EQ (gestures.gestures, 0);
+}
+
+TEST (PopupRangeSlider, ChangesArrivingDuringAGestureWaitForTheRelease)
+{
+    // gateRelease runs 10..500 ms over the 160 pixels of a 180-pixel row's travel (x 10..170), so
+    // the pointer at x = 80 means 224 ms. Every case starts from a 100 -> 400 sweep.
+    struct Case
+    {
+        const char* what;
+        juce::ModifierKeys mods;
+        bool loopTurnsBetweenSteps;
+        const char* hostID; // changed by the host after the last drag step, or null
+        float hostValue;
+        float setting, end; // stored after the release
+        float probe;        // a value the band must cover, or (outside the pair) must not
+    };
+    const Case cases[] {
+        { "plain drag on a busy message thread", leftButton, false, nullptr, 0.0f, 224.0f, 224.0f, 400.0f },
+        { "plain drag, the host moves the end", leftButton, true, "gateReleaseRange", 300.0f, 224.0f, 224.0f, 400.0f },
+        { "plain drag, the host moves the setting", leftButton, true, "gateRelease", 150.0f, 224.0f, 224.0f, 400.0f },
+        { "Alt drag, the host moves the setting", leftButtonAlt, true, "gateRelease", 150.0f, 150.0f, 224.0f, 190.0f },
+        { "Alt drag, the host moves the end", leftButtonAlt, true, "gateReleaseRange", 300.0f, 100.0f, 224.0f, 160.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RangeRow row (1, 0, "Release");
+        ASSERT_NE (row.slider, nullptr);
+        setPlain (*row.rig.processor, "gateRelease", 100.0f);
+        setPlain (*row.rig.processor, "gateReleaseRange", 400.0f);
+        pump();
+
+        const auto maybeTurn = [&]
+        {
+            if (c.loopTurnsBetweenSteps)
+                pump();
+        };
+        row.press (40, c.mods);
+        maybeTurn();
+        row.dragTo (60, c.mods);
+        maybeTurn();
+        row.dragTo (80, c.mods);
+        maybeTurn();
+        if (c.hostID != nullptr)
+            row.hostSets (c.hostID, c.hostValue);
+        pump();
+
+        // The thumbs still show what the gesture has set so far.
+        EXPECT_DOUBLE_EQ (row.slider->getMinValue(), c.mods.isAltDown() ? 100.0 : 224.0);
+        EXPECT_DOUBLE_EQ (row.slider->getRangeEnd(), 224.0);
+
+        row.release (80, c.mods);
+        pump();
+        EXPECT_EQ (valueOf (*row.rig.processor, "gateRelease"), c.setting);
+        EXPECT_EQ (valueOf (*row.rig.processor, "gateReleaseRange"), c.end);
+        row.expectShowsStoredPair ("gateRelease", c.probe);
+    }
+}
+
+TEST (PopupRangeSlider, AClickWritesOnlyWhatItVisiblyChanges)
+{
+    // A plain click is a plain drag that never moved: the setting goes to the pointer and the
+    // sweep end comes along. An Alt click changes nothing. Pointer x means 10 + 490 (x - 10) / 160 ms.
+    const juce::StringArray both { "gateRelease", "gateReleaseRange" };
+    struct Case
+    {
+        const char* what;
+        float setting, end;
+        int x;
+        juce::ModifierKeys mods;
+        float newSetting, newEnd;
+        juce::StringArray written;
+        float probe;
+    };
+    const Case cases[] {
+        { "plain, near the left end of a 100 -> 400 sweep", 100.0f, 400.0f, 14, leftButton, 22.0f, 22.0f, both, 250.0f },
+        { "plain, in the middle of a 100 -> 400 sweep", 100.0f, 400.0f, 90, leftButton, 255.0f, 255.0f, both, 400.0f },
+        { "plain, at the right end of a 400 -> 100 sweep", 400.0f, 100.0f, 170, leftButton, 500.0f, 500.0f, both, 250.0f },
+        { "plain, on the thumb of a row without sweep", 108.0f, 108.0f, 42, leftButton, 108.0f, 108.0f, {}, 300.0f },
+        { "Alt, in the middle of a 100 -> 400 sweep", 100.0f, 400.0f, 90, leftButtonAlt, 100.0f, 400.0f, {}, 250.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RangeRow row (1, 0, "Release");
+        ASSERT_NE (row.slider, nullptr);
+        setPlain (*row.rig.processor, "gateRelease", c.setting);
+        setPlain (*row.rig.processor, "gateReleaseRange", c.end);
+        pump();
+
+        NotifiedParameters notified (*row.rig.processor);
+        row.press (c.x, c.mods);
+        pump();
+        row.release (c.x, c.mods);
+        pump();
+        EXPECT_EQ (valueOf (*row.rig.processor, "gateRelease"), c.newSetting);
+        EXPECT_EQ (valueOf (*row.rig.processor, "gateReleaseRange"), c.newEnd);
+        EXPECT_EQ (notified.ids.joinIntoString (" "), c.written.joinIntoString (" "));
+        row.expectShowsStoredPair ("gateRelease", c.probe);
+    }
 }
 
 TEST (PopupRangeSlider, DoubleClickResetsBothAndThumbsFollow)

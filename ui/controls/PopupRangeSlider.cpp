@@ -30,7 +30,12 @@ double PopupRangeSlider::valueAtPointerX (int x)
 {
     const int travel = getWidth() - 20;
     const double p = travel > 0 ? juce::jlimit (0.0, 1.0, (x - 10) / (double) travel) : 0.0;
-    return getRange().clipValue (proportionOfLengthToValue (p));
+    const auto range = getRange();
+    const double step = getInterval();
+    double v = proportionOfLengthToValue (p);
+    if (step > 0.0)
+        v = range.getStart() + step * std::round ((v - range.getStart()) / step);
+    return range.clipValue (v);
 }
 
 void PopupRangeSlider::mouseEnter (const juce::MouseEvent& e)
@@ -43,61 +48,63 @@ void PopupRangeSlider::mouseEnter (const juce::MouseEvent& e)
     }
 }
 
+void PopupRangeSlider::moveSettingTo (double v)
+{
+    hasSweep = false;
+    rangeEnd = v;
+    setThumbs (v, v);
+    movedSetting = true;
+    movedEnd = true;
+}
+
 void PopupRangeSlider::mouseDown (const juce::MouseEvent& e)
 {
+    // The framework's press is not used: it would move whichever thumb is nearer, by its own
+    // pointer mapping, and report that at once, in the middle of the gesture.
+    gestureHeld = true;
+    movedSetting = false;
+    movedEnd = false;
     altDragActive = e.mods.isAltDown();
-    altClickPending = altDragActive;
-    hasSweep = altDragActive;
+    if (altDragActive)
+        hasSweep = true; // the setting stays; only a drag moves the end
+    else
+        moveSettingTo (valueAtPointerX (e.x)); // a click is a drag that never moved
     repaint();
-
-    // With Alt the setting must not move: the framework's press would reset it or jump a thumb.
-    if (! altDragActive)
-        juce::Slider::mouseDown (e);
 }
 
 void PopupRangeSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    if (! gestureHeld)
+        return;
+
     const double v = valueAtPointerX (e.x);
     if (! e.mods.isAltDown() && ! altDragActive)
     {
-        // The sweep end follows the setting.
-        hasSweep = false;
-        rangeEnd = v;
-        setThumbs (v, v);
+        moveSettingTo (v);
     }
     else
     {
         hasSweep = true;
         rangeEnd = v;
         setThumbs (getMinValue(), v);
+        movedEnd = true;
     }
     repaint();
 }
 
 void PopupRangeSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (altClickPending)
-    {
-        altClickPending = false;
-        sweepEndOnlyEdit = true;
-        if (onDragEnd != nullptr)
-            onDragEnd();
-        sweepEndOnlyEdit = false;
+    if (! gestureHeld)
         return;
-    }
 
+    gestureHeld = false;
+    altDragActive = false;
     if (! e.mods.isAltDown())
     {
         hasSweep = false;
         repaint();
     }
-    altDragActive = false;
-
-    juce::Component::BailOutChecker checker (this);
-    juce::Slider::mouseUp (e);
-    if (! checker.shouldBailOut() && onValueChange != nullptr)
-        onValueChange();
-    if (! checker.shouldBailOut() && onDragEnd != nullptr)
+    if (onDragEnd != nullptr)
         onDragEnd();
 }
 

@@ -34,13 +34,16 @@ RangeSliderParameterAttachment::~RangeSliderParameterAttachment()
 
 void RangeSliderParameterAttachment::setPlainValue (juce::RangedAudioParameter& param, double plainValue)
 {
-    // convertTo0to1 snaps to the parameter's legal values.
-    param.setValueNotifyingHost (param.convertTo0to1 ((float) plainValue));
+    // convertTo0to1 snaps to the parameter's legal values; an unchanged value is not reported.
+    const float normalised = param.convertTo0to1 ((float) plainValue);
+    if (normalised != param.getValue())
+        param.setValueNotifyingHost (normalised);
 }
 
 void RangeSliderParameterAttachment::syncFromParameters()
 {
-    if (! isBound() || updating)
+    // While the mouse is down the thumbs show the gesture; its release syncs again.
+    if (! isBound() || updating || slider.isGestureHeld())
         return;
 
     const juce::ScopedValueSetter<bool> guard (updating, true);
@@ -61,7 +64,7 @@ void RangeSliderParameterAttachment::handleAsyncUpdate()
 
 void RangeSliderParameterAttachment::writeSetting()
 {
-    if (valueParameter == nullptr || updating)
+    if (valueParameter == nullptr || updating || slider.isGestureHeld())
         return;
 
     const juce::ScopedValueSetter<bool> guard (updating, true);
@@ -73,12 +76,17 @@ void RangeSliderParameterAttachment::writeAfterDrag()
     if (! isBound() || updating)
         return;
 
-    const juce::ScopedValueSetter<bool> guard (updating, true);
-    // An Alt gesture edits only the end: rewriting the setting would snap it (a Q of 0.707 to
-    // 0.71) and could switch its module on without the user touching it.
-    if (! slider.isSweepEndOnlyEdit())
-        setPlainValue (*valueParameter, slider.getMinValue());
-    setPlainValue (*rangeParameter, slider.getRangeEnd());
+    {
+        const juce::ScopedValueSetter<bool> guard (updating, true);
+        // Only what the gesture moved: rewriting a setting an Alt gesture left alone would snap it
+        // (a Q of 0.707 to 0.71), could switch its module on, and would undo host automation.
+        if (slider.gestureMovedSetting())
+            setPlainValue (*valueParameter, slider.getMinValue());
+        if (slider.gestureMovedEnd())
+            setPlainValue (*rangeParameter, slider.getRangeEnd());
+    }
+    // Back to the stored pair, including what changed it while the mouse was down.
+    syncFromParameters();
 }
 
 void RangeSliderParameterAttachment::resetParametersToDefault()

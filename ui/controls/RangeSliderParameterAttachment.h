@@ -4,9 +4,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Binds a PopupRangeSlider to a setting and its sweep end. The slider writes on release, with
-    host notification and without change gestures; parameter changes from anywhere come back to
-    the slider through one coalesced update on the message thread. Unbound when either parameter
+/** Binds a PopupRangeSlider to a setting and its sweep end. The slider writes on release what
+    the gesture moved, with host notification and without change gestures; parameter changes from
+    anywhere come back to the slider through one coalesced update on the message thread, held
+    back while a gesture is in progress and applied at its release. Unbound when either parameter
     is missing. */
 class RangeSliderParameterAttachment : public juce::AudioProcessorValueTreeState::Listener,
                                        private juce::AsyncUpdater
@@ -16,7 +17,8 @@ public:
                                     const juce::String& rangeParamID, PopupRangeSlider& slider);
     ~RangeSliderParameterAttachment() override;
 
-    /** Reads both parameters into the slider (no notification, no write back). */
+    /** Reads both parameters into the slider (no notification, no write back); nothing while the
+        slider's gesture is held. */
     void syncFromParameters();
 
     /** Asks for syncFromParameters on the message thread; repeated requests coalesce. */
