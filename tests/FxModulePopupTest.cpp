@@ -139,6 +139,172 @@ TEST (FxModulePopup, EveryRowNamesExistingParametersAndEverySliderSweeps)
     EXPECT_TRUE (FxModulePopup::moduleControls (-1).empty());
 }
 
+//==============================================================================
+/** A row as the popup must list it. */
+struct ExpectedRow
+{
+    const char* label;
+    const char* paramID;
+    const char* rangeID; // empty when the row has no sweep end
+    int kind;
+    juce::StringArray choices;
+};
+
+/** One module's popup: its title, its parameter word and its own rows, which stand between the
+    Follow row and the two gain rows every module has. */
+struct ExpectedModule
+{
+    const char* title;
+    const char* word;
+    std::vector<ExpectedRow> ownRows;
+};
+
+constexpr int sliderRow = FxModulePopup::ControlDescriptor::slider;
+constexpr int listRow = FxModulePopup::ControlDescriptor::dropdown;
+
+ExpectedRow sweepRow (const char* label, const char* id, const char* rangeID)
+{
+    return { label, id, rangeID, sliderRow, {} };
+}
+
+/** The 24 modules in chain order (index m sits on page m / 3 + 1, column m % 3). */
+const std::vector<ExpectedModule>& expectedModules()
+{
+    static const juce::StringArray slopes { "12 dB/oct", "18 dB/oct", "24 dB/oct", "30 dB/oct", "36 dB/oct" };
+    static const std::vector<ExpectedModule> modules {
+        { "GATE", "gate",
+          { sweepRow ("Attack", "gateAttack", "gateAttackRange"), sweepRow ("Release", "gateRelease", "gateReleaseRange") } },
+        { "SIDECHAIN", "sidechain",
+          { { "Shape", "sidechainShape", "", listRow, { "Classic", "Punch", "Quick", "Short", "Shorter" } } } },
+        { "FADE", "fade", { { "Curve", "fadeCurve", "", listRow, { "Linear", "Quadratic", "S-Curve" } } } },
+        { "LO PASS", "lopass",
+          { sweepRow ("Q", "lopassQ", "lopassQRange"), { "Slope", "lopassSlope", "", listRow, slopes } } },
+        { "HI PASS", "hipass",
+          { sweepRow ("Q", "hipassQ", "hipassQRange"), { "Slope", "hipassSlope", "", listRow, slopes } } },
+        { "PHONE", "telephone", {} },
+        { "SATURATE", "saturation", { sweepRow ("Warmth", "saturationWarmth", "saturationWarmthRange") } },
+        { "DISTORT", "distortion", { sweepRow ("Tone", "distortionTone", "distortionToneRange") } },
+        { "EXCITE", "exciter", {} },
+        { "BITCRUSH", "bitcrusher", {} },
+        { "LOFI", "lofi", {} },
+        { "VINYL", "vinyl", {} },
+        { "VIBRATO", "vibrato", { sweepRow ("Depth", "vibratoDepth", "vibratoDepthRange") } },
+        { "TREMOLO", "tremolo", { sweepRow ("Depth", "tremoloDepth", "tremoloDepthRange") } },
+        { "TAPESIM", "tapesim", { sweepRow ("Flutter", "tapesimFlutter", "tapesimFlutterRange") } },
+        { "CHORUS", "chorus", { sweepRow ("Rate", "chorusRate", "chorusRateRange") } },
+        { "FLANGER", "flanger",
+          { sweepRow ("Rate", "flangerRate", "flangerRateRange"),
+            sweepRow ("Feedback", "flangerFeedback", "flangerFeedbackRange") } },
+        { "PHASER", "phaser", { sweepRow ("Rate", "phaserRate", "phaserRateRange") } },
+        { "DEESS", "deesser", { sweepRow ("Threshold", "deesserThreshold", "deesserThresholdRange") } },
+        { "DELAY", "delay",
+          { sweepRow ("Feedback", "delayFeedback", "delayFeedbackRange"),
+            { "Ping Pong", "delayPingPong", "", listRow, { "Off", "On" } },
+            { "PP Direction", "delayPingPongDirection", "", listRow, { "Left", "Right" } } } },
+        { "REVERB", "reverb",
+          { sweepRow ("Pre-Delay", "reverbPreDelay", "reverbPreDelayRange"),
+            sweepRow ("Diffuse", "reverbDiffuse", "reverbDiffuseRange") } },
+        { "SPREAD", "spread", {} },
+        { "COMP", "compressor",
+          { sweepRow ("Ratio", "compressorRatio", "compressorRatioRange"),
+            sweepRow ("Attack", "compressorAttack", "compressorAttackRange"),
+            sweepRow ("Release", "compressorRelease", "compressorReleaseRange") } },
+        { "LIMITER", "limiter", { sweepRow ("Release", "limiterRelease", "limiterReleaseRange") } },
+    };
+    return modules;
+}
+
+/** A module's whole list: Follow, its own rows, Input Gain, Output Gain. */
+std::vector<FxModulePopup::ControlDescriptor> expectedRows (const ExpectedModule& module)
+{
+    const juce::String word (module.word);
+    std::vector<FxModulePopup::ControlDescriptor> rows {
+        { word + "Follow", {}, "Follow", listRow, { "Stutter", "Refresh", "Inactive" } }
+    };
+    for (const auto& r : module.ownRows)
+        rows.push_back ({ r.paramID, r.rangeID, r.label, r.kind, r.choices });
+    rows.push_back ({ word + "Input", word + "InputRange", "Input Gain", sliderRow, {} });
+    rows.push_back ({ word + "Output", word + "OutputRange", "Output Gain", sliderRow, {} });
+    return rows;
+}
+
+TEST (FxModulePopup, EveryRowOfEveryModuleIsTheExpectedOne)
+{
+    const auto& modules = expectedModules();
+    ASSERT_EQ (modules.size(), 24u);
+    PopupRig rig;
+    for (int m = 0; m < 24; ++m)
+    {
+        const auto& module = modules[(size_t) m];
+        SCOPED_TRACE (module.title);
+        const auto expected = expectedRows (module);
+
+        // The table the popup reads.
+        const auto rows = FxModulePopup::moduleControls (m);
+        ASSERT_EQ (rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            SCOPED_TRACE (expected[i].label);
+            EXPECT_EQ (rows[i].paramID, expected[i].paramID);
+            EXPECT_EQ (rows[i].rangeParamID, expected[i].rangeParamID);
+            EXPECT_EQ (rows[i].label, expected[i].label);
+            EXPECT_EQ (rows[i].kind, expected[i].kind);
+            EXPECT_EQ (rows[i].choices, expected[i].choices);
+        }
+
+        // The rows it builds: each row's control shows the parameters the table names. Give every
+        // row values of its own, so that a control bound to another row's parameter shows.
+        rig.open (m / 3 + 1, m % 3);
+        EXPECT_EQ (rig.popup->getTitle(), module.title);
+        ASSERT_EQ (rig.popup->getNumRows(), (int) expected.size());
+        auto& apvts = rig.processor.apvts;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            auto* param = apvts.getParameter (expected[i].paramID);
+            ASSERT_NE (param, nullptr) << expected[i].paramID;
+            if (expected[i].kind == listRow)
+            {
+                param->setValueNotifyingHost (1.0f); // the last item
+                continue;
+            }
+            auto* range = apvts.getParameter (expected[i].rangeParamID);
+            ASSERT_NE (range, nullptr) << expected[i].rangeParamID;
+            const float step = 0.05f * (float) i;
+            param->setValueNotifyingHost (0.2f + step);
+            range->setValueNotifyingHost (0.8f - step);
+        }
+        pump();
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& row = expected[i];
+            SCOPED_TRACE (row.label);
+            EXPECT_EQ (rig.popup->getRowName ((int) i)->getText(), row.label);
+            auto* param = apvts.getParameter (row.paramID);
+            const double value = param->convertFrom0to1 (param->getValue());
+            if (row.kind == listRow)
+            {
+                auto& box = rig.control<juce::ComboBox> ((int) i);
+                juce::StringArray items;
+                for (int k = 0; k < box.getNumItems(); ++k)
+                    items.add (box.getItemText (k));
+                EXPECT_EQ (items, row.choices);
+                EXPECT_EQ (box.getText(), row.choices[row.choices.size() - 1]);
+                continue;
+            }
+            auto& slider = rig.control<PopupRangeSlider> ((int) i);
+            auto* range = apvts.getParameter (row.rangeParamID);
+            const double end = range->convertFrom0to1 (range->getValue());
+            const double tolerance = 1e-4 * (param->getNormalisableRange().end - param->getNormalisableRange().start);
+            EXPECT_NEAR (slider.getMinValue(), value, tolerance);
+            EXPECT_NEAR (slider.getRangeEnd(), end, tolerance);
+            EXPECT_EQ (rig.popup->getRowValue ((int) i)->currentText(),
+                       PopupValueLabel::formatParameterValue (slider.getMinValue(), row.paramID));
+        }
+        rig.popup->closePopup();
+    }
+}
+
 TEST (FxModulePopup, FollowsTheFittedPictureAtOtherWindowSizes)
 {
     PopupRig wide (1600, 600); // s = 1, the picture centred 400 px from the left
