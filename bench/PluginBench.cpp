@@ -317,7 +317,7 @@ void BM_FactoryPresets (benchmark::State& state)
     std::sort (factors.begin(), factors.end());
     if (juce::SystemStats::getEnvironmentVariable ("QV_BENCH_ALL_PRESETS", {}).isNotEmpty())
         for (auto& [factor, name] : factors)
-            std::fprintf (stderr, "%8.1fx  %s\n", factor, name.toRawUTF8());
+            std::fprintf (stderr, "%sx  %s\n", juce::String (factor, 1).paddedLeft (' ', 8).toRawUTF8(), name.toRawUTF8());
     if (factors.size() >= 3)
     {
         state.counters["slowest_realtime"] = factors.front().first;

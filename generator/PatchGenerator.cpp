@@ -3,16 +3,18 @@
 #include "KeywordRuleTables.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <map>
 
 namespace
 {
+/** Fixed notation with two decimals ("10.50", "-6.00") and a full stop whatever the locale of the
+    host process: the settings text is read back as a number, and the summary shows the same text. */
 juce::String twoDecimals (double value)
 {
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.2f", value);
-    return text;
+    char text[400]; // room for the widest finite double in fixed notation
+    const auto [end, error] = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, 2);
+    return error == std::errc() ? juce::String (text, (size_t) (end - text)) : juce::String();
 }
 } // namespace
 
@@ -157,6 +159,7 @@ int PatchGenerator::applySettings (const juce::String& settingsText)
             continue;
 
         const auto id = line.upToFirstOccurrenceOf ("=", false, false).trim();
+        // The framework reads a full stop as the decimal point whatever the host's locale.
         const auto value = (float) line.fromFirstOccurrenceOf ("=", false, false).trim().getDoubleValue();
         if (! setParameterValue (id, value))
             continue;

@@ -128,6 +128,50 @@ TEST_F (PopupFixture, ARunThatChangesNothingKeepsThePopupOpen)
     EXPECT_EQ (message.getText(), juce::String ("No keywords recognized. Parameters unchanged."));
 }
 
+TEST_F (PopupFixture, AFailedRunsMessageOutlastsClosingUntilThePersonActs)
+{
+    const juce::String noKeywords ("No keywords recognized. Parameters unchanged.");
+    const auto close = [this] { child<juce::Button> (popup, "closeButton").onClick(); };
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+
+    // Closed while the run is in flight: the run ends unseen, the next opening shows its message.
+    open();
+    generateWith ("vocals");
+    close();
+    ASSERT_TRUE (pumpUntil ([&] { return generate.isEnabled(); }));
+    settle();
+    EXPECT_FALSE (popup.isVisible());
+    open();
+    EXPECT_TRUE (message.isVisible());
+    EXPECT_EQ (message.getText(), noKeywords);
+    EXPECT_FALSE (status.isVisible());
+
+    // It stays through another close and open, and goes when the person types.
+    close();
+    open();
+    EXPECT_TRUE (message.isVisible());
+    prompt.insertTextAtCaret ("x");
+    settle();
+    EXPECT_FALSE (message.isVisible());
+    close();
+    open();
+    EXPECT_FALSE (message.isVisible());
+
+    // A failed run seen while open is kept the same way, and pressing Generate again clears it.
+    generateWith ("vocals");
+    ASSERT_TRUE (pumpUntil ([&] { return generate.isEnabled(); }));
+    settle();
+    close();
+    open();
+    EXPECT_TRUE (message.isVisible());
+    EXPECT_EQ (message.getText(), noKeywords);
+    generateWith ("");
+    EXPECT_EQ (message.getText(), juce::String ("Please enter a description"));
+    close();
+    open();
+    EXPECT_FALSE (message.isVisible()) << "the prompt warning is not kept";
+}
+
 TEST_F (PopupFixture, ASecondGenerateWhileRunningDoesNothing)
 {
     open();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <random>
 
 namespace
@@ -132,35 +135,70 @@ TEST (PatchGeneratorDraws, SeedGivesTheReferenceSequence)
     EXPECT_FLOAT_EQ (generator.randomInRange (10.0f, 20.0f), 10.0f + 10.0f * (581869302.0f / 4294967296.0f));
 }
 
-TEST_F (GeneratorFixture, HardstyleAppliesEightSeededValues)
+TEST (PatchGeneratorGoldens, SeededRunsGiveTheirValuesInAnyLocale)
 {
-    const auto settings = generator.generateSettings ("hardstyle");
-    EXPECT_EQ (settings, juce::String ("compressorMix=92.65\ncompressorThreshold=-11.92\ndistortionDrive=81.95\n"
-                                       "distortionMix=93.21\nlimiterMix=92.78\nlimiterThreshold=-2.43\n"
-                                       "stutterSync=1.00\nstutterTimeBpm=10.97\n"));
-    EXPECT_EQ (generator.applySettings (settings), 8);
-    EXPECT_TRUE (generator.getSummaryText().startsWith ("8 parameters applied:\ncompressorMix = 92.65\n"));
-    EXPECT_TRUE (generator.getSummaryText().endsWith ("stutterTimeBpm = 10.97\n"));
-
-    const std::pair<const char*, float> applied[] = {
-        { "compressorMix", 92.65f },  { "compressorThreshold", -11.92f }, { "distortionDrive", 81.95f },
-        { "distortionMix", 93.21f },  { "limiterMix", 92.78f },           { "limiterThreshold", -2.43f },
-        { "stutterSync", 1.0f },      { "stutterTimeBpm", 11.0f }, // the step rounds 10.97
-    };
-    for (const auto& [id, expected] : applied)
+    // Seed 5489, one fresh engine per prompt. Every draw of the sequence shows in these values, so
+    // a draw taken in the wrong order, or a number written in the host's locale, moves them.
+    struct Golden
     {
-        EXPECT_NEAR (value (id), expected, 1.0e-4f) << id;
-    }
-    EXPECT_EQ (changedParameters().size(), 7) << changedParameters().joinIntoString (" "); // stutterSync was on
-}
+        const char* prompt;
+        const char* settings;
+        std::vector<std::pair<const char*, float>> applied; // every parameter that may change, as set
+    };
+    const Golden goldens[] = {
+        { "hardstyle",
+          "compressorMix=92.65\ncompressorThreshold=-11.92\ndistortionDrive=81.95\ndistortionMix=93.21\n"
+          "limiterMix=92.78\nlimiterThreshold=-2.43\nstutterSync=1.00\nstutterTimeBpm=10.97\n",
+          { { "compressorMix", 92.65f }, { "compressorThreshold", -11.92f }, { "distortionDrive", 81.95f },
+            { "distortionMix", 93.21f }, { "limiterMix", 92.78f }, { "limiterThreshold", -2.43f },
+            { "stutterSync", 1.0f }, { "stutterTimeBpm", 11.0f } } }, // the step rounds 10.97
+        { "triplets", // the indices that took part are averaged, then the step rounds the mean
+          "refreshSync=1.00\nstutterSync=1.00\nstutterTimeBpm=10.50\n",
+          { { "refreshSync", 1.0f }, { "stutterSync", 1.0f }, { "stutterTimeBpm", 11.0f } } },
+        { "whispered", // two rules: "whispered" and the "whisper" inside it; one de-esser target missed its draw
+          "compressorMix=42.93\ncompressorThreshold=-19.53\ndeesserFreq=6113.99\ngateMix=25.65\n"
+          "gateThreshold=-33.59\nmix=27.36\n",
+          { { "compressorMix", 42.93f }, { "compressorThreshold", -19.53f }, { "deesserFreq", 6113.99f },
+            { "gateMix", 25.65f }, { "gateThreshold", -33.59f }, { "mix", 27.36f } } },
+        { "instant",
+          "refreshTimeBpm=3.25\nrefreshTimeFree=24.38\nstutterTimeBpm=1.83\nstutterTimeFree=2.99\n",
+          { { "refreshTimeBpm", 3.0f }, { "refreshTimeFree", 24.0f }, { "stutterTimeBpm", 2.0f },
+            { "stutterTimeFree", 5.0f } } }, // 2.99 ms lies below the parameter's minimum
+    };
 
-TEST_F (GeneratorFixture, TripletsAverageTheIndicesThatTookPart)
-{
-    const auto settings = generator.generateSettings ("triplets");
-    EXPECT_TRUE (settings.contains ("stutterTimeBpm=10.50\n")) << settings;
-    generator.applySettings (settings);
-    EXPECT_TRUE (generator.getSummaryText().contains ("stutterTimeBpm = 10.50\n"));
-    EXPECT_EQ (value ("stutterTimeBpm"), 11.0f);
+    for (const bool commaDecimal : { false, true })
+    {
+        std::optional<qvtest::CommaDecimalLocale> locale;
+        if (commaDecimal)
+        {
+            locale.emplace();
+            ASSERT_TRUE (locale->isActive()) << qvtest::CommaDecimalLocale::missing;
+        }
+        SCOPED_TRACE (commaDecimal ? qvtest::CommaDecimalLocale::name : "the process's own locale");
+
+        for (const auto& golden : goldens)
+        {
+            SCOPED_TRACE (golden.prompt);
+            HLQuaverraAudioProcessor processor, untouched;
+            PatchGenerator generator (processor.apvts, 5489u);
+
+            const auto settings = generator.generateSettings (golden.prompt);
+            EXPECT_EQ (settings, juce::String (golden.settings));
+            const int count = (int) golden.applied.size();
+            EXPECT_EQ (generator.applySettings (settings), count);
+            EXPECT_EQ (generator.getSummaryText(),
+                       juce::String (count) + " parameters applied:\n" + juce::String (golden.settings).replace ("=", " = "));
+
+            for (const auto& spec : qv::parameterSpecs)
+            {
+                const auto named = std::find_if (golden.applied.begin(), golden.applied.end(),
+                                                 [&spec] (const auto& a) { return juce::String (a.first) == spec.id; });
+                const float expected = named != golden.applied.end() ? named->second : qvtest::valueOf (untouched, spec.id);
+                EXPECT_NEAR (qvtest::valueOf (processor, spec.id), expected, 1.0e-4f + std::abs (expected) * 1.0e-6f)
+                    << spec.id;
+            }
+        }
+    }
 }
 
 TEST_F (GeneratorFixture, ApplyingSnapsClampsAndReports)

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -192,6 +193,31 @@ private:
     std::optional<std::string> oldHome;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
+
+/** Puts the whole process in a German locale, whose decimal point is a comma, while it lives (as a
+    host that runs with its user's locale does) and restores the previous locale afterwards. Check
+    isActive(): a machine without the locale must fail the test, never skip it. */
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale() : previous (std::setlocale (LC_ALL, nullptr))
+    {
+        active = std::setlocale (LC_ALL, name) != nullptr && std::string (std::localeconv()->decimal_point) == ",";
+    }
+
+    ~CommaDecimalLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+
+    bool isActive() const { return active; }
+
+    static constexpr const char* name = "de_DE.UTF-8";
+    static constexpr const char* missing = "no de_DE.UTF-8 locale: localedef -i de_DE -f UTF-8 de_DE.UTF-8";
+
+private:
+    const std::string previous;
+    bool active = false;
+
+    JUCE_DECLARE_NON_COPYABLE (CommaDecimalLocale)
 };
 
 inline juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)

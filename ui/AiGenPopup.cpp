@@ -5,6 +5,7 @@
 #include "controls/CreateImageComponent.h"
 
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -40,6 +41,10 @@ AiGenPopup::AiGenPopup (HLQuaverraAudioProcessorEditor& owner)
     promptEditor.setWantsKeyboardFocus (true);
     promptEditor.setPopupMenuEnabled (true);
     promptEditor.setEscapeAndReturnKeysConsumed (false);
+    promptEditor.onTextChange = [this] {
+        if (std::exchange (failedRunMessageKept, false))
+            messageLabel.setVisible (false);
+    };
     addAndMakeVisible (promptEditor);
 
     generateButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -117,7 +122,7 @@ void AiGenPopup::showPopup()
     closeButton.setVisible (true);
     promptEditor.setVisible (true);
     generateButton.setVisible (true);
-    messageLabel.setVisible (false);
+    messageLabel.setVisible (failedRunMessageKept);
     statusLabel.setVisible (false);
 
     editor.hideMainControls();
@@ -148,6 +153,7 @@ void AiGenPopup::onGenerateClicked()
     if (isGenerating.load())
         return;
 
+    failedRunMessageKept = false;
     const auto prompt = promptEditor.getText().trim();
     if (prompt.isEmpty() || prompt == initialPrompt)
     {
@@ -203,6 +209,7 @@ void AiGenPopup::timerCallback()
         statusLabel.setVisible (false);
         messageLabel.setText (summaryText, juce::dontSendNotification);
         messageLabel.setVisible (true);
+        failedRunMessageKept = true;
         return;
     }
 

@@ -51,6 +51,9 @@ private:
     std::atomic<bool> isGenerating { false };
     juce::String summaryText;
     int lastAppliedCount = 0;
+    /** A run applied nothing and the person has neither typed nor pressed Generate since: its
+        message stays up, also across closing and reopening (the run may end while closed). */
+    bool failedRunMessageKept = false;
 
     /** Rules, random engine and summary of the runs; while a run is pending only the worker uses it. */
     std::shared_ptr<PatchGenerator> generator;
