@@ -1,5 +1,6 @@
 #include "ParameterStateDocument.h"
 
+#include "NumberText.h"
 #include "StateDocumentReader.h"
 
 #include <filesystem>
@@ -117,6 +118,21 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
 }
 
 //==============================================================================
+std::unique_ptr<juce::XmlElement> fromStateTree (const juce::ValueTree& tree)
+{
+    auto element = std::make_unique<juce::XmlElement> (tree.getType());
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+        // The framework's own number text follows the C++ global locale ("0,5" under de_DE).
+        element->setAttribute (name, value.isDouble() ? NumberText::serialised ((double) value) : value.toString());
+    }
+    for (const auto& child : tree)
+        element->addChildElement (fromStateTree (child).release());
+    return element;
+}
+
 juce::ValueTree toStateTree (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
 {
     const auto parameterNamedBy = [&state] (const juce::XmlElement& element) -> juce::RangedAudioParameter* {

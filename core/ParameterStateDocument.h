@@ -46,6 +46,11 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
 //==============================================================================
+/** The document of a state tree, as the framework writes it (ValueTree::createXml), but with
+    every number written by NumberText::serialised, so the bytes are the same whatever locale
+    the host process runs in. */
+std::unique_ptr<juce::XmlElement> fromStateTree (const juce::ValueTree& tree);
+
 /** Builds the state tree of a document. Every value is read once, here, and the tree carries
     the number, never the text, so the framework applies exactly what was read. A PARAM naming a
     parameter whose value is missing or not a finite number gets the parameter's default. When

@@ -250,8 +250,7 @@ void HLQuaverraAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, do
 //==============================================================================
 void HLQuaverraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        qv::ParameterStateDocument::writeHostState (*xml, destData);
+    qv::ParameterStateDocument::writeHostState (*qv::ParameterStateDocument::fromStateTree (apvts.copyState()), destData);
 }
 
 void HLQuaverraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

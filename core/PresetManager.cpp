@@ -123,9 +123,7 @@ juce::File PresetManager::saveTargetFor (const juce::File& chosen)
 
 void PresetManager::savePresetFile (const juce::File& file)
 {
-    const auto xml = processor.apvts.copyState().createXml();
-    if (xml == nullptr)
-        return;
+    const auto xml = doc::fromStateTree (processor.apvts.copyState());
 
     const auto target = saveTargetFor (file);
     if (! doc::writeFile (*xml, target))

@@ -1,9 +1,9 @@
 #include "PatchGenerator.h"
 
 #include "KeywordRuleTables.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 namespace
@@ -12,9 +12,7 @@ namespace
     host process: the settings text is read back as a number, and the summary shows the same text. */
 juce::String twoDecimals (double value)
 {
-    char text[400]; // room for the widest finite double in fixed notation
-    const auto [end, error] = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, 2);
-    return error == std::errc() ? juce::String (text, (size_t) (end - text)) : juce::String();
+    return qv::NumberText::fixed (value, 2);
 }
 } // namespace
 

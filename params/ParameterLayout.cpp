@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "ParameterIds.h"
+#include "core/NumberText.h"
 
 #include <cmath>
 
@@ -22,6 +23,32 @@ const juce::StringArray& followChoices()
     return choices;
 }
 
+namespace
+{
+/** The framework's own value text (as many decimals as the step has, none for a whole step),
+    written with a full stop whatever the C++ global locale of the host process: the framework's
+    default follows that locale, and reads its own text back with a full stop only. */
+juce::AudioParameterFloatAttributes textAttributes (const juce::NormalisableRange<float>& range)
+{
+    int decimals = 7;
+    if (range.interval != 0.0f)
+    {
+        if (juce::approximatelyEqual (std::abs (range.interval - std::floor (range.interval)), 0.0f))
+            decimals = 0;
+        else
+            for (auto v = std::abs (juce::roundToInt (range.interval * std::pow (10, decimals))); v % 10 == 0 && decimals > 0; v /= 10)
+                --decimals;
+    }
+
+    return juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+        [decimals] (float v, int length)
+        {
+            const auto text = decimals == 0 ? NumberText::plain (v) : NumberText::fixed (v, decimals);
+            return length > 0 ? text.substring (0, length) : text;
+        });
+}
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
@@ -40,14 +67,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
                 params.push_back (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f));
                 break;
             case ParamKind::linearFloat:
-                params.push_back (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, juce::NormalisableRange<float> (spec.minValue, spec.maxValue, spec.step),
-                    spec.defaultValue));
+            {
+                const juce::NormalisableRange<float> range (spec.minValue, spec.maxValue, spec.step);
+                params.push_back (std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue,
+                                                                               textAttributes (range)));
                 break;
+            }
             case ParamKind::logFloat:
-                params.push_back (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, makeLogRange (spec.minValue, spec.maxValue), spec.defaultValue));
+            {
+                const auto range = makeLogRange (spec.minValue, spec.maxValue);
+                params.push_back (std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue,
+                                                                               textAttributes (range)));
                 break;
+            }
             case ParamKind::follow:
                 params.push_back (std::make_unique<juce::AudioParameterChoice> (id, spec.name, followChoices(), 0));
                 break;

@@ -4,6 +4,7 @@
 
 #include "TestHelpers.h"
 
+#include "core/NumberText.h"
 #include "core/PresetManager.h"
 #include "params/ParameterIds.h"
 #include "ui/ReadoutFormat.h"
@@ -43,7 +44,7 @@ juce::StringArray numberTexts (HLQuaverraAudioProcessor& p)
         for (const float proportion : { 0.0f, 0.137f, 0.5f, 0.861f, 1.0f })
         {
             const auto text = param->getText (proportion, 0);
-            texts.add (text + " -> " + juce::String (param->getValueForText (text), 9));
+            texts.add (text + " -> " + qv::NumberText::fixed (param->getValueForText (text), 9));
         }
 
     const char* suffixes[] = { "", " dB", " ms", " Hz", " %", " s" };
@@ -63,7 +64,7 @@ juce::StringArray numberTexts (HLQuaverraAudioProcessor& p)
         for (const auto* suffix : suffixes)
         {
             const auto value = parseTypedValue (typed, suffix);
-            texts.add (value.has_value() ? juce::String (*value, 9) : juce::String ("none"));
+            texts.add (value.has_value() ? qv::NumberText::fixed (*value, 9) : juce::String ("none"));
         }
     return texts;
 }
@@ -111,5 +112,27 @@ TEST (CommaDecimalLocale, ParameterTextsReadOutsAndTypedValuesAsUnderC)
     for (int i = 0; i < inC.size(); ++i)
     {
         EXPECT_EQ (underTheLocale[i], inC[i]);
+    }
+}
+
+// The documents keep their bytes: the locale-free number texts are the framework's own in "C".
+TEST (CommaDecimalLocale, NumberTextsAreTheFrameworksInC)
+{
+    std::vector<double> values { 0.0,     -0.0,    1.0,      -6.0,    0.5,       0.45,     10.5,    -60.1,   0.707,
+                                 20000.0, 1.0e-6,  -2.5e-7,  1.0e-5,  1.0001e-5, 999999.9, 1.0e6,   3.0e9,   123.456,
+                                 0.1,     0.01,    0.001,    0.0001,  0.09999,   9.99,     99.99,   999.99,  9999.99,
+                                 99999.9, -0.333,  1.0 / 3.0, 2.0 / 3.0, 44100.0, 0.123456789, 7.0e-3, -1234.5678 };
+    HLQuaverraAudioProcessor processor;
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            for (int i = 0; i <= 40; ++i)
+                values.push_back ((double) ranged->convertFrom0to1 ((float) i / 40.0f));
+
+    for (const double v : values)
+    {
+        EXPECT_EQ (qv::NumberText::serialised (v), juce::var (v).toString()) << v;
+        EXPECT_EQ (qv::NumberText::plain (v), juce::String (v)) << v;
+        for (const int decimals : { 1, 2, 3, 7 })
+            EXPECT_EQ (qv::NumberText::fixed (v, decimals), juce::String (v, decimals)) << v;
     }
 }

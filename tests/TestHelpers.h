@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <clocale>
+#include <locale>
+#include <stdexcept>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -201,12 +203,27 @@ private:
 class CommaDecimalLocale
 {
 public:
+    /** Both the C locale (what setlocale sets: printf, strtod) and the C++ global locale (what
+        streams, and the framework's own number texts, follow), as a host or a neighbour in its
+        process may set them. */
     CommaDecimalLocale() : previous (std::setlocale (LC_ALL, nullptr))
     {
-        active = std::setlocale (LC_ALL, name) != nullptr && std::string (std::localeconv()->decimal_point) == ",";
+        try
+        {
+            std::locale::global (std::locale (name));
+        }
+        catch (const std::runtime_error&)
+        {
+            return;
+        }
+        active = std::string (std::localeconv()->decimal_point) == ",";
     }
 
-    ~CommaDecimalLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+    ~CommaDecimalLocale()
+    {
+        std::locale::global (previousGlobal);
+        std::setlocale (LC_ALL, previous.c_str());
+    }
 
     bool isActive() const { return active; }
 
@@ -215,6 +232,7 @@ public:
 
 private:
     const std::string previous;
+    const std::locale previousGlobal;
     bool active = false;
 
     JUCE_DECLARE_NON_COPYABLE (CommaDecimalLocale)

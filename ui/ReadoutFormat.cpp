@@ -1,5 +1,7 @@
 #include "ReadoutFormat.h"
 
+#include "core/NumberText.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,10 +12,10 @@ juce::String formatFreeTime (float ms)
 {
     if (ms < 1000.0f)
     {
-        auto text = juce::String (ms, 3).trimCharactersAtEnd ("0");
+        auto text = qv::NumberText::fixed (ms, 3).trimCharactersAtEnd ("0");
         return text.trimCharactersAtEnd (".") + " ms";
     }
-    return juce::String (ms / 1000.0f, 2) + " s";
+    return qv::NumberText::fixed (ms / 1000.0f, 2) + " s";
 }
 
 juce::String formatSyncDivision (float v)
@@ -39,6 +41,6 @@ std::optional<juce::String> formatFreezeMessage (double timeInSamples, double sa
     const double minutes = std::floor (hundredths / 6000.0);
     const double rest = (hundredths - minutes * 6000.0) / 100.0;
     return "Frozen! Start Time Saved: " + juce::String ((juce::int64) minutes) + ":"
-         + juce::String (rest, 2).paddedLeft ('0', 5);
+         + qv::NumberText::fixed (rest, 2).paddedLeft ('0', 5);
 }
 } // namespace qv::readout

@@ -1,5 +1,7 @@
 #include "PopupValueLabel.h"
 
+#include "core/NumberText.h"
+
 #include "PopupRangeSlider.h"
 
 #include <cmath>
@@ -18,7 +20,7 @@ PopupValueLabel::~PopupValueLabel()
 
 juce::String PopupValueLabel::formatParameterValue (double x, const juce::String& id)
 {
-    const auto twoDecimals = [] (double v) { return std::abs (v) < 0.005 ? juce::String ("0.00") : juce::String (v, 2); };
+    const auto twoDecimals = [] (double v) { return std::abs (v) < 0.005 ? juce::String ("0.00") : qv::NumberText::fixed (v, 2); };
     const auto containsAny = [&id] (std::initializer_list<const char*> words)
     {
         for (const auto* w : words)
@@ -28,7 +30,7 @@ juce::String PopupValueLabel::formatParameterValue (double x, const juce::String
     };
     const auto decibels = [&] { return x <= -60.0 ? juce::String ("-inf dB") : twoDecimals (x) + " dB"; };
     const auto scaled = [&] (const char* unit, const char* thousandUnit)
-    { return x >= 1000.0 ? juce::String (x / 1000.0, 2) + thousandUnit : twoDecimals (x) + unit; };
+    { return x >= 1000.0 ? qv::NumberText::fixed (x / 1000.0, 2) + thousandUnit : twoDecimals (x) + unit; };
 
     // First match wins: the exact IDs come before the substring rules they would fall under.
     if (id == "delayFeedback" || id == "delayFeedbackRange")

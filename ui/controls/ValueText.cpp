@@ -1,12 +1,14 @@
 #include "ui/controls/ValueText.h"
 
+#include "core/NumberText.h"
+
 #include <cmath>
 
 juce::String formatValue (float v)
 {
     if (std::abs (v) < 0.005f)
         return "0.00";
-    return juce::String (v, 2);
+    return qv::NumberText::fixed (v, 2);
 }
 
 juce::String formatUnitValue (float v, const juce::String& suffix, bool minusSixtyReadsInf)
