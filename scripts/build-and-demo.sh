@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target Quaverra_VST3 qvhost
+cmake --build build --target Quaverra_VST3 qvhost qvsnapshot
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Quaverra.vst3"
 cp -r build/Quaverra_artefacts/Release/VST3/Quaverra.vst3 "$HOME/.vst3/"
