@@ -118,7 +118,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
 
 juce::File PresetManager::saveTargetFor (const juce::File& chosen)
 {
-    return chosen.hasFileExtension (presetExtension) ? chosen : chosen.withFileExtension (presetExtension);
+    return chosen.hasFileExtension (presetExtension) ? chosen : chosen.getSiblingFile (chosen.getFileName() + presetExtension);
 }
 
 void PresetManager::savePresetFile (const juce::File& file)

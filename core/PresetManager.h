@@ -35,9 +35,11 @@ public:
     /** Writes to saveTargetFor (file); see there. */
     void savePresetFile (const juce::File& file);
 
-    /** The file that savePresetFile (chosen) writes: chosen itself when it has the extension
-        ".qv2p" (any case), otherwise chosen with its extension replaced by ".qv2p". A save
-        dialog asks about overwriting this file, not the one typed. */
+    /** The file that savePresetFile (chosen) writes: chosen itself when its name ends in ".qv2p"
+        (any case), otherwise chosen with ".qv2p" appended, so a dot inside a name is kept
+        ("Kick v1.2" is written as "Kick v1.2.qv2p", never over "Kick v1.qv2p"). An existing file
+        of that name is replaced without a question: the save dialog does not ask about
+        overwriting. */
     static juce::File saveTargetFor (const juce::File& chosen);
 
     /** True for a file that loadPresetFile would load: an existing regular file with the

@@ -181,6 +181,17 @@ TEST (DialogsEndToEnd, FrameworkDialogs)
     ASSERT_TRUE (waitFor ([&] { return rig.boxText() == "Groove"; }));
     EXPECT_TRUE (rig.folder().getChildFile ("Groove.qv2p").existsAsFile());
 
+    // A dot inside the typed name stays, and the preset whose name it shares up to that dot is
+    // left as it was.
+    const auto neighbour = rig.writePreset ("Kick v1.qv2p", 17.0f);
+    const auto neighbourText = neighbour.loadFileAsString();
+    rig.editor->showSavePresetDialog();
+    ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Save Preset")) != nullptr; }));
+    choose (*dialog, "Kick v1.2", "Save");
+    ASSERT_TRUE (waitFor ([&] { return rig.boxText() == "Kick v1.2"; }));
+    EXPECT_TRUE (rig.folder().getChildFile ("Kick v1.2.qv2p").existsAsFile());
+    EXPECT_EQ (neighbour.loadFileAsString(), neighbourText);
+
     // Closing the window closes its dialog; nothing arrives later.
     rig.editor->showLoadPresetDialog();
     ASSERT_TRUE (waitFor ([&] { return findDialog ("Load Preset") != nullptr; }));

@@ -167,10 +167,51 @@ TEST_F (PresetBar, SaveWritesAPresetFileUnderTheChosenName)
     dynamic_cast<juce::Button*> (editor->findChildWithID ("savePresetButton"))->triggerClick();
     pump();
     answer (elsewhere.getChildFile ("Live Set.old"));
-    EXPECT_TRUE (elsewhere.getChildFile ("Live Set.qv2p").existsAsFile());
+    EXPECT_TRUE (elsewhere.getChildFile ("Live Set.old.qv2p").existsAsFile());
     EXPECT_FALSE (elsewhere.getChildFile ("Live Set.old").exists());
-    EXPECT_EQ (box().getText(), "Live Set");
+    EXPECT_EQ (box().getText(), "Live Set.old");
     EXPECT_EQ (editor->getPresetManager()->getPresetFolder(), elsewhere);
+}
+
+TEST_F (PresetBar, SaveKeepsEveryDotOfTheChosenNameAndLeavesOtherFilesAlone)
+{
+    // Files already in the folder that a name losing its tail would overwrite.
+    const juce::StringArray neighbours { "Kick v1.qv2p", "a.b.qv2p", "Kick", "a.b.c" };
+    for (const auto& name : neighbours)
+        ASSERT_TRUE (folder().getChildFile (name).replaceWithText ("kept: " + name));
+
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+        const char* shown;
+    };
+    auto& saveButton = *dynamic_cast<juce::Button*> (editor->findChildWithID ("savePresetButton"));
+    auto expected = neighbours;
+    float gateMix = 10.0f;
+    for (const auto& c : { Case { "Kick", "Kick.qv2p", "Kick" }, Case { "Kick v1.2", "Kick v1.2.qv2p", "Kick v1.2" },
+                           Case { "Kick.QV2P", "Kick.QV2P", "Kick" }, Case { "a.b.c", "a.b.c.qv2p", "a.b.c" } })
+    {
+        SCOPED_TRACE (c.chosen);
+        gateMix += 10.0f;
+        setPlain (processor, "gateMix", gateMix);
+        saveButton.triggerClick();
+        pump();
+        answer (folder().getChildFile (c.chosen));
+        expected.add (c.written);
+        EXPECT_TRUE (folder().getChildFile (c.written).loadFileAsString().contains (
+            "<PARAM id=\"gateMix\" value=\"" + juce::String (gateMix, 1) + "\"/>"));
+        EXPECT_EQ (box().getText(), c.shown);
+    }
+
+    juce::StringArray found;
+    for (const auto& f : folder().findChildFiles (juce::File::findFiles, false))
+        found.add (f.getFileName());
+    found.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (found.joinIntoString (" | "), expected.joinIntoString (" | "));
+    for (const auto& name : neighbours)
+        EXPECT_EQ (folder().getChildFile (name).loadFileAsString(), "kept: " + name);
 }
 
 TEST_F (PresetBar, LoadShowsTheFilesName)

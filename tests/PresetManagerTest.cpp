@@ -98,12 +98,12 @@ TEST_F (PresetFiles, SaveThenLoadRestoresEveryParameter)
     ASSERT_TRUE (sub.createDirectory());
     const auto chosen = sub.getChildFile ("Live Set.old");
     const auto target = PresetManager::saveTargetFor (chosen);
-    EXPECT_EQ (target, sub.getChildFile ("Live Set.qv2p"));
+    EXPECT_EQ (target, sub.getChildFile ("Live Set.old.qv2p"));
 
     manager->savePresetFile (chosen);
     ASSERT_TRUE (target.existsAsFile());
     EXPECT_FALSE (chosen.exists());
-    EXPECT_EQ (manager->getCurrentPresetName(), "Live Set");
+    EXPECT_EQ (manager->getCurrentPresetName(), "Live Set.old");
     EXPECT_EQ (manager->getCurrentIndex(), -1);
     EXPECT_EQ (manager->getPresetFolder(), sub);
     EXPECT_EQ (valueOf (processor, qv::ParamID::currentPresetIndex), 7.0f) << "saving leaves the index";
@@ -125,7 +125,7 @@ TEST_F (PresetFiles, SaveThenLoadRestoresEveryParameter)
         }
     }
     EXPECT_EQ (valueOf (processor, qv::ParamID::currentPresetIndex), -1.0f);
-    EXPECT_EQ (manager->getCurrentPresetName(), "Live Set");
+    EXPECT_EQ (manager->getCurrentPresetName(), "Live Set.old");
     EXPECT_EQ (manager->getCurrentIndex(), -1);
 }
 
@@ -136,9 +136,10 @@ TEST_F (PresetFiles, ExtensionRules)
         const char* chosen;
         const char* written;
     };
-    for (const auto& c : { SaveCase { "Bass.txt", "Bass.qv2p" }, SaveCase { "Bass", "Bass.qv2p" },
-                           SaveCase { "Bass.QV2P", "Bass.QV2P" }, SaveCase { "Live Set.old", "Live Set.qv2p" },
-                           SaveCase { "a.b.c", "a.b.qv2p" } })
+    for (const auto& c : { SaveCase { "Bass.txt", "Bass.txt.qv2p" }, SaveCase { "Bass", "Bass.qv2p" },
+                           SaveCase { "Bass.QV2P", "Bass.QV2P" }, SaveCase { "Live Set.old", "Live Set.old.qv2p" },
+                           SaveCase { "a.b.c", "a.b.c.qv2p" }, SaveCase { "Kick v1.2", "Kick v1.2.qv2p" },
+                           SaveCase { "Bass.qv2p.bak", "Bass.qv2p.bak.qv2p" } })
         EXPECT_EQ (PresetManager::saveTargetFor (folder().getChildFile (c.chosen)), folder().getChildFile (c.written))
             << c.chosen;
 

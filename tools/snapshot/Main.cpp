@@ -1,52 +1,49 @@
 // snapshot: opens a built VST3's window as a host does and writes a PNG of every page at each
-// requested size, read back from the X display (the plug-in draws into its own native window).
-// Run it through snapshot.sh, which provides a virtual display when there is none.
+// requested size, read back from the X display (the plug-in draws into its own native window),
+// and reports the process's resident memory before the window opens, after each size's pages and
+// after it has closed. Run it through snapshot.sh, which provides a virtual display when there is
+// none.
+
+#include "XWindowPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <iostream>
 
 namespace
 {
-/** A bare virtual display has no window manager, so the window-manager atoms that JUCE only
-    looks up do not exist, and it then sets a property named by atom 0: an X error that ends the
-    process. Creating them first (on a connection kept open, so the server does not reset) avoids
-    that. Returns false when there is no X library or display. */
-bool createWindowManagerAtoms()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return false;
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-    void* display = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
-    if (display == nullptr || internAtom == nullptr)
-        return false;
-    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS" })
-        internAtom (display, name, 0);
-    return true; // the connection stays open until the process ends
-}
-
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+/** Writes the window's pixels, as the X server shows them, to png. */
 bool capture (juce::Component& window, const juce::File& png)
 {
-    const auto id = juce::String ((juce::int64) (juce::pointer_sized_int) window.getWindowHandle());
-    juce::ChildProcess xwd;
-    const auto pipeline = "xwd -silent -id " + id + " | convert xwd:- png:" + png.getFullPathName().quoted ('\'');
-    if (! xwd.start (juce::StringArray { "sh", "-c", pipeline }, 0))
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+    if (! xwindow::readPixels ((unsigned long) (juce::pointer_sized_int) window.getWindowHandle(), width, height, argb))
         return false;
-    xwd.waitForProcessToFinish (20000);
-    return xwd.getExitCode() == 0 && png.existsAsFile();
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.setPixelColour (x, y, juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]));
+    }
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** Prints the process's resident memory (VmRSS) with what has happened so far. */
+void reportResidentMemory (const juce::String& when)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const auto kB = status.fromFirstOccurrenceOf ("VmRSS:", false, false).trimStart().getLargeIntValue();
+    std::cout << "resident memory " << juce::String ((double) kB / 1024.0, 1) << " MB " << when << std::endl;
 }
 
 int run (const juce::String& pluginPath, const juce::File& outDir, const juce::StringArray& sizes)
@@ -69,6 +66,7 @@ int run (const juce::String& pluginPath, const juce::File& outDir, const juce::S
         return 2;
     }
     plugin->prepareToPlay (44100.0, 512);
+    reportResidentMemory ("before opening");
 
     juce::AudioProcessorParameter* page = nullptr;
     for (auto* p : plugin->getParameters())
@@ -103,15 +101,23 @@ int run (const juce::String& pluginPath, const juce::File& outDir, const juce::S
             const auto file = outDir.getChildFile ("page" + juce::String (k) + "_" + juce::String (editor->getWidth())
                                                    + "x" + juce::String (editor->getHeight()) + ".png");
             if (capture (window, file))
+            {
                 std::cout << file.getFullPathName() << "\n";
+            }
             else
+            {
+                std::cerr << "cannot read the window for " << file.getFullPathName() << "\n";
                 ++failures;
+            }
         }
+        reportResidentMemory ("after pages 1-8 at " + size);
     }
     // The plug-in's embedded window goes first, while its host window still exists.
     plugin->editorBeingDeleted (editor.get());
     editor.reset();
     window.removeFromDesktop();
+    pump (1000);
+    reportResidentMemory ("after closing");
     plugin->releaseResources();
     return failures == 0 ? 0 : 3;
 }
@@ -130,7 +136,7 @@ int main (int argc, char** argv)
     if (sizes.isEmpty())
         sizes.addArray ({ "800x600", "1200x900" });
 
-    if (! createWindowManagerAtoms())
+    if (! xwindow::openDisplay())
     {
         std::cerr << "no X display\n";
         return 2;
