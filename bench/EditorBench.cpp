@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -220,17 +221,20 @@ void BM_EditorResizeSettle (benchmark::State& state)
 BENCHMARK (BM_EditorResizeSettle)->Name ("Editor/ResizeSettle")->Apply (sizes)->Iterations (8);
 
 //==============================================================================
-double residentMegabytes()
+/** Resident memory in MB from /proc: all of it (VmRSS) or its anonymous part (RssAnon, without
+    the code and font files the first opening pages in). */
+double residentMegabytes (const char* field = "VmRSS:")
 {
     std::ifstream status ("/proc/self/status");
     for (std::string line; std::getline (status, line);)
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stod (line.substr (6)) / 1024.0;
+        if (line.rfind (field, 0) == 0)
+            return std::stod (line.substr (std::strlen (field))) / 1024.0;
     return 0.0;
 }
 
 // Resident memory over a window's life: open and paint page 1, show every page and both popups,
-// close it, and again after 10 s of running message loop. Figures in MB over the closed window.
+// close it and let 10 s of message loop pass; then the same once more, to show that nothing
+// grows from one opening to the next. Figures in MB over the process before the first opening.
 void BM_EditorMemory (benchmark::State& state)
 {
     for (auto _ : state)
@@ -239,37 +243,36 @@ void BM_EditorMemory (benchmark::State& state)
         const int w = width (state), h = height (state);
         Canvas canvas (w, h, scaleOf (state));
         Host::pump (50);
-        const double before = residentMegabytes();
+        const double before = residentMegabytes(), anonBefore = residentMegabytes ("RssAnon:");
 
-        host.open (w, h);
-        canvas.paint (*host.editor);
-        Host::pump (50);
-        const double opened = residentMegabytes();
-
-        for (int i = 0; i < 8; ++i)
+        for (const juce::String opening : { "", "again_" })
         {
-            host.click ("pageButtons[1]");
+            host.open (w, h);
             canvas.paint (*host.editor);
+            Host::pump (50);
+            state.counters[(opening + "opened").toStdString()] = residentMegabytes() - before;
+
+            for (int i = 0; i < 8; ++i)
+            {
+                host.click ("pageButtons[1]");
+                canvas.paint (*host.editor);
+            }
+            host.editor->openFxModulePopup (0);
+            canvas.paint (*host.editor);
+            host.childOfType<FxModulePopup>()->closePopup();
+            host.editor->openGeneratorPopup();
+            canvas.paint (*host.editor);
+            Host::pump (50);
+            state.counters[(opening + "all_shown").toStdString()] = residentMegabytes() - before;
+
+            host.editor.reset();
+            Host::pump (50);
+            state.counters[(opening + "closed").toStdString()] = residentMegabytes() - before;
+            Host::pump (10000);
+            state.counters[(opening + "closed_10s").toStdString()] = residentMegabytes() - before;
+            state.counters[(opening + "closed_10s_anon").toStdString()] = residentMegabytes ("RssAnon:") - anonBefore;
         }
-        host.editor->openFxModulePopup (0);
-        canvas.paint (*host.editor);
-        host.childOfType<FxModulePopup>()->closePopup();
-        host.editor->openGeneratorPopup();
-        canvas.paint (*host.editor);
-        Host::pump (50);
-        const double shown = residentMegabytes();
-
-        host.editor.reset();
-        Host::pump (50);
-        const double closed = residentMegabytes();
-        Host::pump (10000);
-        const double settled = residentMegabytes();
-
-        state.counters["MB_before"] = before;
-        state.counters["MB_opened"] = opened - before;
-        state.counters["MB_all_shown"] = shown - before;
-        state.counters["MB_closed"] = closed - before;
-        state.counters["MB_closed_10s"] = settled - before;
+        state.counters["before"] = before;
     }
 }
 BENCHMARK (BM_EditorMemory)->Name ("Editor/Memory")->Apply (sizes)->Iterations (1);
