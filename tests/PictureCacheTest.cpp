@@ -157,7 +157,7 @@ TEST_P (PictureBytes, AWindowHoldsItsPicturesAtTheirDrawnSizeOnlyWhileItIsOpen)
             window.turnPage();
             window.snapshot (scale);
         }
-        const size_t allPages = std::min<size_t> (8, (64u << 20) / page) * page;
+        const size_t allPages = 8 * page;
         EXPECT_EQ (PictureCache::getBytesHeldByAll(), allPages) << "every page shown";
 
         window.editor->openFxModulePopup (0);
@@ -225,3 +225,23 @@ TEST (PictureCache, AResizeDragStretchesTheLastCopyAndSharpensOnceTheSizeSettles
 }
 
 } // namespace
+
+TEST (PictureCache, CopiesBeyondTheBudgetGoLeastRecentlyDrawnFirst)
+{
+    juce::Component owner;
+    const size_t copy = 3u * 400u * 300u; // RGB
+    PictureCache cache (owner, { page1, page5, fxPopup }, 2 * copy + 4u * 400u * 300u - 1);
+    juce::Image canvas (juce::Image::ARGB, 400, 300, true);
+    juce::Graphics g (canvas);
+    const juce::Rectangle<float> area (400.0f, 300.0f);
+
+    cache.draw (g, 0, area);
+    cache.draw (g, 1, area);
+    EXPECT_EQ (cache.getBytesHeld(), 2 * copy);
+    cache.draw (g, 0, area); // page 1 drawn again: page 5 is now the oldest
+    cache.draw (g, 2, area);
+    EXPECT_EQ (cache.getBytesHeld(), copy + 4u * 400u * 300u) << "page 5 dropped";
+    cache.draw (g, 7, area); // out of range: the first picture, still held
+    EXPECT_EQ (cache.getBytesHeld(), copy + 4u * 400u * 300u);
+    EXPECT_EQ (canvas.getPixelAt (200, 150), PictureCache::decodeScaled (page1, 400, 300).getPixelAt (200, 150));
+}

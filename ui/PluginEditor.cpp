@@ -97,7 +97,7 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
                { UiData::page3_png, UiData::page3_pngSize }, { UiData::page4_png, UiData::page4_pngSize },
                { UiData::page5_png, UiData::page5_pngSize }, { UiData::page6_png, UiData::page6_pngSize },
                { UiData::page7_png, UiData::page7_pngSize }, { UiData::page8_png, UiData::page8_pngSize } },
-             (size_t) 64 << 20)
+             (size_t) 192 << 20)
 {
     largeKnobLookAndFeel = std::make_unique<LargeKnobLookAndFeel>();
     smallKnobLookAndFeel = std::make_unique<SmallKnobLookAndFeel>();

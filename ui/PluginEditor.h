@@ -189,7 +189,8 @@ private:
     std::atomic<bool> timeLabelsPending { false }, syncPending { false }, pagePending { false };
 
     // The eight page pictures, at the frame's size in physical pixels. Every page shown stays
-    // ready for the next turn while the copies hold up to 64 MB (all eight up to 1600 x 1200).
+    // ready for the next turn (a new decode takes about 100 ms) while the copies hold up to
+    // 192 MB: all eight up to 3200 x 2400 physical pixels, 1600 x 1200 at double density.
     PictureCache pages;
 
     // Last, so it goes first: it waits for a pending generator run while the window is still whole.
