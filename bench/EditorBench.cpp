@@ -242,6 +242,7 @@ void BM_EditorMemory (benchmark::State& state)
         Host host;
         const int w = width (state), h = height (state);
         Canvas canvas (w, h, scaleOf (state));
+        canvas.image.clear (canvas.image.getBounds(), juce::Colours::black); // its pages resident before the baseline
         Host::pump (50);
         const double before = residentMegabytes(), anonBefore = residentMegabytes ("RssAnon:");
 

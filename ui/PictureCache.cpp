@@ -123,12 +123,12 @@ void storeRow (const juce::uint8* rgba, juce::uint8* line, int width, bool hasAl
 //==============================================================================
 juce::Image PictureCache::decodeScaled (const Png& source, int width, int height)
 {
-    PngRows png (source.data, (size_t) source.size);
     if (width <= 0 || height <= 0)
         return {};
+    PngRows png (source.data, (size_t) source.size);
     if (! png.start())
     {
-        // Not streamable (interlaced): decode it whole once.
+        // Not one to read row by row (interlaced, or not a PNG): the framework's reader, whole.
         return juce::ImageFileFormat::loadFrom (source.data, (size_t) source.size)
             .rescaled (width, height, juce::Graphics::highResamplingQuality);
     }
@@ -196,9 +196,15 @@ PictureCache::~PictureCache()
     bytesHeldByAll -= bytesHeld;
 #if defined(__GLIBC__)
     // The copies are a few MB each and glibc keeps freed blocks of that size in its heap, where
-    // one small block above them holds them all: give the freed pages back with the window.
-    if (bytesHeld > 0)
-        malloc_trim (0);
+    // one small block above them holds them all. Once the window around this cache has gone too
+    // (the next turn of the message loop), give the freed pages back.
+    static std::atomic<bool> trimPosted { false };
+    if (bytesHeld > 0 && ! trimPosted.exchange (true))
+        juce::MessageManager::callAsync ([]
+        {
+            trimPosted = false;
+            malloc_trim (0);
+        });
 #endif
 }
 

@@ -26,7 +26,8 @@ public:
     PictureCache (juce::Component& owner, std::vector<Png> pictures, size_t maxBytes);
     ~PictureCache() override;
 
-    /** Draws picture index (0 for any index out of range) stretched over area. */
+    /** Draws picture index (0 for any index out of range) over area: its copy pixel for pixel,
+        stretched while the size moves, made first when there is none. */
     void draw (juce::Graphics& g, int index, juce::Rectangle<float> area);
 
     /** Width and height of picture index as stored in its PNG. */
@@ -38,8 +39,8 @@ public:
     /** Bytes of pixel data held by every cache alive. */
     static size_t getBytesHeldByAll() noexcept;
 
-    /** The PNG decoded and scaled to width x height with the framework's high-quality resampling,
-        pixel for pixel what decoding it whole and calling rescaled would give. */
+    /** The PNG decoded and scaled to width x height with the framework's high-quality resampling:
+        within one level per channel of decoding it whole and calling rescaled. */
     static juce::Image decodeScaled (const Png& png, int width, int height);
 
     /** A child that draws one picture fitted into its bounds and centred, as an image component
@@ -75,8 +76,6 @@ class PictureCache::View : public juce::Component
 public:
     explicit View (Png png);
     void paint (juce::Graphics& g) override;
-    /** The cache behind the view. */
-    const PictureCache& getCache() const noexcept { return cache; }
 
 private:
     PictureCache cache;
