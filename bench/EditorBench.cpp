@@ -71,15 +71,16 @@ struct Canvas
 
     Canvas (int width, int height, float s)
         : scale (s),
-          image (juce::Image::ARGB, juce::roundToInt ((float) (width + 64) * s), juce::roundToInt ((float) (height + 64) * s),
-                 true)
+          image (juce::Image::ARGB, juce::roundToInt ((float) (width + 64) * s),
+                 juce::roundToInt ((float) (height + 64) * s), true)
     {
     }
 
     void paint (juce::Component& c)
     {
         juce::Graphics g (image);
-        g.reduceClipRegion (0, 0, juce::roundToInt ((float) c.getWidth() * scale), juce::roundToInt ((float) c.getHeight() * scale));
+        g.reduceClipRegion (0, 0, juce::roundToInt ((float) c.getWidth() * scale),
+                            juce::roundToInt ((float) c.getHeight() * scale));
         g.addTransform (juce::AffineTransform::scale (scale));
         c.paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelAt (c.getWidth() / 2, c.getHeight() / 2));

@@ -21,7 +21,6 @@ using qvtest::setPlain;
 const PictureCache::Png page1 { UiData::page1_png, UiData::page1_pngSize };
 const PictureCache::Png page5 { UiData::page5_png, UiData::page5_pngSize };
 const PictureCache::Png fxPopup { UiData::fx_popup_png, UiData::fx_popup_pngSize };
-const PictureCache::Png generatorPopup { UiData::generator_popup_png, UiData::generator_popup_pngSize };
 
 juce::Image decodedWhole (const PictureCache::Png& png)
 {
@@ -144,7 +143,8 @@ TEST_P (PictureBytes, AWindowHoldsItsPicturesAtTheirDrawnSizeOnlyWhileItIsOpen)
 {
     const auto [width, height, scale] = GetParam();
     const size_t w = (size_t) juce::roundToInt ((float) width * scale), h = (size_t) juce::roundToInt ((float) height * scale);
-    const size_t page = ((3 * w + 3) & ~(size_t) 3) * h, popup = 4 * w * h; // RGB lines padded to 4 bytes; ARGB
+    // Pages are RGB with lines padded to 4 bytes, popups ARGB.
+    const size_t page = ((3 * w + 3) & ~(size_t) 3) * h, popup = 4 * w * h;
     ASSERT_EQ (PictureCache::getBytesHeldByAll(), 0u);
     {
         WindowRig window (width, height);

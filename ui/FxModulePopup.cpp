@@ -94,7 +94,8 @@ FxModulePopup::FxModulePopup (HLQuaverraAudioProcessorEditor* e, juce::AudioProc
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
     addAndMakeVisible (titleLabel);
 
-    backgroundComponent = std::make_unique<PictureCache::View> (PictureCache::Png { UiData::fx_popup_png, UiData::fx_popup_pngSize });
+    backgroundComponent =
+        std::make_unique<PictureCache::View> (PictureCache::Png { UiData::fx_popup_png, UiData::fx_popup_pngSize });
     addAndMakeVisible (*backgroundComponent);
 
     dropdownLookAndFeel = std::make_unique<PopupDropdownLookAndFeel>();

@@ -3,7 +3,7 @@
 #include <png.h>
 
 #if defined(__GLIBC__)
- #include <malloc.h>
+#include <malloc.h>
 #endif
 
 #include <algorithm>
@@ -164,7 +164,8 @@ juce::Image PictureCache::decodeScaled (const Png& source, int width, int height
         // Keep the rows the last band shares with this one, then read on.
         const auto shared = inBand.getIntersectionWith (rows);
         if (! shared.isEmpty() && shared.getStart() > inBand.getStart())
-            std::memmove (bandPixels.getLinePointer (0), bandPixels.getLinePointer (shared.getStart() - inBand.getStart()),
+            std::memmove (bandPixels.getLinePointer (0),
+                          bandPixels.getLinePointer (shared.getStart() - inBand.getStart()),
                           (size_t) shared.getLength() * (size_t) bandPixels.lineStride);
         for (int row = std::max (inBand.getEnd(), 0); row < rows.getEnd(); ++row)
         {
@@ -179,8 +180,8 @@ juce::Image PictureCache::decodeScaled (const Png& source, int width, int height
         juce::Graphics g (result);
         g.reduceClipRegion (0, y0, width, y1 - y0);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (band.getClippedImage ({ 0, 0, sourceWidth, rows.getLength() }),
-                                juce::AffineTransform::translation (0.0f, (float) rows.getStart()).scaled (sx, sy), false);
+        const auto placement = juce::AffineTransform::translation (0.0f, (float) rows.getStart()).scaled (sx, sy);
+        g.drawImageTransformed (band.getClippedImage ({ 0, 0, sourceWidth, rows.getLength() }), placement, false);
     }
     return result;
 }
