@@ -2,7 +2,6 @@
 
 #include "PluginEditor.h"
 #include "UiData.h"
-#include "controls/CreateImageComponent.h"
 
 #include <random>
 #include <utility>
@@ -23,7 +22,6 @@ std::uint32_t freshSeed()
 
 AiGenPopup::AiGenPopup (HLQuaverraAudioProcessorEditor& owner)
     : editor (owner),
-      backgroundImage (juce::ImageCache::getFromMemory (UiData::generator_popup_png, UiData::generator_popup_pngSize)),
       generator (std::make_shared<PatchGenerator> (parameterStateOf (owner), freshSeed()))
 {
     closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -63,8 +61,8 @@ AiGenPopup::AiGenPopup (HLQuaverraAudioProcessorEditor& owner)
     statusLabel.setFont (juce::Font (14.0f, juce::Font::bold));
     addAndMakeVisible (statusLabel);
 
-    backgroundComponent = createImageComponent();
-    backgroundComponent->setImage (backgroundImage);
+    backgroundComponent = std::make_unique<PictureCache::View> (
+        PictureCache::Png { UiData::generator_popup_png, UiData::generator_popup_pngSize });
     addAndMakeVisible (*backgroundComponent);
 
     closeButton.setComponentID ("closeButton");

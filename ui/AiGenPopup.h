@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../generator/PatchGenerator.h"
+#include "PictureCache.h"
 #include "controls/PopupBlocker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,8 +39,7 @@ private:
     void markGenerationDone (const juce::String& summary, int appliedCount);
 
     HLQuaverraAudioProcessorEditor& editor;
-    juce::Image backgroundImage;
-    std::unique_ptr<juce::ImageComponent> backgroundComponent;
+    std::unique_ptr<PictureCache::View> backgroundComponent;
     std::unique_ptr<PopupBlocker> blocker;
     juce::TextButton closeButton;
     juce::TextEditor promptEditor;

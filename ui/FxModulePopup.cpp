@@ -84,8 +84,6 @@ constexpr double qMidTravelValue = 3.0;
 FxModulePopup::FxModulePopup (HLQuaverraAudioProcessorEditor* e, juce::AudioProcessorValueTreeState* s)
     : editor (e), state (s)
 {
-    backgroundImage = juce::ImageCache::getFromMemory (UiData::fx_popup_png, UiData::fx_popup_pngSize);
-
     closeButton.setClickingTogglesState (false);
     closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     closeButton.onClick = [this] { closePopup(); };
@@ -96,8 +94,8 @@ FxModulePopup::FxModulePopup (HLQuaverraAudioProcessorEditor* e, juce::AudioProc
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
     addAndMakeVisible (titleLabel);
 
-    backgroundComponent = std::make_unique<juce::ImageComponent>();
-    backgroundComponent->setImage (backgroundImage);
+    backgroundComponent =
+        std::make_unique<PictureCache::View> (PictureCache::Png { UiData::fx_popup_png, UiData::fx_popup_pngSize });
     addAndMakeVisible (*backgroundComponent);
 
     dropdownLookAndFeel = std::make_unique<PopupDropdownLookAndFeel>();

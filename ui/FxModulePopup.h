@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureCache.h"
 #include "controls/PopupBlocker.h"
 #include "controls/PopupDropdownLookAndFeel.h"
 #include "controls/PopupValueLabel.h"
@@ -101,8 +102,7 @@ private:
     // which the host may have changed while the popup was open.
     juce::String registeredFollowID;
 
-    juce::Image backgroundImage;
-    std::unique_ptr<juce::ImageComponent> backgroundComponent;
+    std::unique_ptr<PictureCache::View> backgroundComponent;
     std::unique_ptr<PopupBlocker> blocker;
     juce::TextButton closeButton;
     juce::Label titleLabel;

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "../params/ParameterIds.h"
-#include "PageImageCache.h"
+#include "UiData.h"
 #include "ReadoutFormat.h"
 #include "ui/ExternalPages.h"
 #include "ui/controls/DisplayTypeface.h"
@@ -91,7 +91,13 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
       moduleValueKnobs { valueKnob (*this, moduleValueLabels[0], 0), valueKnob (*this, moduleValueLabels[1], 1),
                          valueKnob (*this, moduleValueLabels[2], 2) },
       moduleMixKnobs { mixKnob (*this, moduleMixLabels[0], 0), mixKnob (*this, moduleMixLabels[1], 1),
-                       mixKnob (*this, moduleMixLabels[2], 2) }
+                       mixKnob (*this, moduleMixLabels[2], 2) },
+      pages (*this,
+             { { UiData::page1_png, UiData::page1_pngSize }, { UiData::page2_png, UiData::page2_pngSize },
+               { UiData::page3_png, UiData::page3_pngSize }, { UiData::page4_png, UiData::page4_pngSize },
+               { UiData::page5_png, UiData::page5_pngSize }, { UiData::page6_png, UiData::page6_pngSize },
+               { UiData::page7_png, UiData::page7_pngSize }, { UiData::page8_png, UiData::page8_pngSize } },
+             (size_t) 192 << 20)
 {
     largeKnobLookAndFeel = std::make_unique<LargeKnobLookAndFeel>();
     smallKnobLookAndFeel = std::make_unique<SmallKnobLookAndFeel>();
@@ -751,18 +757,9 @@ void HLQuaverraAudioProcessorEditor::paint (juce::Graphics& g)
     const int k = juce::roundToInt (apvts.getRawParameterValue (qv::ParamID::pageNum)->load());
     const int page = (k >= 1 && k <= 8) ? k : 1;
 
-    // The page is scaled once per page and size (at the display's pixel density) and then drawn
-    // pixel for pixel, so a repaint every tick costs no resampling of the 3200 x 2400 picture.
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int pw = juce::roundToInt ((float) frame.area.getWidth() * pixelScale);
-    const int ph = juce::roundToInt ((float) frame.area.getHeight() * pixelScale);
-    if (pw > 0 && ph > 0 && (page != scaledPageNumber || scaledPage.getWidth() != pw || scaledPage.getHeight() != ph))
-    {
-        scaledPage = pageImages->getPage (page).rescaled (pw, ph, juce::Graphics::highResamplingQuality);
-        scaledPageNumber = page;
-    }
-    if (scaledPage.isValid())
-        g.drawImage (scaledPage, frame.area.toFloat(), juce::RectanglePlacement::stretchToFit);
+    // Drawn pixel for pixel from a copy made at the frame's size (at the display's pixel density),
+    // so a repaint every tick costs no resampling of the 3200 x 2400 picture.
+    pages.draw (g, page - 1, frame.area.toFloat());
 
     if (progressIndicator != nullptr && progressIndicator->isVisible())
     {

@@ -5,6 +5,7 @@
 #include "ui/AiGenPopup.h"
 #include "ui/DesktopServices.h"
 #include "ui/FxModulePopup.h"
+#include "ui/PictureCache.h"
 #include "ui/controls/HoverReadoutOwner.h"
 #include "ui/controls/HoverableLabel.h"
 #include "ui/controls/HoverableSlider.h"
@@ -30,8 +31,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class PageImageCache;
 
 /** Quaverra's window: the page picture scaled into the 800 x 600 design frame, with the
     controls laid over its artwork. Every control carries its member name as component ID. */
@@ -189,9 +188,10 @@ private:
     // carried out once on the message thread, reading the values current then.
     std::atomic<bool> timeLabelsPending { false }, syncPending { false }, pagePending { false };
 
-    juce::SharedResourcePointer<PageImageCache> pageImages;
-    juce::Image scaledPage; // the current page at the current frame size, in physical pixels
-    int scaledPageNumber = 0;
+    // The eight page pictures, at the frame's size in physical pixels. Every page shown stays
+    // ready for the next turn (a new decode takes about 100 ms) while the copies hold up to
+    // 192 MB: all eight up to 3200 x 2400 physical pixels, 1600 x 1200 at double density.
+    PictureCache pages;
 
     // Last, so it goes first: it waits for a pending generator run while the window is still whole.
     std::unique_ptr<AiGenPopup> aiGenPopup;
