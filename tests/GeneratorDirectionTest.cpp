@@ -1,7 +1,8 @@
 // The generator's rules as a musician hears them: every rule whose keywords name a direction of the
-// sound ("dark", "wide", "mono", "cathedral", "distorted", "loud", "tight", "pumping" ...) is drawn
-// with a few seeds, applied to a real processor and played against the plain stutter with the same
-// timing; the descriptor that its word calls for must move that way in every seed.
+// sound ("dark", "wide", "mono", "cathedral", "distorted", "loud", "tight", "pumping" ...), and each
+// such word typed alone as a prompt, is drawn with a few seeds, applied to a real processor and
+// played against the plain stutter with the same timing. The descriptor that the word calls for
+// must move that way on average and in no seed the other way.
 //
 // Set QV_PRINT_RULE_DIRECTIONS=1 to print every figure while designing rules.
 #include "TestHelpers.h"
@@ -39,7 +40,7 @@ enum class Descriptor
     sideToMid, // side over mid energy of a centred loop, dB
     tail,      // energy left once the music has stopped and the stutter has let go, dB of the music's
     harmonics, // energy away from a sine probe's frequency, dB of the whole
-    level,     // loudness of the loop, LU
+    loudness,  // BS.1770 loudness of the loop, LU
     crest,     // peak over RMS of the loop, dB
     pump,      // depth of the level dips at the slice starts against the plain stutter on steady noise, dB
 };
@@ -77,21 +78,42 @@ struct Direction
 
 // Words of a keyword that name a direction.
 constexpr Direction directionWords[] = {
-    { "dark", Descriptor::centroid, Way::falls },         { "darkness", Descriptor::centroid, Way::falls },
-    { "dull", Descriptor::centroid, Way::falls },         { "muffled", Descriptor::centroid, Way::falls },
-    { "muddy", Descriptor::centroid, Way::falls },        { "bright", Descriptor::centroid, Way::rises },
-    { "wide", Descriptor::sideToMid, Way::rises },        { "mono", Descriptor::sideToMid, Way::doesNotRise },
-    { "narrow", Descriptor::sideToMid, Way::doesNotRise }, { "wet", Descriptor::tail, Way::rises },
-    { "cathedral", Descriptor::tail, Way::rises },        { "dry", Descriptor::tail, Way::doesNotRise },
-    { "dirty", Descriptor::harmonics, Way::rises },       { "distorted", Descriptor::harmonics, Way::rises },
-    { "distortion", Descriptor::harmonics, Way::rises },  { "crushed", Descriptor::harmonics, Way::rises },
-    { "crush", Descriptor::harmonics, Way::rises },       { "bitcrushed", Descriptor::harmonics, Way::rises },
-    { "bitcrush", Descriptor::harmonics, Way::rises },    { "clean", Descriptor::harmonics, Way::doesNotRise },
-    { "loud", Descriptor::level, Way::rises },            { "soft", Descriptor::level, Way::doesNotRise },
-    { "quiet", Descriptor::level, Way::doesNotRise },     { "whisper", Descriptor::level, Way::doesNotRise },
-    { "whispered", Descriptor::level, Way::doesNotRise }, { "tight", Descriptor::crest, Way::doesNotFall },
-    { "loose", Descriptor::crest, Way::falls },           { "pumping", Descriptor::pump, Way::rises },
-    { "pump", Descriptor::pump, Way::rises },             { "ducking", Descriptor::pump, Way::rises },
+    { "dark", Descriptor::centroid, Way::falls },
+    { "darkness", Descriptor::centroid, Way::falls },
+    { "dull", Descriptor::centroid, Way::falls },
+    { "muffled", Descriptor::centroid, Way::falls },
+    { "muddy", Descriptor::centroid, Way::falls },
+    { "bright", Descriptor::centroid, Way::rises },
+
+    { "wide", Descriptor::sideToMid, Way::rises },
+    { "mono", Descriptor::sideToMid, Way::doesNotRise },
+    { "narrow", Descriptor::sideToMid, Way::doesNotRise },
+
+    { "wet", Descriptor::tail, Way::rises },
+    { "cathedral", Descriptor::tail, Way::rises },
+    { "dry", Descriptor::tail, Way::doesNotRise },
+
+    { "dirty", Descriptor::harmonics, Way::rises },
+    { "distorted", Descriptor::harmonics, Way::rises },
+    { "distortion", Descriptor::harmonics, Way::rises },
+    { "crushed", Descriptor::harmonics, Way::rises },
+    { "crush", Descriptor::harmonics, Way::rises },
+    { "bitcrushed", Descriptor::harmonics, Way::rises },
+    { "bitcrush", Descriptor::harmonics, Way::rises },
+    { "clean", Descriptor::harmonics, Way::doesNotRise },
+
+    { "loud", Descriptor::loudness, Way::rises },
+    { "soft", Descriptor::loudness, Way::doesNotRise },
+    { "quiet", Descriptor::loudness, Way::doesNotRise },
+    { "whisper", Descriptor::loudness, Way::doesNotRise },
+    { "whispered", Descriptor::loudness, Way::doesNotRise },
+
+    { "tight", Descriptor::crest, Way::doesNotFall },
+    { "loose", Descriptor::crest, Way::falls },
+
+    { "pumping", Descriptor::pump, Way::rises },
+    { "pump", Descriptor::pump, Way::rises },
+    { "ducking", Descriptor::pump, Way::rises },
 };
 
 // Whole keywords whose sense is not that of their words.
@@ -251,11 +273,13 @@ float harmonicsDb (const juce::AudioBuffer<float>& b)
     return total > 0.0 ? toDb (away / total) : floorDb;
 }
 
-double energy (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+/** Sum of squares of both channels over a range. */
+double energy (const juce::AudioBuffer<float>& b, int start, int end)
 {
     double e = 0.0;
-    for (int i = start; i < end; ++i)
-        e += (double) b.getSample (channel, i) * b.getSample (channel, i);
+    for (int c = 0; c < 2; ++c)
+        for (int i = start; i < end; ++i)
+            e += (double) b.getSample (c, i) * b.getSample (c, i);
     return e;
 }
 
@@ -274,12 +298,11 @@ float sideToMidDb (const juce::AudioBuffer<float>& b)
 
 float rmsDb (const juce::AudioBuffer<float>& b)
 {
-    const double e = energy (b, 0, musicStart(), musicEnd()) + energy (b, 1, musicStart(), musicEnd());
-    return toDb (e / (2.0 * (musicEnd() - musicStart())));
+    return toDb (energy (b, musicStart(), musicEnd()) / (2.0 * (musicEnd() - musicStart())));
 }
 
 /** BS.1770 integrated loudness of the music, LUFS. */
-float loudness (const juce::AudioBuffer<float>& b)
+float loudnessLufs (const juce::AudioBuffer<float>& b)
 {
     ebur128_state* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
     std::vector<float> interleaved ((size_t) (musicEnd() - musicStart()) * 2);
@@ -306,10 +329,8 @@ float crestDb (const juce::AudioBuffer<float>& b)
 float tailDb (const juce::AudioBuffer<float>& b, int cycle)
 {
     const int start = musicEnd() + cycle + (int) (0.02 * rate);
-    const double music = energy (b, 0, musicStart(), musicEnd()) + energy (b, 1, musicStart(), musicEnd());
-    const double tail = energy (b, 0, start, b.getNumSamples()) + energy (b, 1, start, b.getNumSamples());
-    const double perSampleRatio = (tail / std::max (1, b.getNumSamples() - start)) / (music / (musicEnd() - musicStart()));
-    return toDb (perSampleRatio);
+    const double music = energy (b, musicStart(), musicEnd()) / (musicEnd() - musicStart());
+    return toDb (energy (b, start, b.getNumSamples()) / std::max (1, b.getNumSamples() - start) / music);
 }
 
 /** How far the level falls at the slice starts, against the plain stutter on steady noise: the
@@ -319,8 +340,7 @@ float tailDb (const juce::AudioBuffer<float>& b, int cycle)
 float pumpDb (const juce::AudioBuffer<float>& b, const juce::AudioBuffer<float>& plain, const std::vector<int>& sliceStarts)
 {
     const int window = (int) (0.005 * rate);
-    auto energyOf = [&] (const juce::AudioBuffer<float>& x, int start)
-    { return energy (x, 0, start, start + window) + energy (x, 1, start, start + window); };
+    auto energyOf = [&] (const juce::AudioBuffer<float>& x, int start) { return energy (x, start, start + window); };
 
     std::vector<double> plainEnergies;
     for (int w = musicStart(); w + window <= plain.getNumSamples(); w += window)
@@ -382,11 +402,11 @@ struct Rendering
     std::vector<int> sliceStarts; // where each slice begins, in samples
 };
 
-/** The refresh period at 120 BPM, from the parameters. */
+/** The refresh period at the rig's 120 BPM, from the parameters. */
 int refreshOf (HLQuaverraAudioProcessor& p)
 {
     const float seconds = qvtest::valueOf (p, "refreshSync") > 0.5f
-                              ? 0.5f * qv::StutterEngine::beatLengths[(size_t) qvtest::valueOf (p, "refreshTimeBpm")]
+                              ? 60.0f / 120.0f * qv::StutterEngine::beatLengths[(size_t) qvtest::valueOf (p, "refreshTimeBpm")]
                               : qvtest::valueOf (p, "refreshTimeFree") / 1000.0f;
     return std::max (1, (int) (seconds * rate));
 }
@@ -416,7 +436,7 @@ float measure (Descriptor d, const Rendering& r, const Rendering& plain)
         case Descriptor::sideToMid: return sideToMidDb (r.audio);
         case Descriptor::tail: return tailDb (r.audio, std::max (r.cycle, plain.cycle));
         case Descriptor::harmonics: return harmonicsDb (r.audio);
-        case Descriptor::level: return loudness (r.audio);
+        case Descriptor::loudness: return loudnessLufs (r.audio);
         case Descriptor::crest: return crestDb (r.audio);
         case Descriptor::pump: return pumpDb (r.audio, plain.audio, r.sliceStarts);
     }
@@ -426,14 +446,10 @@ float measure (Descriptor d, const Rendering& r, const Rendering& plain)
 /** The descriptor's move from the plain stutter, in its own unit. */
 float moveOf (Descriptor d, float value, float plainValue)
 {
-    if (d == Descriptor::centroid)
-        return (float) std::log2 (value / plainValue);
-    if (d == Descriptor::pump)
-        return value;
-    return value - plainValue;
+    return d == Descriptor::centroid ? (float) std::log2 (value / plainValue) : value - plainValue;
 }
 
-/** Whether one seed's move, and for "rises" and "falls" the mean of all seeds, go that way. */
+/** Whether one seed's move goes that way, or for "rises" and "falls" strays no further than a seed may. */
 bool seedMovesTheWay (Descriptor d, Way way, float move)
 {
     const auto& spec = descriptorSpecs[(int) d];
