@@ -381,7 +381,7 @@ void KeywordRuleTables::addEffectRules (std::vector<KeywordRule>& rules)
         // 36
         { 1.7f, { "wide", "stereo", "spacious", "expanded", "panoramic" },
           { { spreadWidth, 120, 200 }, { spreadMix, 60, 100 } } },
-        // 37
+        // 37: the spread module can only widen, so narrow words keep its mix at 0.
         { 1.5f, { "mono", "narrow", "centered", "focused", "tight stereo" },
           { { spreadWidth, 0, 30 }, { spreadMix, 0, 0 } } },
         // 38
@@ -517,7 +517,7 @@ void KeywordRuleTables::addIntensityRules (std::vector<KeywordRule>& rules)
         { 0.8f, { "minimal", "sparse", "quiet", "whisper", "barely" },
           { { stutterTimeFree, 500, 2000, 0.6f }, { mix, 5, 25 }, { gateThreshold, -50, -20, 0.7f },
             { gateMix, 20, 50, 0.7f } } },
-        // 5
+        // 5: no compressor here; after the sidechain it would fill in the dips that make the pump.
         { 1.8f, { "pumping", "pounding", "throbbing", "pulsing", "rhythmic" },
           { { stutterTimeFree, 100, 300 }, { sidechainVol, -20, -8 }, { sidechainMix, 70, 100 },
             { tremoloSpeed, 2, 5, 0.8f }, { tremoloMix, 20, 40, 0.8f }, { lopassFreq, 2000, 6000, 0.6f },
@@ -730,7 +730,7 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
           { { stutterTimeFree, 100, 400 }, { sidechainVol, -18, -8 }, { sidechainMix, 50, 80 },
             { chorusDepth, 40, 70, 0.8f }, { chorusMix, 30, 60, 0.8f }, { reverbTail, 2, 4, 0.6f },
             { reverbMix, 25, 45, 0.6f } } },
-        // 10
+        // 10 and 23: "dark" names always bring the low pass; distortion alone brightens.
         { 2.3f, { "industrial", "ebm", "dark electro", "aggrotech", "harsh" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 9, 12 }, { distortionDrive, 60, 90, 0.8f },
             { distortionMix, 60, 90, 0.8f }, { bitcrusherBit, 4, 8, 0.6f }, { bitcrusherMix, 30, 60, 0.6f },
@@ -906,7 +906,8 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
     });
 }
 
-// Surfaces and materials, as module settings only.
+// Surfaces and materials, as module settings only. Soft materials keep the saturation, whose
+// make-up gain lifts the level, and the exciter light.
 void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
 {
     append (rules, {
