@@ -216,7 +216,10 @@ juce::AudioBuffer<float> makeNoise()
 //==============================================================================
 // Measurements.
 
-float toDb (double energyRatio) { return energyRatio > 0.0 ? std::max (floorDb, (float) (10.0 * std::log10 (energyRatio))) : floorDb; }
+float toDb (double energyRatio)
+{
+    return energyRatio > 0.0 ? std::max (floorDb, (float) (10.0 * std::log10 (energyRatio))) : floorDb;
+}
 
 int musicStart() { return (int) (0.1 * rate); }
 int musicEnd() { return (int) (musicSeconds * rate); }
@@ -337,7 +340,8 @@ float tailDb (const juce::AudioBuffer<float>& b, int cycle)
     level over the 40 ms before each start over the lowest level in the first third of the slice
     that follows, in 5 ms windows where the plain stutter sounds (clear of its de-click ramps);
     the median over the slices. */
-float pumpDb (const juce::AudioBuffer<float>& b, const juce::AudioBuffer<float>& plain, const std::vector<int>& sliceStarts)
+float pumpDb (const juce::AudioBuffer<float>& b, const juce::AudioBuffer<float>& plain,
+              const std::vector<int>& sliceStarts)
 {
     const int window = (int) (0.005 * rate);
     auto energyOf = [&] (const juce::AudioBuffer<float>& x, int start) { return energy (x, start, start + window); };
@@ -345,8 +349,9 @@ float pumpDb (const juce::AudioBuffer<float>& b, const juce::AudioBuffer<float>&
     std::vector<double> plainEnergies;
     for (int w = musicStart(); w + window <= plain.getNumSamples(); w += window)
         plainEnergies.push_back (energyOf (plain, w));
-    std::nth_element (plainEnergies.begin(), plainEnergies.begin() + (long) plainEnergies.size() / 2, plainEnergies.end());
-    const double sounding = 0.5 * plainEnergies[plainEnergies.size() / 2];
+    const auto middle = plainEnergies.begin() + (long) plainEnergies.size() / 2;
+    std::nth_element (plainEnergies.begin(), middle, plainEnergies.end());
+    const double sounding = 0.5 * *middle;
 
     /** Gains in dB of the windows in a range where the plain stutter sounds. */
     auto gainsDb = [&] (int from, int to)
@@ -405,8 +410,9 @@ struct Rendering
 /** The refresh period at the rig's 120 BPM, from the parameters. */
 int refreshOf (HLQuaverraAudioProcessor& p)
 {
+    const auto division = (size_t) qvtest::valueOf (p, "refreshTimeBpm");
     const float seconds = qvtest::valueOf (p, "refreshSync") > 0.5f
-                              ? 60.0f / 120.0f * qv::StutterEngine::beatLengths[(size_t) qvtest::valueOf (p, "refreshTimeBpm")]
+                              ? 60.0f / 120.0f * qv::StutterEngine::beatLengths[division]
                               : qvtest::valueOf (p, "refreshTimeFree") / 1000.0f;
     return std::max (1, (int) (seconds * rate));
 }
@@ -416,7 +422,8 @@ Rendering render (const juce::String& settings, Probe probe)
     qvtest::ProcessorRig rig (rate, blockSize);
     PatchGenerator (rig.processor->apvts, 1u).applySettings (settings);
     Rendering r;
-    const int slice = std::max (1, rig.processor->engine.computeSliceLengthFor (120.0f)), refresh = refreshOf (*rig.processor);
+    const int slice = std::max (1, rig.processor->engine.computeSliceLengthFor (120.0f));
+    const int refresh = refreshOf (*rig.processor);
     r.cycle = std::max (slice, refresh);
     // The loop's silence outlasts the stutter's last repeat of the music.
     r.audio = probe == Probe::loop ? makeLoop (r.cycle / rate + 1.0) : probe == Probe::sine ? makeSine() : makeNoise();
@@ -604,16 +611,28 @@ struct DirectionFixture : ::testing::Test
         if (fixed)
             fixedDesignsSeen.insert ((subject + " " + word).toStdString());
         if (print || fixed)
-            std::cout << std::left << std::setw (16) << subject << std::setw (14) << word.toStdString() << std::setw (16)
-                      << descriptorSpecs[(int) d].name << std::setw (14) << wayName (way) << std::right << figures.str()
-                      << "  mean " << std::setw (7) << mean << (fixed ? "  (ships as designed)" : "")
-                      << (allMove ? "" : "  WRONG WAY") << "\n";
+            std::cout << std::left << std::setw (16) << subject << std::setw (14) << word.toStdString()
+                      << std::setw (16) << descriptorSpecs[(int) d].name << std::setw (14) << wayName (way)
+                      << std::right << figures.str() << "  mean " << std::setw (7) << mean
+                      << (fixed ? "  (ships as designed)" : "") << (allMove ? "" : "  WRONG WAY") << "\n";
     }
 
     static bool setsOnlyTimes (const std::vector<const KeywordRule*>& matched)
     {
-        return std::all_of (matched.begin(), matched.end(), [] (auto* r)
-                            { return std::all_of (r->targets.begin(), r->targets.end(), [] (auto& t) { return isTiming (t.parameterID); }); });
+        auto timing = [] (const ParameterTarget& t) { return isTiming (t.parameterID); };
+        return std::all_of (matched.begin(), matched.end(),
+                            [&] (auto* r) { return std::all_of (r->targets.begin(), r->targets.end(), timing); });
+    }
+
+    /** Every listed design of this kind (rules, or prompts in quotes) was met and measured. */
+    void expectEveryFixedDesignSeen (bool prompts)
+    {
+        for (const auto& f : fixedDesigns)
+            if (juce::String (f.subject).startsWithChar ('"') == prompts)
+            {
+                EXPECT_EQ (fixedDesignsSeen.count (f.subject + std::string (" ") + f.word), 1u)
+                    << f.subject << " no longer names \"" << f.word << "\"";
+            }
     }
 };
 } // namespace
@@ -629,7 +648,8 @@ TEST_F (DirectionFixture, EveryDirectionalRuleMovesItsDescriptorThatWay)
         for (const auto& other : checks)
             if (other.rule == c.rule && other.direction.descriptor == c.direction.descriptor)
             {
-                EXPECT_EQ ((int) other.direction.way, (int) c.direction.way) << nameOf (c.rule) << ": " << c.word << ", " << other.word;
+                EXPECT_EQ ((int) other.direction.way, (int) c.direction.way)
+                    << nameOf (c.rule) << ": " << c.word << ", " << other.word;
             }
 
         check (nameOf (c.rule), c.word, c.direction, setsOnlyTimes ({ &rules[c.rule] }),
@@ -639,12 +659,7 @@ TEST_F (DirectionFixture, EveryDirectionalRuleMovesItsDescriptorThatWay)
                    return generator.buildSettings ({ &generator.getRules()[c.rule] });
                });
     }
-    for (const auto& f : fixedDesigns)
-        if (! juce::String (f.subject).startsWithChar ('"'))
-        {
-            EXPECT_EQ (fixedDesignsSeen.count (juce::String (f.subject + juce::String (" ") + f.word).toStdString()), 1u)
-                << f.subject << " is still a directional rule";
-        }
+    expectEveryFixedDesignSeen (false);
 }
 
 TEST_F (DirectionFixture, EveryDirectionWordAsAPromptMovesItsDescriptorThatWay)
@@ -660,10 +675,5 @@ TEST_F (DirectionFixture, EveryDirectionWordAsAPromptMovesItsDescriptorThatWay)
         check ("\"" + juce::String (d.words) + "\"", d.words, d, setsOnlyTimes (matched),
                [&] (std::uint32_t seed) { return PatchGenerator (processor.apvts, seed).generateSettings (d.words); });
     }
-    for (const auto& f : fixedDesigns)
-        if (juce::String (f.subject).startsWithChar ('"'))
-        {
-            EXPECT_EQ (fixedDesignsSeen.count (juce::String (f.subject + juce::String (" ") + f.word).toStdString()), 1u)
-                << f.subject << " is still a prompt that matches";
-        }
+    expectEveryFixedDesignSeen (true);
 }
