@@ -225,7 +225,7 @@ void KeywordRuleTables::addTimingRules (std::vector<KeywordRule>& rules)
             { stutterTimeBpm, 7, 7, 0.3f }, { stutterTimeBpm, 13, 13, 0.5f }, { stutterTimeBpm, 16, 16, 0.7f } } },
         // 46
         { 1.3f, { "pendulum", "swinging", "oscillating", "back and forth", "metronome" },
-          { { stutterSync, 1, 1 }, { refreshSync, 1, 1 }, { stutterTimeBpm, 13, 16 }, { refreshTimeBpm, 16, 16 } } },
+          { { stutterSync, 1, 1 }, { refreshSync, 1, 1 }, { stutterTimeBpm, 13, 16 }, { refreshTimeBpm, 15, 17 } } },
         // 47
         { 1.4f, { "spiral", "spiraling", "helix", "twisting", "coiling" },
           { { stutterTimeFree, 60, 600 }, { stutterTimeBpm, 8, 15 }, { refreshTimeFree, 300, 1500 },
@@ -381,9 +381,9 @@ void KeywordRuleTables::addEffectRules (std::vector<KeywordRule>& rules)
         // 36
         { 1.7f, { "wide", "stereo", "spacious", "expanded", "panoramic" },
           { { spreadWidth, 120, 200 }, { spreadMix, 60, 100 } } },
-        // 37
+        // 37: the spread module can only widen, so narrow words keep its mix at 0.
         { 1.5f, { "mono", "narrow", "centered", "focused", "tight stereo" },
-          { { spreadWidth, 0, 30 }, { spreadMix, 60, 100 } } },
+          { { spreadWidth, 0, 30 }, { spreadMix, 0, 0 } } },
         // 38
         { 1.7f, { "tremolo", "amplitude modulation", "volume wobble", "shaking" },
           { { tremoloSpeed, 4, 10 }, { tremoloMix, 50, 80 }, { tremoloDepth, 50, 90 } } },
@@ -517,11 +517,11 @@ void KeywordRuleTables::addIntensityRules (std::vector<KeywordRule>& rules)
         { 0.8f, { "minimal", "sparse", "quiet", "whisper", "barely" },
           { { stutterTimeFree, 500, 2000, 0.6f }, { mix, 5, 25 }, { gateThreshold, -50, -20, 0.7f },
             { gateMix, 20, 50, 0.7f } } },
-        // 5
+        // 5: no compressor here; after the sidechain it would fill in the dips that make the pump.
         { 1.8f, { "pumping", "pounding", "throbbing", "pulsing", "rhythmic" },
-          { { stutterTimeFree, 100, 300 }, { sidechainVol, -20, -8 }, { sidechainMix, 60, 90 },
-            { compressorThreshold, -25, -15, 0.8f }, { compressorMix, 50, 80, 0.8f },
-            { lopassFreq, 2000, 6000, 0.6f }, { lopassMix, 20, 40, 0.6f } } },
+          { { stutterTimeFree, 100, 300 }, { sidechainVol, -20, -8 }, { sidechainMix, 70, 100 },
+            { tremoloSpeed, 2, 5, 0.8f }, { tremoloMix, 20, 40, 0.8f }, { lopassFreq, 2000, 6000, 0.6f },
+            { lopassMix, 20, 40, 0.6f } } },
         // 6
         { 2.2f, { "chaotic", "glitchy", "random", "erratic", "unpredictable" },
           { { stutterTimeFree, 10, 200 }, { bitcrusherBit, 4, 10 }, { bitcrusherMix, 30, 70 },
@@ -730,11 +730,11 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
           { { stutterTimeFree, 100, 400 }, { sidechainVol, -18, -8 }, { sidechainMix, 50, 80 },
             { chorusDepth, 40, 70, 0.8f }, { chorusMix, 30, 60, 0.8f }, { reverbTail, 2, 4, 0.6f },
             { reverbMix, 25, 45, 0.6f } } },
-        // 10
+        // 10 and 23: "dark" names always bring the low pass; distortion alone brightens.
         { 2.3f, { "industrial", "ebm", "dark electro", "aggrotech", "harsh" },
-          { { stutterSync, 1, 1 }, { stutterTimeBpm, 9, 12 }, { distortionDrive, 60, 90 }, { distortionMix, 60, 90 },
-            { bitcrusherBit, 4, 8, 0.8f }, { bitcrusherMix, 30, 60, 0.8f }, { compressorThreshold, -25, -12, 0.6f },
-            { compressorMix, 50, 80, 0.6f } } },
+          { { stutterSync, 1, 1 }, { stutterTimeBpm, 9, 12 }, { distortionDrive, 60, 90, 0.8f },
+            { distortionMix, 60, 90, 0.8f }, { bitcrusherBit, 4, 8, 0.6f }, { bitcrusherMix, 30, 60, 0.6f },
+            { lopassFreq, 1500, 5000 }, { lopassMix, 40, 70 } } },
         // 11
         { 1.7f, { "synthwave", "retrowave", "vaporwave", "outrun", "darksynth", "80s synth" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 12, 14 }, { chorusDepth, 40, 70 }, { chorusMix, 40, 60 },
@@ -797,9 +797,9 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
             { reverbMix, 20, 35, 0.6f } } },
         // 23
         { 2.3f, { "neurofunk", "dark dnb", "techy dnb", "neuro", "dark drum and bass" },
-          { { stutterTimeFree, 40, 150 }, { distortionDrive, 50, 80 }, { distortionMix, 50, 80 },
-            { flangerDepth, 50, 80, 0.8f }, { flangerMix, 30, 60, 0.8f }, { lopassFreq, 1000, 4000, 0.6f },
-            { lopassMix, 40, 70, 0.6f } } },
+          { { stutterTimeFree, 40, 150 }, { distortionDrive, 50, 80, 0.8f }, { distortionMix, 50, 80, 0.8f },
+            { lopassFreq, 1000, 4000 }, { lopassMix, 40, 70 }, { flangerDepth, 50, 80, 0.6f },
+            { flangerMix, 30, 60, 0.6f } } },
         // 24
         { 2.0f, { "future trap", "hybrid trap", "festival trap", "melodic trap" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 12, 16 }, { sidechainVol, -15, -6 }, { sidechainMix, 50, 80 },
@@ -862,8 +862,8 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
         // 36
         { 2.2f, { "riddim", "dubstep riddim", "minimal dubstep", "heavy riddim" },
           { { stutterTimeFree, 60, 200 }, { distortionDrive, 60, 90 }, { distortionMix, 60, 90 },
-            { bitcrusherBit, 6, 10, 0.8f }, { bitcrusherMix, 20, 40, 0.8f }, { lopassFreq, 500, 2000, 0.7f },
-            { lopassMix, 40, 70, 0.7f } } },
+            { bitcrusherBit, 6, 10, 0.8f }, { bitcrusherMix, 20, 40, 0.8f }, { compressorThreshold, -25, -12, 0.7f },
+            { compressorMix, 50, 80, 0.7f } } },
         // 37
         { 1.7f, { "wave", "witch house", "dark wave", "synthwave dark" },
           { { stutterTimeFree, 300, 1000 }, { reverbTail, 4, 10 }, { reverbMix, 40, 70 },
@@ -906,7 +906,8 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
     });
 }
 
-// Surfaces and materials, as module settings only.
+// Surfaces and materials, as module settings only. Soft materials keep the saturation, whose
+// make-up gain lifts the level, and the exciter light.
 void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
 {
     append (rules, {
@@ -985,15 +986,15 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
         // 19
         { 1.4f, { "suede", "napped", "brushed", "soft leather", "velvety", "nap" },
           { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { saturationDrive, 10, 25 },
-            { saturationMix, 20, 35 }, { exciterFreq, 2000, 5000, 0.9f }, { exciterMix, 20, 40, 0.9f } } },
+            { saturationMix, 5, 15 }, { exciterFreq, 2000, 5000, 0.9f }, { exciterMix, 5, 15, 0.9f } } },
         // 20
         { 1.8f, { "mesh", "perforated", "holes", "screen", "net", "grid" },
           { { gateThreshold, -35, -20 }, { gateMix, 40, 60 }, { hipassFreq, 400, 1000 }, { hipassMix, 40, 60 },
             { flangerDepth, 35, 65, 0.8f }, { flangerMix, 30, 50, 0.8f } } },
         // 21
         { 1.4f, { "tweed", "woven", "herringbone", "pattern", "interlaced", "textile" },
-          { { saturationDrive, 10, 25 }, { saturationMix, 20, 35 }, { tremoloSpeed, 2, 5 }, { tremoloMix, 20, 40 },
-            { exciterFreq, 2000, 5000, 0.9f }, { exciterMix, 20, 40, 0.9f } } },
+          { { saturationDrive, 10, 25 }, { saturationMix, 20, 35 }, { compressorThreshold, -25, -15 },
+            { compressorMix, 50, 70 }, { exciterFreq, 2000, 5000, 0.9f }, { exciterMix, 20, 40, 0.9f } } },
         // 22
         { 1.7f, { "corduroy", "ridged", "ribbed", "grooved", "lined", "channeled" },
           { { flangerDepth, 35, 65 }, { flangerMix, 30, 50 }, { tremoloSpeed, 5, 10 }, { tremoloMix, 35, 55 },
@@ -1045,7 +1046,7 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
         // 34
         { 1.3f, { "terrycloth", "terry", "absorbent", "looped", "towel", "soft loops" },
           { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { tremoloSpeed, 2, 5 }, { tremoloMix, 20, 40 },
-            { saturationDrive, 10, 25, 0.9f }, { saturationMix, 20, 35, 0.9f } } },
+            { saturationDrive, 10, 25, 0.9f }, { saturationMix, 5, 15, 0.9f } } },
         // 35
         { 1.8f, { "dreadlocks", "matted", "tangled", "knotted", "twisted", "locked" },
           { { saturationDrive, 25, 50 }, { saturationMix, 30, 55 }, { flangerDepth, 35, 65 }, { flangerMix, 30, 50 },
@@ -1056,8 +1057,8 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
             { exciterFreq, 4000, 8000, 0.9f }, { exciterMix, 30, 50, 0.9f } } },
         // 37
         { 1.3f, { "mohair", "fluffy", "angora", "soft", "downy", "feathery" },
-          { { lopassFreq, 8000, 14000 }, { lopassMix, 20, 40 }, { exciterFreq, 2000, 5000 }, { exciterMix, 20, 40 },
-            { saturationDrive, 10, 25, 0.9f }, { saturationMix, 20, 35, 0.9f } } },
+          { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { exciterFreq, 2000, 5000 }, { exciterMix, 5, 15 },
+            { saturationDrive, 10, 25, 0.9f }, { saturationMix, 5, 15, 0.9f } } },
         // 38
         { 2.4f, { "chainsaw", "serrated", "jagged", "teeth", "cutting", "aggressive" },
           { { distortionDrive, 70, 100 }, { distortionMix, 70, 95 }, { bitcrusherBit, 1, 4 },
@@ -1101,7 +1102,7 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
         // 48
         { 1.4f, { "brushed suede", "brushed", "nap", "soft texture", "matte", "non-reflective" },
           { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { saturationDrive, 10, 25 },
-            { saturationMix, 20, 35 }, { flangerDepth, 15, 35, 0.9f }, { flangerMix, 15, 35, 0.9f } } },
+            { saturationMix, 5, 15 }, { flangerDepth, 15, 35, 0.9f }, { flangerMix, 15, 35, 0.9f } } },
         // 49
         { 2.0f, { "aluminum", "metallic", "brushed metal", "anodized", "machined", "aerospace" },
           { { flangerDepth, 35, 65 }, { flangerMix, 30, 50 }, { exciterFreq, 4000, 8000 }, { exciterMix, 30, 50 },
@@ -1181,7 +1182,7 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
         // 68
         { 1.3f, { "wax", "malleable", "pliable", "soft", "moldable", "candle" },
           { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { saturationDrive, 10, 25 },
-            { saturationMix, 20, 35 }, { vinylAge, 20, 45, 0.9f }, { vinylMix, 20, 40, 0.9f } } },
+            { saturationMix, 5, 15 }, { vinylAge, 20, 45, 0.9f }, { vinylMix, 20, 40, 0.9f } } },
         // 69
         { 1.6f, { "clay", "pottery", "earthy", "ceramic", "mud", "terra cotta" },
           { { lopassFreq, 3000, 7000 }, { lopassMix, 40, 70 }, { saturationDrive, 25, 50 },
@@ -1253,7 +1254,7 @@ void KeywordRuleTables::addTextureRules (std::vector<KeywordRule>& rules)
             { compressorMix, 50, 70 }, { exciterFreq, 2000, 5000, 0.9f }, { exciterMix, 20, 40, 0.9f } } },
         // 86
         { 1.4f, { "flannel", "brushed cotton", "soft", "cozy", "warm", "comfort" },
-          { { saturationDrive, 10, 25 }, { saturationMix, 20, 35 }, { lopassFreq, 3000, 7000 },
+          { { saturationDrive, 10, 25 }, { saturationMix, 5, 15 }, { lopassFreq, 3000, 7000 },
             { lopassMix, 40, 70 }, { vinylAge, 20, 45 }, { vinylMix, 20, 40 } } },
         // 87
         { 1.4f, { "denim", "jeans", "blue", "casual", "sturdy", "cotton" },
