@@ -6,8 +6,10 @@ resources/presets/presets.txt (a fixed output gain, no sweep). For every preset 
 script measures the preset's loudness offsets from the plain stutter on every test signal, through
 the level test's measuring hook, and moves the trim so that its worst offset over all signals is as
 small as possible (the largest and the smallest offset made equal, found by a few secant steps,
-since limiters and drive make the offsets follow the trim less than one for one). A trim is never
-raised so far that the true peak passes 0 dBTP on a signal where the limiter is not in the chain.
+since limiters, drive and module mixes make the offsets follow the trim less than one for one). A
+trim is never raised so far that the true peak passes 0 dBTP on a signal where the limiter is not
+in the chain, and never moved more than 6 dB from its design: where a module's mix leaves its dry
+part untouched by its output, a trim far down only removes the effect.
 
 The new trims are written back into presets.txt; run resources/presets/make_presets.py after it
 and rebuild the tests.
@@ -32,6 +34,7 @@ FIXED = {"1-Classic Eighths", "2-Glitchy Triplet Chops", "20-Gate + LP Sweep", "
 
 TRIM_LINE = re.compile(r"^(\s+)(\w+)Output, (\w+)OutputRange = (-?[\d.]+)(\s*#.*)?$")
 LIMIT = 24.0  # the output settings' range, dB
+REACH = 6.0   # how far a fit may move a trim from its design: further is a different preset
 STEP = 0.1    # trims are written to a tenth of a decibel
 
 
@@ -100,7 +103,7 @@ def fit(binary, number, module, start):
     tried = {}
 
     def at(v):
-        v = snap(v)
+        v = snap(max(start - REACH, min(start + REACH, v)))
         if v not in tried:
             tried[v] = measure(binary, number, module, v)
         return v, tried[v]
@@ -109,12 +112,14 @@ def fit(binary, number, module, start):
         v, m = item
         return (m.peak_headroom() < 0.0, m.worst())
 
+    def below_ceiling(v, m):
+        # Peaks follow the trim nearly one for one; a step's margin keeps them below the ceiling.
+        return v + m.peak_headroom() - STEP
+
     v0, m0 = at(start)
     # First step as if the offsets moved one for one with the trim, then secant steps.
     prev = (v0, m0)
-    v1, m1 = at(v0 - m0.centre() if m0.peak_headroom() >= 0 else v0 + m0.peak_headroom())
-    v1, m1 = at(min(v1, v0 + m0.peak_headroom()))
-    cur = (v1, m1)
+    cur = at(min(v0 - m0.centre(), below_ceiling(v0, m0)))
     for _ in range(3):
         (va, ma), (vb, mb) = prev, cur
         if abs(mb.centre()) < STEP / 2 or va == vb:
@@ -122,7 +127,7 @@ def fit(binary, number, module, start):
         slope = (mb.centre() - ma.centre()) / (vb - va)
         slope = min(1.5, max(0.2, slope))
         vn = vb - mb.centre() / slope
-        vn = min(vn, vb + mb.peak_headroom())
+        vn = min(vn, below_ceiling(vb, mb))
         prev, cur = cur, at(vn)
         if cur[0] in (va, vb):
             break
@@ -167,7 +172,7 @@ def main():
         flag = "" if after.fits() else "  OUTSIDE"
         print(f"{name:<30} {module}Output {value:+5.1f} -> {v:+5.1f}  before {describe(before)}  "
               f"after {describe(after)}{flag}", flush=True)
-        if v != value:
+        if abs(v - value) > STEP / 2:
             changed += 1
             m = TRIM_LINE.match(lines[index])
             text = f"{v:.1f}".rstrip("0").rstrip(".") if v != int(v) else str(int(v))
