@@ -76,11 +76,9 @@ const std::map<std::string, Allowance> materialDependentPresets {
     { "87-Triplet Trash Phone", { 3.5 } },    // +3.1 LU on the voice at -12 dB
     { "89-Passive Aggressive", { 4.5 } },     // +4.1 LU on the pad at -12 dB
     { "90-Screaming Riser", { 3.5 } },        // -3.1 LU on the mix
-    { "91-Airness", { 3.5 } },                // +3.3 LU on the drums at -12 dB
     { "94-Gradual Exciter Slices", { 4.5 } }, // +4.0 LU on the drums at -12 dB
     { "95-Long Uplifting Sweeps", { 4.5 } },  // -4.1 LU on the pad
     { "97-Sharp Exciter Chops", { 6.5 } },    // -6.2 LU on the pad
-    { "98-Air Robotic Signals", { 3.5 } },    // +3.2 LU on the mix at -12 dB
     { "100-Shiny Phone", { 4.0 } },           // -3.7 LU on the bass groove
     { "102-Broken Radio", { 7.5 } },          // -7.2 LU on the bass groove
     // Its flanger's feedback rings on a sustained voice: +3.9 dBTP.
