@@ -1,9 +1,9 @@
 // The factory bank as a user steps through it: every preset plays at about the level of the plain
 // stutter with the same timing, stays below full scale, and every gate preset really gates.
 //
-// Six kinds of programme material made here (a dense mix, sparse drums, a bass groove, vocal-like
-// syllables, a pad and sharp clicks; four bars at 120 BPM), each at two input levels 12 dB apart,
-// go through the real processor with a playing host. Loudness is BS.1770 integrated loudness and
+// Six kinds of generated programme material (ProgrammeMaterial.h: a dense mix, sparse drums, a bass
+// groove, a voice, a pad and a percussion loop of sharp hits; four bars at 120 BPM), each at two
+// input levels 12 dB apart, go through the real processor with a playing host. Loudness is BS.1770 integrated loudness and
 // true peak from libebur128. tools/presets/fit_trims.py fits the designs' trims to the same figures.
 //
 // Set QV_PRINT_PRESET_LEVELS=1 to print the whole table while designing presets.
@@ -304,6 +304,7 @@ TEST (FactoryPresetLevels, ThePlainStutterMeasuresAtTheLevelOfItsInput)
 
 // For designing presets: QV_PRESET=<number> QV_CHANGES="id=value,id=value" prints that preset's
 // offsets, peaks and gate shares with those settings changed (run with --gtest_also_run_disabled_tests).
+// tools/presets/fit_trims.py reads its LEVEL lines.
 TEST (FactoryPresetLevels, DISABLED_MeasureOnePresetWithChanges)
 {
     const char* number = std::getenv ("QV_PRESET");

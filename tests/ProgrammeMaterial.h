@@ -33,9 +33,9 @@ struct Loop
 };
 
 /** The kinds of material, each at -1 dBTP: "mix" (drums, bass, pad and arpeggio, bus-driven, always
-    sounding), "drums" (kick, snare and hats with silence between), "bass" (a sub-heavy groove),
-    "vocal" (voiced syllables band-limited to a telephone-like band, with pauses), "pad" (sustained
-    detuned chords) and "clicks" (sharp short transients, a high crest factor). */
+    sounding), "drums" (kick, snare and hats with silence between), "bass" (a groove led by a loud
+    synth bass), "vocal" (a voice alone: syllables kept inside the voice's band, with pauses), "pad"
+    (sustained detuned chords) and "clicks" (a percussion loop of sharp hits, a high crest factor). */
 const std::vector<Loop>& kinds();
 
 /** Every kind at full level and 12 dB down, named "<kind> 0 dB" and "<kind> -12 dB". */
