@@ -3,8 +3,9 @@
 //
 // Six kinds of generated programme material (ProgrammeMaterial.h: a dense mix, sparse drums, a bass
 // groove, a voice, a pad and a percussion loop of sharp hits; four bars at 120 BPM), each at two
-// input levels 12 dB apart, go through the real processor with a playing host. Loudness is BS.1770 integrated loudness and
-// true peak from libebur128. tools/presets/fit_trims.py fits the designs' trims to the same figures.
+// input levels 12 dB apart, go through the real processor with a playing host. Loudness is BS.1770
+// integrated loudness and true peak from libebur128. tools/presets/fit_trims.py fits the designs'
+// trims to the same figures.
 //
 // Set QV_PRINT_PRESET_LEVELS=1 to print the whole table while designing presets.
 #include "ProgrammeMaterial.h"
@@ -33,26 +34,27 @@ constexpr double levelTolerance = 3.0;   // LU from the plain stutter
 constexpr double silenceTolerance = 6.0; // presets that leave silence between hits
 constexpr double peakCeiling = 0.0;      // dBTP without the limiter
 
-// Designs the bank must ship exactly as they stand, measured outside the level window. Their
-// figures are still printed.
+// Designs the bank must ship exactly as they stand, measured outside the level window (and the
+// gate of "20-Gate + LP Sweep" stays open on loud sustained material). Their figures are still printed.
 const std::set<std::string> fixedDesignsOutsideTolerance { "20-Gate + LP Sweep", "29-Sidechain In Space",
                                                             "39-Choppy Tape", "93-Presence Bliss" };
 
 /** How far a preset may stray where its level follows the material further than the tolerance. */
 struct Allowance
 {
-    double offset;                  // LU, on every input
+    double offset;                   // LU, on every input
     double truePeakDb = peakCeiling; // without the limiter
 };
 
 // Presets whose loudness depends on the material by more than the tolerance even with their trims
-// fitted for the smallest worst offset over all inputs (tools/presets/fit_trims.py): a high-pass or
-// telephone band, drive or an exciter keeps most of a band-limited voice or a percussion loop and
-// little of a bass-heavy groove, and drive lifts quiet sustained material more than loud. Each is
+// fitted for the smallest worst offset over all inputs (tools/presets/fit_trims.py): a filter or
+// telephone band, drive or an exciter keeps most of one kind of material and little of another (a
+// voice against a bass-heavy groove), and drive lifts quiet sustained material more than loud. Each is
 // held to its fitted worst offset, rounded up, so that a change that moves it further still fails.
 const std::map<std::string, Allowance> materialDependentPresets {
     { "11-Bubbles", { 4.5 } },                // -4.2 LU on the mix at -12 dB
     { "27-Sidechain + HP Sweep", { 8.5 } },   // -8.0 LU on the clicks
+    { "47-Lowpass Whispers", { 3.5 } },       // -3.0 LU on the voice
     { "51-Simple Highpass", { 6.0 } },        // -5.8 LU on the bass groove
     { "53-Highpass Down Sweeps", { 5.0 } },   // +4.4 LU on the drums at -12 dB
     { "54-HP + Electric Fan", { 4.5 } },      // -4.2 LU on the bass groove
@@ -65,15 +67,14 @@ const std::map<std::string, Allowance> materialDependentPresets {
     { "67-Phone + Phaser Cycles", { 4.0 } },  // +3.6 LU on the clicks at -12 dB
     { "68-Short Phone Pulses", { 8.0 } },     // +7.4 LU on the clicks at -12 dB
     { "69-Phone Resonance Sweep", { 8.5 } },  // -8.0 LU on the bass groove
-    { "47-Lowpass Whispers", { 3.5 } },       // -3.0 LU on the voice
     { "74-Old Phone Triplet FX", { 6.5 } },   // +5.9 LU on the clicks at -12 dB
     { "81-Destroyer", { 7.0 } },              // +6.8 LU on the pad at -12 dB
     { "82-Distorted Sidechain", { 9.0 } },    // -8.5 LU on the bass groove
     { "83-Broken Bot", { 5.5 } },             // -5.3 LU on the bass groove
     { "84-Harsh Distortion Only", { 6.5 } },  // -5.9 LU on the bass groove
     { "86-Crushed Chops", { 7.0 } },          // +6.7 LU on the pad at -12 dB
-    { "88-Dirt to Clean", { 3.5 } },          // +3.0 LU on the voice at -12 dB
     { "87-Triplet Trash Phone", { 3.5 } },    // +3.1 LU on the voice at -12 dB
+    { "88-Dirt to Clean", { 3.5 } },          // +3.0 LU on the voice at -12 dB
     { "89-Passive Aggressive", { 4.5 } },     // +4.1 LU on the pad at -12 dB
     { "90-Screaming Riser", { 3.5 } },        // -3.1 LU on the mix
     { "94-Gradual Exciter Slices", { 4.5 } }, // +4.0 LU on the drums at -12 dB
