@@ -280,10 +280,10 @@ TEST_P (FactoryPresetLevelsOnInput, EveryGatePresetOpensAndCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPresetLevels, FactoryPresetLevelsOnInput,
-                          ::testing::Range (0, (int) kindsAtTwoLevels().size()),
+                          ::testing::Range (0, countAtTwoLevels()),
                           [] (const auto& info)
                           {
-                              auto name = juce::String (inputs()[(size_t) info.param].name)
+                              auto name = juce::String (nameAtTwoLevels (info.param))
                                               .replace (" -12 dB", "Minus12dB")
                                               .replace (" 0 dB", "FullLevel");
                               return name.toStdString();

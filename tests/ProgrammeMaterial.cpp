@@ -328,17 +328,34 @@ Loudness measure (const juce::AudioBuffer<float>& b)
     return l;
 }
 
+namespace
+{
+const char* const kindNames[] = { "mix", "drums", "bass", "vocal", "pad", "clicks" };
+constexpr float levelsDb[] = { 0.0f, -12.0f };
+} // namespace
+
 const std::vector<Loop>& kinds()
 {
     static const std::vector<Loop> all = []
     {
-        std::vector<Loop> v { { "mix", denseMix() },  { "drums", sparseDrums() }, { "bass", bassGroove() },
-                              { "vocal", vocal() },   { "pad", pad() },           { "clicks", clicks() } };
-        for (auto& loop : v)
-            normalisePeak (loop.audio);
+        juce::AudioBuffer<float> (*const makers[])() = { denseMix, sparseDrums, bassGroove, vocal, pad, clicks };
+        std::vector<Loop> v;
+        for (size_t k = 0; k < std::size (makers); ++k)
+        {
+            v.push_back ({ kindNames[k], makers[k]() });
+            normalisePeak (v.back().audio);
+        }
         return v;
     }();
     return all;
+}
+
+int countAtTwoLevels() { return (int) (std::size (kindNames) * std::size (levelsDb)); }
+
+std::string nameAtTwoLevels (int index)
+{
+    const auto level = levelsDb[(size_t) index % std::size (levelsDb)];
+    return std::string (kindNames[(size_t) index / std::size (levelsDb)]) + (level < 0.0f ? " -12 dB" : " 0 dB");
 }
 
 const std::vector<Loop>& kindsAtTwoLevels()
@@ -346,12 +363,11 @@ const std::vector<Loop>& kindsAtTwoLevels()
     static const std::vector<Loop> all = []
     {
         std::vector<Loop> v;
-        for (auto& loop : kinds())
-            for (float gainDb : { 0.0f, -12.0f })
-            {
-                v.push_back ({ loop.name + (gainDb < 0.0f ? " -12 dB" : " 0 dB"), loop.audio });
-                v.back().audio.applyGain (juce::Decibels::decibelsToGain (gainDb));
-            }
+        for (int i = 0; i < countAtTwoLevels(); ++i)
+        {
+            v.push_back ({ nameAtTwoLevels (i), kinds()[(size_t) i / std::size (levelsDb)].audio });
+            v.back().audio.applyGain (juce::Decibels::decibelsToGain (levelsDb[(size_t) i % std::size (levelsDb)]));
+        }
         return v;
     }();
     return all;

@@ -43,4 +43,9 @@ const std::vector<Loop>& kinds();
 /** Every kind at full level and 12 dB down, named "<kind> 0 dB" and "<kind> -12 dB". */
 const std::vector<Loop>& kindsAtTwoLevels();
 
+/** How many loops kindsAtTwoLevels() holds, and the name of one, without making any audio (for
+    naming tests when they are registered). */
+int countAtTwoLevels();
+std::string nameAtTwoLevels (int index);
+
 } // namespace qvtest::programme
