@@ -55,18 +55,6 @@ const std::map<std::string, Allowance> materialDependentPresets {
     { "11-Bubbles", { 4.5 } },                // -4.2 LU on the mix at -12 dB
     { "27-Sidechain + HP Sweep", { 8.5 } },   // -8.0 LU on the clicks
     { "47-Lowpass Whispers", { 3.5 } },       // -3.0 LU on the voice
-    { "51-Simple Highpass", { 6.0 } },        // -5.8 LU on the bass groove
-    { "53-Highpass Down Sweeps", { 5.0 } },   // +4.4 LU on the drums at -12 dB
-    { "54-HP + Electric Fan", { 4.5 } },      // -4.2 LU on the bass groove
-    { "55-Highpass Dotted Rhythm", { 4.5 } }, // -4.1 LU on the bass groove
-    { "57-Speedy HP + Chorus", { 6.5 } },     // -6.3 LU on the bass groove
-    { "61-Dope Phone FX", { 8.5 } },          // -8.1 LU on the bass groove
-    { "62-Stable Glitchy Rhythm", { 4.5 } },  // +4.3 LU on the clicks at -12 dB
-    { "65-Phone in a box", { 7.5 } },         // -6.9 LU on the bass groove
-    { "66-Far Away Phone", { 8.0 } },         // +7.6 LU on the clicks at -12 dB
-    { "67-Phone + Phaser Cycles", { 4.0 } },  // +3.6 LU on the clicks at -12 dB
-    { "68-Short Phone Pulses", { 8.0 } },     // +7.4 LU on the clicks at -12 dB
-    { "69-Phone Resonance Sweep", { 8.5 } },  // -8.0 LU on the bass groove
     { "74-Old Phone Triplet FX", { 6.5 } },   // +5.9 LU on the clicks at -12 dB
     { "81-Destroyer", { 7.0 } },              // +6.8 LU on the pad at -12 dB
     { "82-Distorted Sidechain", { 9.0 } },    // -8.5 LU on the bass groove
@@ -80,7 +68,6 @@ const std::map<std::string, Allowance> materialDependentPresets {
     { "94-Gradual Exciter Slices", { 4.5 } }, // +4.0 LU on the drums at -12 dB
     { "95-Long Uplifting Sweeps", { 4.5 } },  // -4.1 LU on the pad
     { "97-Sharp Exciter Chops", { 6.5 } },    // -6.2 LU on the pad
-    { "100-Shiny Phone", { 4.0 } },           // -3.7 LU on the bass groove
     { "102-Broken Radio", { 7.5 } },          // -7.2 LU on the bass groove
     // Its flanger's feedback rings on a sustained voice: +3.9 dBTP.
     { "105-Metallic Triplet Distort", { 3.0, 4.0 } },
