@@ -53,21 +53,11 @@ struct Allowance
 // held to its fitted worst offset, rounded up, so that a change that moves it further still fails.
 const std::map<std::string, Allowance> materialDependentPresets {
     { "11-Bubbles", { 4.5 } },                // -4.2 LU on the mix at -12 dB
-    { "27-Sidechain + HP Sweep", { 8.5 } },   // -8.0 LU on the clicks
     { "47-Lowpass Whispers", { 3.5 } },       // -3.0 LU on the voice
     { "74-Old Phone Triplet FX", { 6.5 } },   // +5.9 LU on the clicks at -12 dB
-    { "81-Destroyer", { 7.0 } },              // +6.8 LU on the pad at -12 dB
     { "82-Distorted Sidechain", { 9.0 } },    // -8.5 LU on the bass groove
-    { "83-Broken Bot", { 5.5 } },             // -5.3 LU on the bass groove
-    { "84-Harsh Distortion Only", { 6.5 } },  // -5.9 LU on the bass groove
-    { "86-Crushed Chops", { 7.0 } },          // +6.7 LU on the pad at -12 dB
     { "87-Triplet Trash Phone", { 3.5 } },    // +3.1 LU on the voice at -12 dB
-    { "88-Dirt to Clean", { 3.5 } },          // +3.0 LU on the voice at -12 dB
     { "89-Passive Aggressive", { 4.5 } },     // +4.1 LU on the pad at -12 dB
-    { "90-Screaming Riser", { 3.5 } },        // -3.1 LU on the mix
-    { "94-Gradual Exciter Slices", { 4.5 } }, // +4.0 LU on the drums at -12 dB
-    { "95-Long Uplifting Sweeps", { 4.5 } },  // -4.1 LU on the pad
-    { "97-Sharp Exciter Chops", { 6.5 } },    // -6.2 LU on the pad
     { "102-Broken Radio", { 7.5 } },          // -7.2 LU on the bass groove
     // Its flanger's feedback rings on a sustained voice: +3.9 dBTP.
     { "105-Metallic Triplet Distort", { 3.0, 4.0 } },
