@@ -52,15 +52,7 @@ struct Allowance
 // voice against a bass-heavy groove), and drive lifts quiet sustained material more than loud. Each is
 // held to its fitted worst offset, rounded up, so that a change that moves it further still fails.
 const std::map<std::string, Allowance> materialDependentPresets {
-    { "11-Bubbles", { 4.5 } },                // -4.2 LU on the mix at -12 dB
-    { "47-Lowpass Whispers", { 3.5 } },       // -3.0 LU on the voice
     { "74-Old Phone Triplet FX", { 6.5 } },   // +5.9 LU on the clicks at -12 dB
-    { "82-Distorted Sidechain", { 9.0 } },    // -8.5 LU on the bass groove
-    { "87-Triplet Trash Phone", { 3.5 } },    // +3.1 LU on the voice at -12 dB
-    { "89-Passive Aggressive", { 4.5 } },     // +4.1 LU on the pad at -12 dB
-    { "102-Broken Radio", { 7.5 } },          // -7.2 LU on the bass groove
-    // Its flanger's feedback rings on a sustained voice: +3.9 dBTP.
-    { "105-Metallic Triplet Distort", { 3.0, 4.0 } },
 };
 
 using Input = Loop;
