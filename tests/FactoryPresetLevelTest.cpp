@@ -39,22 +39,6 @@ constexpr double peakCeiling = 0.0;      // dBTP without the limiter
 const std::set<std::string> fixedDesignsOutsideTolerance { "20-Gate + LP Sweep", "29-Sidechain In Space",
                                                             "39-Choppy Tape", "93-Presence Bliss" };
 
-/** How far a preset may stray where its level follows the material further than the tolerance. */
-struct Allowance
-{
-    double offset;                   // LU, on every input
-    double truePeakDb = peakCeiling; // without the limiter
-};
-
-// Presets whose loudness depends on the material by more than the tolerance even with their trims
-// fitted for the smallest worst offset over all inputs (tools/presets/fit_trims.py): a filter or
-// telephone band, drive or an exciter keeps most of one kind of material and little of another (a
-// voice against a bass-heavy groove), and drive lifts quiet sustained material more than loud. Each is
-// held to its fitted worst offset, rounded up, so that a change that moves it further still fails.
-const std::map<std::string, Allowance> materialDependentPresets {
-    { "74-Old Phone Triplet FX", { 6.5 } },   // +5.9 LU on the clicks at -12 dB
-};
-
 using Input = Loop;
 
 const std::vector<Input>& inputs() { return kindsAtTwoLevels(); }
@@ -108,7 +92,6 @@ struct Row
 {
     std::string preset, input;
     double offset = 0.0, truePeakDb = 0.0, tolerance = levelTolerance;
-    Allowance allowed { levelTolerance };
     bool limiter = false;
 };
 
@@ -145,9 +128,6 @@ Row measurePreset (int index, const Settings& settings, const Input& input)
     row.offset = l.lufs - plainLoudness (settings, input);
     row.truePeakDb = l.truePeakDb;
     row.tolerance = leavesSilence (settings) ? silenceTolerance : levelTolerance;
-    row.allowed = { row.tolerance };
-    if (auto known = materialDependentPresets.find (row.preset); known != materialDependentPresets.end())
-        row.allowed = { std::max (row.tolerance, known->second.offset), known->second.truePeakDb };
     return row;
 }
 
@@ -156,13 +136,12 @@ std::string describe (const Row& r)
     std::ostringstream s;
     s << std::fixed << std::setprecision (1) << std::left << std::setw (32) << r.preset << std::setw (12) << r.input
       << " offset " << std::showpos << std::setw (6) << r.offset << " LU (within " << std::noshowpos << r.tolerance
-      << (r.allowed.offset > r.tolerance ? ", held to " + juce::String (r.allowed.offset, 1).toStdString() : "")
       << "), true peak " << std::showpos << r.truePeakDb << " dBTP" << (r.limiter ? ", limiter on" : "");
     return s.str();
 }
 
-bool levelOk (const Row& r) { return std::abs (r.offset) <= r.allowed.offset; }
-bool peakOk (const Row& r) { return r.limiter || r.truePeakDb <= r.allowed.truePeakDb; }
+bool levelOk (const Row& r) { return std::abs (r.offset) <= r.tolerance; }
+bool peakOk (const Row& r) { return r.limiter || r.truePeakDb <= peakCeiling; }
 
 /** How a gate preset's gate acts: the shares of 10 ms windows, among those where the same preset
     with its gate held open sounds, in which the gate holds the sound 10 dB or more down (closed)
