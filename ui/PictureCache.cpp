@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -121,7 +122,8 @@ void storeRow (const juce::uint8* rgba, juce::uint8* line, int width, bool hasAl
 } // namespace
 
 //==============================================================================
-juce::Image PictureCache::decodeScaled (const Png& source, int width, int height)
+juce::Image PictureCache::decodeScaled (const Png& source, int width, int height,
+                                        const std::function<bool()>& keepGoing)
 {
     if (width <= 0 || height <= 0)
         return {};
@@ -160,6 +162,8 @@ juce::Image PictureCache::decodeScaled (const Png& source, int width, int height
     juce::Range<int> inBand; // the source rows standing in the band, from its top line
     for (int y0 = 0; y0 < height; y0 += targetRowsPerBand)
     {
+        if (keepGoing != nullptr && ! keepGoing())
+            return {};
         const auto rows = sourceRowsFor (y0);
         // Keep the rows the last band shares with this one, then read on.
         const auto shared = inBand.getIntersectionWith (rows);
@@ -187,13 +191,109 @@ juce::Image PictureCache::decodeScaled (const Png& source, int width, int height
 }
 
 //==============================================================================
+/** Makes a stretched copy sharp again away from the message thread: one decode at a time, a newer
+    request abandoning the one before at its next band, the result handed over on the message
+    thread. Its destructor abandons the decode in hand and waits for the thread to end. */
+class PictureCache::Sharpener : private juce::Thread, private juce::AsyncUpdater
+{
+public:
+    explicit Sharpener (PictureCache& c) : juce::Thread ("Picture sharpener"), cache (c)
+    {
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~Sharpener() override
+    {
+        stopThread (-1);
+        cancelPendingUpdate();
+    }
+
+    void request (size_t index, const Png& png, juce::Point<int> size)
+    {
+        const juce::ScopedLock sl (lock);
+        wanted = Job { index, png, size, ++latest };
+        made.reset();
+        notify();
+    }
+
+    void cancel()
+    {
+        const juce::ScopedLock sl (lock);
+        ++latest;
+        wanted.reset();
+        made.reset();
+    }
+
+private:
+    struct Job
+    {
+        size_t index;
+        Png png;
+        juce::Point<int> size;
+        juce::uint32 id;
+    };
+
+    struct Made
+    {
+        Job job;
+        juce::Image image;
+    };
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::optional<Job> job;
+            {
+                const juce::ScopedLock sl (lock);
+                std::swap (job, wanted);
+            }
+            if (! job.has_value())
+            {
+                wait (-1);
+                continue;
+            }
+            const auto current = [this, id = job->id] { return ! threadShouldExit() && latest.load() == id; };
+            auto image = decodeScaled (job->png, job->size.x, job->size.y, current);
+            if (! image.isValid())
+                continue;
+            {
+                const juce::ScopedLock sl (lock);
+                if (latest.load() != job->id)
+                    continue;
+                made = Made { *job, std::move (image) };
+            }
+            triggerAsyncUpdate();
+        }
+    }
+
+    void handleAsyncUpdate() override
+    {
+        std::optional<Made> result;
+        {
+            const juce::ScopedLock sl (lock);
+            std::swap (result, made);
+        }
+        if (result.has_value())
+            cache.sharpCopyMade (result->job.index, result->job.size, std::move (result->image));
+    }
+
+    PictureCache& cache;
+    juce::CriticalSection lock;
+    std::atomic<juce::uint32> latest { 0 }; // the job wanted now: any other is abandoned
+    std::optional<Job> wanted;
+    std::optional<Made> made;
+};
+
+//==============================================================================
 PictureCache::PictureCache (juce::Component& o, std::vector<Png> p, size_t budget)
-    : owner (o), pictures (std::move (p)), copies (pictures.size()), maxBytes (budget)
+    : owner (o), pictures (std::move (p)), copies (pictures.size()), maxBytes (budget), sharpening (copies.size())
 {
 }
 
 PictureCache::~PictureCache()
 {
+    sharpener.reset();
     bytesHeldByAll -= bytesHeld;
 #if defined(__GLIBC__)
     // The copies are a few MB each and glibc keeps freed blocks of that size in its heap, where
@@ -259,6 +359,48 @@ void PictureCache::dropCopiesBeyondBudget (size_t keep)
     }
 }
 
+bool PictureCache::isSharpening() const noexcept
+{
+    return sharpening < copies.size();
+}
+
+void PictureCache::keepOnly (size_t index, juce::Image image)
+{
+    setCopy (index, std::move (image));
+    // Copies made for another size would only be drawn stretched: make them again when shown.
+    for (size_t other = 0; other < copies.size(); ++other)
+        if (other != index && copies[other].image.isValid() && sizeOf (copies[other].image) != pendingSize)
+            setCopy (other, {});
+    dropCopiesBeyondBudget (index);
+}
+
+void PictureCache::want (juce::Point<int> size)
+{
+    if (size == pendingSize)
+        return;
+    pendingSize = size;
+    sharpening = copies.size();
+    if (sharpener != nullptr)
+        sharpener->cancel();
+}
+
+void PictureCache::startSharpening (size_t index)
+{
+    if (sharpener == nullptr)
+        sharpener = std::make_unique<Sharpener> (*this);
+    sharpening = index;
+    sharpener->request (index, pictures[index], pendingSize);
+}
+
+void PictureCache::sharpCopyMade (size_t index, juce::Point<int> size, juce::Image image)
+{
+    if (index != sharpening || size != pendingSize)
+        return; // made for a size or a picture no longer drawn
+    sharpening = copies.size();
+    keepOnly (index, std::move (image));
+    owner.repaint();
+}
+
 void PictureCache::draw (juce::Graphics& g, int index, juce::Rectangle<float> area)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -270,30 +412,31 @@ void PictureCache::draw (juce::Graphics& g, int index, juce::Rectangle<float> ar
     const size_t i = indexFor (index);
     auto& copy = copies[i];
     copy.lastDrawn = ++drawCount;
-    const bool fits = copy.image.isValid() && sizeOf (copy.image) == size;
-    if (fits)
+    lastIndex = i;
+    if (! copy.image.isValid())
     {
-        pendingSize = size;
+        // Nothing to stretch: made here, at once.
+        want (size);
+        keepOnly (i, decodeScaled (pictures[i], size.x, size.y));
     }
-    else if (copy.image.isValid() && (size != pendingSize || ! settled))
+    else if (sizeOf (copy.image) != size)
     {
-        // The size is moving: stretch what there is, and make it sharp once the size stands still.
+        // The size is moving: stretch what there is, and make it sharp once the size stands still
+        // (timed from the last change, not the last paint: the window repaints all the time).
         if (size != pendingSize)
         {
-            pendingSize = size;
+            want (size);
             settled = false;
+            startTimer (settleMs);
         }
-        startTimer (settleMs);
+        else if (settled && sharpening != i)
+        {
+            startSharpening (i);
+        }
     }
     else
     {
-        setCopy (i, decodeScaled (pictures[i], size.x, size.y));
-        pendingSize = size;
-        // Copies made for another size would only be drawn stretched: make them again when shown.
-        for (size_t other = 0; other < copies.size(); ++other)
-            if (other != i && copies[other].image.isValid() && sizeOf (copies[other].image) != size)
-                setCopy (other, {});
-        dropCopiesBeyondBudget (i);
+        want (size);
     }
 
     if (copy.image.isValid())
@@ -304,7 +447,9 @@ void PictureCache::timerCallback()
 {
     stopTimer();
     settled = true;
-    owner.repaint();
+    const auto& copy = copies[lastIndex].image;
+    if (copy.isValid() && sizeOf (copy) != pendingSize && sharpening != lastIndex)
+        startSharpening (lastIndex);
 }
 
 //==============================================================================
