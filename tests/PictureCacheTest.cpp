@@ -259,7 +259,7 @@ TEST (PictureCache, CopiesBeyondTheBudgetGoLeastRecentlyDrawnFirst)
 
 TEST (PictureCacheThreading, SharpeningOnTheWorkerGivesWayToWhatIsDrawnNow)
 {
-    // A copy is being made sharp at 1600 x 1200 on the worker when the window moves on: to a newer
+    // A copy is being made sharp at 800 x 600 on the worker when the window moves on: to a newer
     // size, back to the size it holds, to another picture, or closed. Only what is drawn now is
     // ever made and kept, and closing waits for the worker.
     struct Interruption
@@ -269,9 +269,9 @@ TEST (PictureCacheThreading, SharpeningOnTheWorkerGivesWayToWhatIsDrawnNow)
         size_t bytesAfter;
     };
     const auto rgb = [] (size_t w, size_t h) { return ((3 * w + 3) & ~(size_t) 3) * h; };
-    const Interruption cases[] = { { "a newer size", 0, 1200, 900, rgb (1200, 900) },
+    const Interruption cases[] = { { "a newer size", 0, 600, 450, rgb (600, 450) },
                                    { "the size it holds", 0, 400, 300, 2 * rgb (400, 300) },
-                                   { "another picture", 1, 1600, 1200, rgb (1600, 1200) },
+                                   { "another picture", 1, 800, 600, rgb (800, 600) },
                                    { "closed", 0, 0, 0, 0 } };
     for (const auto& next : cases)
     {
@@ -279,7 +279,7 @@ TEST (PictureCacheThreading, SharpeningOnTheWorkerGivesWayToWhatIsDrawnNow)
         juce::Component owner;
         auto cache = std::make_unique<PictureCache> (owner, std::vector { page1, page5 },
                                                      std::numeric_limits<size_t>::max());
-        juce::Image canvas (juce::Image::RGB, 1600, 1200, true);
+        juce::Image canvas (juce::Image::RGB, 800, 600, true);
         const auto drawAt = [&] (int index, int width, int height)
         {
             juce::Graphics g (canvas);
@@ -287,7 +287,7 @@ TEST (PictureCacheThreading, SharpeningOnTheWorkerGivesWayToWhatIsDrawnNow)
         };
         drawAt (1, 400, 300);
         drawAt (0, 400, 300);
-        drawAt (0, 1600, 1200);
+        drawAt (0, 800, 600);
         EXPECT_FALSE (cache->isSharpening()) << "stretched while the size may still move";
         ASSERT_TRUE (pumpUntil ([&] { return cache->isSharpening(); })) << "made sharp once the size settles";
 
@@ -299,7 +299,7 @@ TEST (PictureCacheThreading, SharpeningOnTheWorkerGivesWayToWhatIsDrawnNow)
             continue;
         }
         drawAt (next.index, next.width, next.height);
-        const bool sameSize = next.width == 1600;
+        const bool sameSize = next.width == 800;
         EXPECT_EQ (cache->isSharpening(), sameSize) << "the work in hand abandoned, or replaced";
         ASSERT_TRUE (pumpUntil ([&] { return ! cache->isSharpening() && cache->getBytesHeld() == next.bytesAfter; }));
         WindowRig::pump (PictureCache::settleMs + 200); // time for anything abandoned to land
