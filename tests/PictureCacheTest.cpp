@@ -222,8 +222,13 @@ TEST (PictureCache, AResizeDragStretchesTheLastCopyAndSharpensOnceTheSizeSettles
     const auto stretched = window.snapshot();
     EXPECT_EQ (PictureCache::getBytesHeldByAll(), small) << "drawn stretched while the size moves";
 
-    // Made again on a worker once the size settles, and drawn stretched until then.
-    ASSERT_TRUE (pumpUntil ([] { return PictureCache::getBytesHeldByAll() != small; }));
+    // Made again on a worker once the size settles, and drawn stretched until then, though the
+    // window keeps repainting as its timer asks.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        window.snapshot();
+        return PictureCache::getBytesHeldByAll() != small;
+    }));
     EXPECT_EQ (PictureCache::getBytesHeldByAll(), large) << "made again at the size it settled at";
     const auto settled = window.snapshot();
     EXPECT_EQ (PictureCache::getBytesHeldByAll(), large);

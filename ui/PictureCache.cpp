@@ -379,6 +379,11 @@ void PictureCache::want (juce::Point<int> size)
     if (size == pendingSize)
         return;
     pendingSize = size;
+    stopSharpening();
+}
+
+void PictureCache::stopSharpening()
+{
     sharpening = copies.size();
     if (sharpener != nullptr)
         sharpener->cancel();
@@ -417,6 +422,8 @@ void PictureCache::draw (juce::Graphics& g, int index, juce::Rectangle<float> ar
     {
         // Nothing to stretch: made here, at once.
         want (size);
+        if (sharpening == i)
+            stopSharpening();
         keepOnly (i, decodeScaled (pictures[i], size.x, size.y));
     }
     else if (sizeOf (copy.image) != size)

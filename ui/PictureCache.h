@@ -71,6 +71,7 @@ private:
     size_t indexFor (int index) const noexcept;
     void want (juce::Point<int> size);
     void startSharpening (size_t index);
+    void stopSharpening();
     void sharpCopyMade (size_t index, juce::Point<int> size, juce::Image image);
     /** image, made at pendingSize, becomes picture index's copy; copies of other sizes go. */
     void keepOnly (size_t index, juce::Image image);
