@@ -1,7 +1,8 @@
 // The window as a host drives it: the first paint after opening, a steady repaint, page turns to
-// a seen and to a new page, one step of a host resize drag and the work of the message thread
-// until the window is sharp again once the size has settled, each at 800 x 600 and 1600 x 1200 and at desktop scale factors 1 and 2; and the
-// resident memory of a window's whole life (run that one alone: --benchmark_filter=Editor/Memory).
+// a seen and to a new page, one step of a host resize drag and the message thread's work until
+// the window is sharp again once the size has settled, each at 800 x 600 and 1600 x 1200 and at
+// desktop scale factors 1 and 2; and the resident memory of a window's whole life (run that one
+// alone: --benchmark_filter=Editor/Memory).
 #include "core/PluginProcessor.h"
 #include "params/ParameterIds.h"
 #include "ui/PictureCache.h"
@@ -275,8 +276,9 @@ double residentMegabytes (const char* field = "VmRSS:")
 }
 
 // Resident memory over a window's life: open and paint page 1, show every page and both popups,
-// close it and let 10 s of message loop pass; then the same once more, to show that nothing
-// grows from one opening to the next. Figures in MB over the process before the first opening.
+// resize it once and let it settle, close it and let 10 s of message loop pass; then the same once
+// more, to show that nothing grows from one opening to the next. Figures in MB over the process
+// before the first opening.
 void BM_EditorMemory (benchmark::State& state)
 {
     for (auto _ : state)
@@ -307,6 +309,16 @@ void BM_EditorMemory (benchmark::State& state)
             canvas.paint (*host.editor);
             Host::pump (50);
             state.counters[(opening + "all_shown").toStdString()] = residentMegabytes() - before;
+
+            // The end of a host's resize drag: the window and its open popup made sharp on workers.
+            const size_t held = PictureCache::getBytesHeldByAll();
+            host.editor->setSize (w + 8, h + 8);
+            canvas.paint (*host.editor);
+            for (int waited = 0; PictureCache::getBytesHeldByAll() == held && waited < 10000; waited += 5)
+                waitAndDispatch();
+            Host::pump (500);
+            canvas.paint (*host.editor);
+            state.counters[(opening + "resized").toStdString()] = residentMegabytes() - before;
 
             host.editor.reset();
             Host::pump (50);

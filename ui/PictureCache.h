@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,11 +47,8 @@ public:
     bool isSharpening() const noexcept;
 
     /** The PNG decoded and scaled to width x height with the framework's high-quality resampling:
-        within one level per channel of decoding it whole and calling rescaled. keepGoing, when
-        given, is asked between bands of rows; once it answers false the decode stops and gives
-        no image. Draws only onto software images of its own, so any thread may call it. */
-    static juce::Image decodeScaled (const Png& png, int width, int height,
-                                     const std::function<bool()>& keepGoing = nullptr);
+        within one level per channel of decoding it whole and calling rescaled. */
+    static juce::Image decodeScaled (const Png& png, int width, int height);
 
     /** A child that draws one picture fitted into its bounds and centred, as an image component
         would, from its own cache. */
@@ -65,6 +61,7 @@ private:
         juce::uint32 lastDrawn = 0;
     };
 
+    class ScaledDecode;
     class Sharpener;
 
     void timerCallback() override;
@@ -72,7 +69,7 @@ private:
     void want (juce::Point<int> size);
     void startSharpening (size_t index);
     void stopSharpening();
-    void sharpCopyMade (size_t index, juce::Point<int> size, juce::Image image);
+    void sharpCopyMade (size_t index, juce::Image image);
     /** image, made at pendingSize, becomes picture index's copy; copies of other sizes go. */
     void keepOnly (size_t index, juce::Image image);
     void dropCopiesBeyondBudget (size_t keep);
