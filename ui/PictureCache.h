@@ -36,8 +36,8 @@ public:
     juce::Point<int> getSourceSize (int index) const;
 
     /** Bytes of pixel data of the copies this cache holds. A copy being made sharp on the worker
-        counts from the moment it is swapped in; until then it is at most one copy more, and it
-        is dropped unseen if the size moves on or the cache goes. */
+        counts from the moment it is swapped in, not before; one given up (the size moved on, the
+        cache went) is freed unseen. */
     size_t getBytesHeld() const noexcept;
 
     /** Bytes of pixel data held by every cache alive. */
