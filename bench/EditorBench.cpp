@@ -1,15 +1,18 @@
 // The window as a host drives it: the first paint after opening, a steady repaint, page turns to
-// a seen and to a new page, one step of a host resize drag and the repaint once the size has
-// settled, each at 800 x 600 and 1600 x 1200 and at desktop scale factors 1 and 2; and the
-// resident memory of a window's whole life (run that one alone: --benchmark_filter=Editor/Memory).
+// a seen and to a new page, one step of a host resize drag and the message thread's work until
+// the window is sharp again once the size has settled, each at 800 x 600 and 1600 x 1200 and at
+// desktop scale factors 1 and 2; and the resident memory of a window's whole life (run that one
+// alone: --benchmark_filter=Editor/Memory).
 #include "core/PluginProcessor.h"
 #include "params/ParameterIds.h"
+#include "ui/PictureCache.h"
 #include "ui/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -91,14 +94,17 @@ int width (const benchmark::State& s) { return (int) s.range (0); }
 int height (const benchmark::State& s) { return (int) s.range (1); }
 float scaleOf (const benchmark::State& s) { return (float) s.range (2) / 100.0f; }
 
-void sizes (benchmark::internal::Benchmark* b)
+benchmark::internal::Benchmark* sizeArgs (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "w", "h", "scale%" });
     for (int s : { 100, 200 })
         for (auto [w, h] : { std::pair { 800, 600 }, { 1600, 1200 } })
             b->Args ({ w, h, s });
-    b->Unit (benchmark::kMillisecond)->UseRealTime();
+    return b->Unit (benchmark::kMillisecond);
 }
+
+void sizes (benchmark::internal::Benchmark* b) { sizeArgs (b)->UseRealTime(); }
+void sizesTimedByHand (benchmark::internal::Benchmark* b) { sizeArgs (b)->UseManualTime(); }
 
 // Opening the window and its first paint, with nothing decoded before.
 void BM_EditorFirstPaint (benchmark::State& state)
@@ -199,7 +205,27 @@ void BM_EditorResizeStep (benchmark::State& state)
 }
 BENCHMARK (BM_EditorResizeStep)->Name ("Editor/ResizeStep")->Apply (sizes);
 
-// The end of a drag: the size changes once, the window settles (its pending work runs) and paints.
+/** CPU time of the calling thread in ms: the work the message thread does, not its idle waits. */
+double threadMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+/** Sleeps a little, then handles one message if one is due: a host's loop waiting for events,
+    whose own polling costs the message thread far less than pumping without a pause. */
+void waitAndDispatch()
+{
+    juce::Thread::sleep (4);
+    Host::pump (0);
+}
+
+// The end of a drag: the size changes once and is painted stretched, the message loop runs until
+// the page held is the one made sharp at the new size (on a worker), and the window paints it.
+// Time: the message thread's work over all of that; sharp_redraw_ms the part after the stretched
+// paint, of which idle_wait_ms is the waiting loop's own; wall_to_sharp_ms the time from the size
+// change until the sharp page is held.
 void BM_EditorResizeSettle (benchmark::State& state)
 {
     Host host;
@@ -208,18 +234,34 @@ void BM_EditorResizeSettle (benchmark::State& state)
     Canvas canvas (w, h, scaleOf (state));
     canvas.paint (*host.editor);
     int step = 0;
+    double sharpRedraw = 0.0, wallToSharp = 0.0;
     for (auto _ : state)
     {
         const int d = (step++ % 2) == 0 ? 8 : 0;
+        const size_t held = PictureCache::getBytesHeldByAll();
+        const double wallStart = juce::Time::getMillisecondCounterHiRes(), start = threadMilliseconds();
         host.editor->setSize (w + d, h + d);
         canvas.paint (*host.editor);
-        state.PauseTiming();
-        Host::pump (400);
-        state.ResumeTiming();
+        const double stretched = threadMilliseconds();
+        while (PictureCache::getBytesHeldByAll() == held && juce::Time::getMillisecondCounterHiRes() < wallStart + 10000.0)
+            waitAndDispatch();
+        wallToSharp += juce::Time::getMillisecondCounterHiRes() - wallStart;
         canvas.paint (*host.editor);
+        const double end = threadMilliseconds();
+        sharpRedraw += end - stretched;
+        state.SetIterationTime ((end - start) / 1000.0);
     }
+    state.counters["sharp_redraw_ms"] = benchmark::Counter (sharpRedraw, benchmark::Counter::kAvgIterations);
+    state.counters["wall_to_sharp_ms"] = benchmark::Counter (wallToSharp, benchmark::Counter::kAvgIterations);
+
+    // The same wait with nothing to wait for: the part of sharp_redraw_ms that is the loop's own.
+    const double idleStart = threadMilliseconds();
+    const double idleEnd = juce::Time::getMillisecondCounterHiRes() + wallToSharp / (double) state.iterations();
+    while (juce::Time::getMillisecondCounterHiRes() < idleEnd)
+        waitAndDispatch();
+    state.counters["idle_wait_ms"] = threadMilliseconds() - idleStart;
 }
-BENCHMARK (BM_EditorResizeSettle)->Name ("Editor/ResizeSettle")->Apply (sizes)->Iterations (8);
+BENCHMARK (BM_EditorResizeSettle)->Name ("Editor/ResizeSettle")->Apply (sizesTimedByHand)->Iterations (8);
 
 //==============================================================================
 /** Resident memory in MB from /proc: all of it (VmRSS) or its anonymous part (RssAnon, without
@@ -234,8 +276,9 @@ double residentMegabytes (const char* field = "VmRSS:")
 }
 
 // Resident memory over a window's life: open and paint page 1, show every page and both popups,
-// close it and let 10 s of message loop pass; then the same once more, to show that nothing
-// grows from one opening to the next. Figures in MB over the process before the first opening.
+// resize it once and let it settle, close it and let 10 s of message loop pass; then the same once
+// more, to show that nothing grows from one opening to the next. Figures in MB over the process
+// before the first opening.
 void BM_EditorMemory (benchmark::State& state)
 {
     for (auto _ : state)
@@ -266,6 +309,16 @@ void BM_EditorMemory (benchmark::State& state)
             canvas.paint (*host.editor);
             Host::pump (50);
             state.counters[(opening + "all_shown").toStdString()] = residentMegabytes() - before;
+
+            // The end of a host's resize drag: the window and its open popup made sharp on workers.
+            const size_t held = PictureCache::getBytesHeldByAll();
+            host.editor->setSize (w + 8, h + 8);
+            canvas.paint (*host.editor);
+            for (int waited = 0; PictureCache::getBytesHeldByAll() == held && waited < 10000; waited += 5)
+                waitAndDispatch();
+            Host::pump (500);
+            canvas.paint (*host.editor);
+            state.counters[(opening + "resized").toStdString()] = residentMegabytes() - before;
 
             host.editor.reset();
             Host::pump (50);

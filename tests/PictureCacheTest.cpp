@@ -1,6 +1,6 @@
 // The window's pictures: decoded straight at the size they are drawn at, as sharp as the whole
 // picture rescaled; the picture data a window holds over its life; a resize drag drawn stretched
-// and made sharp once the size settles.
+// and made sharp on a worker once the size settles, that work abandoned when it is no longer wanted.
 
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
@@ -129,6 +129,15 @@ struct WindowRig
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 };
 
+/** Runs the message loop until done() holds or 20 s have passed; whether it holds. */
+bool pumpUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        WindowRig::pump (2);
+    return done();
+}
+
 struct HeldBytesCase
 {
     int width, height;
@@ -213,9 +222,16 @@ TEST (PictureCache, AResizeDragStretchesTheLastCopyAndSharpensOnceTheSizeSettles
     const auto stretched = window.snapshot();
     EXPECT_EQ (PictureCache::getBytesHeldByAll(), small) << "drawn stretched while the size moves";
 
-    WindowRig::pump (PictureCache::settleMs + 100);
-    const auto settled = window.snapshot();
+    // Made again on a worker once the size settles, and drawn stretched until then, though the
+    // window keeps repainting as its timer asks.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        window.snapshot();
+        return PictureCache::getBytesHeldByAll() != small;
+    }));
     EXPECT_EQ (PictureCache::getBytesHeldByAll(), large) << "made again at the size it settled at";
+    const auto settled = window.snapshot();
+    EXPECT_EQ (PictureCache::getBytesHeldByAll(), large);
 
     WindowRig fresh (1000, 750);
     EXPECT_EQ (largestDifference (settled, fresh.snapshot()), 0) << "as sharp as a window opened at that size";
@@ -244,4 +260,61 @@ TEST (PictureCache, CopiesBeyondTheBudgetGoLeastRecentlyDrawnFirst)
     cache.draw (g, 7, area); // out of range: the first picture, still held
     EXPECT_EQ (cache.getBytesHeld(), copy + 4u * 400u * 300u);
     EXPECT_EQ (canvas.getPixelAt (200, 150), PictureCache::decodeScaled (page1, 400, 300).getPixelAt (200, 150));
+}
+
+TEST (PictureCacheThreading, SharpeningOnTheWorkerGivesWayToWhatIsDrawnNow)
+{
+    // A copy is being made sharp at 800 x 600 on the worker when the window moves on: to a newer
+    // size, back to the size it holds, to another picture, or closed. Only what is drawn now is
+    // ever made and kept, and closing waits for the worker.
+    struct Interruption
+    {
+        const char* what;
+        int index, width, height; // what is drawn next; no size: the cache goes
+        size_t bytesAfter;
+    };
+    const auto rgb = [] (size_t w, size_t h) { return ((3 * w + 3) & ~(size_t) 3) * h; };
+    const Interruption cases[] = { { "a newer size", 0, 600, 450, rgb (600, 450) },
+                                   { "the size it holds", 0, 400, 300, 2 * rgb (400, 300) },
+                                   { "another picture", 1, 800, 600, rgb (800, 600) },
+                                   { "closed", 0, 0, 0, 0 } };
+    for (const auto& next : cases)
+    {
+        SCOPED_TRACE (next.what);
+        juce::Component owner;
+        auto cache = std::make_unique<PictureCache> (owner, std::vector { page1, page5 },
+                                                     std::numeric_limits<size_t>::max());
+        juce::Image canvas (juce::Image::RGB, 800, 600, true);
+        const auto drawAt = [&] (int index, int width, int height)
+        {
+            juce::Graphics g (canvas);
+            cache->draw (g, index, juce::Rectangle<float> ((float) width, (float) height));
+        };
+        drawAt (1, 400, 300);
+        drawAt (0, 400, 300);
+        drawAt (0, 800, 600);
+        EXPECT_FALSE (cache->isSharpening()) << "stretched while the size may still move";
+        ASSERT_TRUE (pumpUntil ([&] { return cache->isSharpening(); })) << "made sharp once the size settles";
+
+        if (next.width == 0)
+        {
+            cache.reset();
+            EXPECT_EQ (PictureCache::getBytesHeldByAll(), 0u);
+            WindowRig::pump (50); // nothing of the abandoned work may reach the message loop
+            continue;
+        }
+        drawAt (next.index, next.width, next.height);
+        const bool sameSize = next.width == 800;
+        EXPECT_EQ (cache->isSharpening(), sameSize) << "the work in hand abandoned, or replaced";
+        ASSERT_TRUE (pumpUntil ([&] { return ! cache->isSharpening() && cache->getBytesHeld() == next.bytesAfter; }));
+        WindowRig::pump (PictureCache::settleMs + 200); // time for anything abandoned to land
+        EXPECT_EQ (cache->getBytesHeld(), next.bytesAfter);
+        EXPECT_EQ (PictureCache::getBytesHeldByAll(), next.bytesAfter);
+
+        canvas.clear (canvas.getBounds());
+        drawAt (next.index, next.width, next.height);
+        EXPECT_EQ (cache->getBytesHeld(), next.bytesAfter) << "drawn from the copy it holds";
+        const auto expected = PictureCache::decodeScaled (next.index == 0 ? page1 : page5, next.width, next.height);
+        EXPECT_EQ (largestDifference (canvas.getClippedImage ({ 0, 0, next.width, next.height }), expected), 0);
+    }
 }

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -121,79 +123,215 @@ void storeRow (const juce::uint8* rgba, juce::uint8* line, int width, bool hasAl
 } // namespace
 
 //==============================================================================
-juce::Image PictureCache::decodeScaled (const Png& source, int width, int height)
+/** One picture decoded and scaled in two steps: the header read and the memory taken where it is
+    made, then the rows read and drawn by run, on any thread. A decode on a worker thus draws into
+    memory of the making thread's heap: a block freed in a worker's own glibc heap would stay
+    resident after the window closes, out of reach of the trim. */
+class PictureCache::ScaledDecode
 {
-    if (width <= 0 || height <= 0)
-        return {};
-    PngRows png (source.data, (size_t) source.size);
-    if (! png.start())
+public:
+    ScaledDecode (const Png& s, int w, int h)
+        : source (s), width (w), height (h), png (s.data, (size_t) s.size)
     {
-        // Not one to read row by row (interlaced, or not a PNG): the framework's reader, whole.
-        return juce::ImageFileFormat::loadFrom (source.data, (size_t) source.size)
-            .rescaled (width, height, juce::Graphics::highResamplingQuality);
+        if (width <= 0 || height <= 0 || ! png.start())
+            return;
+        streamable = true;
+        sourceWidth = (int) png.width;
+        sourceHeight = (int) png.height;
+        sx = (float) width / (float) sourceWidth;
+        sy = (float) height / (float) sourceHeight;
+        targetRowsPerBand = std::max (1, (int) (64.0f * sy));
+        int bandHeight = 1;
+        for (int y0 = 0; y0 < height; y0 += targetRowsPerBand)
+            bandHeight = std::max (bandHeight, sourceRowsFor (y0).getLength());
+
+        const auto format = png.hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
+        result = juce::Image (format, width, height, false); // cleared by run, away from here
+        band = juce::Image (format, sourceWidth, bandHeight, false);
+        rgba.malloc ((size_t) sourceWidth * 4);
     }
 
-    const int sourceWidth = (int) png.width, sourceHeight = (int) png.height;
-    const auto format = png.hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
-    // Cleared: the resampler blends the last column and row over what is there.
-    juce::Image result (format, width, height, true);
+    /** The picture, or none once keepGoing (asked between bands of rows) answers false. Once. */
+    juce::Image run (const std::function<bool()>& keepGoing = nullptr)
+    {
+        if (width <= 0 || height <= 0)
+            return {};
+        if (! streamable)
+        {
+            // Not one to read row by row (interlaced, or not a PNG): the framework's reader, whole.
+            return juce::ImageFileFormat::loadFrom (source.data, (size_t) source.size)
+                .rescaled (width, height, juce::Graphics::highResamplingQuality);
+        }
 
-    // As rescaled draws the whole picture: the same transform, drawn a band of target rows at a
-    // time from a band of source rows that reaches past every row those targets sample or cover.
-    const float sx = (float) width / (float) sourceWidth, sy = (float) height / (float) sourceHeight;
-    const int targetRowsPerBand = std::max (1, (int) (64.0f * sy));
-    const auto sourceRowsFor = [&] (int y0)
+        // Cleared: the resampler blends the last column and row over what is there.
+        {
+            const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+            std::memset (pixels.data, 0, (size_t) pixels.lineStride * (size_t) height);
+        }
+        const juce::Image::BitmapData bandPixels (band, juce::Image::BitmapData::readWrite);
+        juce::Range<int> inBand; // the source rows standing in the band, from its top line
+        for (int y0 = 0; y0 < height; y0 += targetRowsPerBand)
+        {
+            if (keepGoing != nullptr && ! keepGoing())
+                return {};
+            const auto rows = sourceRowsFor (y0);
+            // Keep the rows the last band shares with this one, then read on.
+            const auto shared = inBand.getIntersectionWith (rows);
+            if (! shared.isEmpty() && shared.getStart() > inBand.getStart())
+                std::memmove (bandPixels.getLinePointer (0),
+                              bandPixels.getLinePointer (shared.getStart() - inBand.getStart()),
+                              (size_t) shared.getLength() * (size_t) bandPixels.lineStride);
+            for (int row = std::max (inBand.getEnd(), 0); row < rows.getEnd(); ++row)
+            {
+                if (! png.readRow (rgba))
+                    return {};
+                if (row >= rows.getStart())
+                    storeRow (rgba, bandPixels.getLinePointer (row - rows.getStart()), sourceWidth, png.hasAlpha);
+            }
+            inBand = rows;
+
+            const int y1 = std::min (height, y0 + targetRowsPerBand);
+            juce::Graphics g (result);
+            g.reduceClipRegion (0, y0, width, y1 - y0);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            const auto placement = juce::AffineTransform::translation (0.0f, (float) rows.getStart()).scaled (sx, sy);
+            g.drawImageTransformed (band.getClippedImage ({ 0, 0, sourceWidth, rows.getLength() }), placement, false);
+        }
+        return result;
+    }
+
+private:
+    /** As rescaled draws the whole picture: the same transform, drawn a band of target rows at a
+        time from a band of source rows that reaches past every row those targets sample or cover. */
+    juce::Range<int> sourceRowsFor (int y0) const
     {
         const int y1 = std::min (height, y0 + targetRowsPerBand);
-        const auto sampled = [sy] (int y) { return (int) std::floor (((float) y + 0.5f) / sy - 0.5f); };
+        const auto sampled = [this] (int y) { return (int) std::floor (((float) y + 0.5f) / sy - 0.5f); };
         const int first = std::min (sampled (y0), (int) std::floor ((float) y0 / sy)) - 1;
         const int end = std::max (sampled (y1 - 1) + 3, (int) std::ceil ((float) y1 / sy) + 2);
-        return juce::Range<int> (std::max (0, first), std::min (sourceHeight, end));
-    };
-    int bandHeight = 1;
-    for (int y0 = 0; y0 < height; y0 += targetRowsPerBand)
-        bandHeight = std::max (bandHeight, sourceRowsFor (y0).getLength());
-
-    juce::Image band (format, sourceWidth, bandHeight, false);
-    const juce::Image::BitmapData bandPixels (band, juce::Image::BitmapData::readWrite);
-    juce::HeapBlock<juce::uint8> rgba ((size_t) sourceWidth * 4);
-    juce::Range<int> inBand; // the source rows standing in the band, from its top line
-    for (int y0 = 0; y0 < height; y0 += targetRowsPerBand)
-    {
-        const auto rows = sourceRowsFor (y0);
-        // Keep the rows the last band shares with this one, then read on.
-        const auto shared = inBand.getIntersectionWith (rows);
-        if (! shared.isEmpty() && shared.getStart() > inBand.getStart())
-            std::memmove (bandPixels.getLinePointer (0),
-                          bandPixels.getLinePointer (shared.getStart() - inBand.getStart()),
-                          (size_t) shared.getLength() * (size_t) bandPixels.lineStride);
-        for (int row = std::max (inBand.getEnd(), 0); row < rows.getEnd(); ++row)
-        {
-            if (! png.readRow (rgba))
-                return {};
-            if (row >= rows.getStart())
-                storeRow (rgba, bandPixels.getLinePointer (row - rows.getStart()), sourceWidth, png.hasAlpha);
-        }
-        inBand = rows;
-
-        const int y1 = std::min (height, y0 + targetRowsPerBand);
-        juce::Graphics g (result);
-        g.reduceClipRegion (0, y0, width, y1 - y0);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        const auto placement = juce::AffineTransform::translation (0.0f, (float) rows.getStart()).scaled (sx, sy);
-        g.drawImageTransformed (band.getClippedImage ({ 0, 0, sourceWidth, rows.getLength() }), placement, false);
+        return { std::max (0, first), std::min (sourceHeight, end) };
     }
-    return result;
+
+    Png source;
+    int width, height;
+    PngRows png;
+    bool streamable = false;
+    int sourceWidth = 0, sourceHeight = 0, targetRowsPerBand = 1;
+    float sx = 1.0f, sy = 1.0f;
+    juce::Image result, band;
+    juce::HeapBlock<juce::uint8> rgba;
+
+    JUCE_DECLARE_NON_COPYABLE (ScaledDecode) // the reader holds its own address
+};
+
+juce::Image PictureCache::decodeScaled (const Png& png, int width, int height)
+{
+    return ScaledDecode (png, width, height).run();
 }
 
 //==============================================================================
+/** Makes a stretched copy sharp again away from the message thread: one decode at a time, a newer
+    request abandoning the one before at its next band, the result handed over on the message
+    thread. Its destructor abandons the decode in hand and waits for the thread to end. */
+class PictureCache::Sharpener : private juce::Thread, private juce::AsyncUpdater
+{
+public:
+    explicit Sharpener (PictureCache& c) : juce::Thread ("Picture sharpener"), cache (c)
+    {
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~Sharpener() override
+    {
+        stopThread (-1);
+        cancelPendingUpdate();
+    }
+
+    void request (size_t index, std::unique_ptr<ScaledDecode> decode)
+    {
+        const juce::ScopedLock sl (lock);
+        wanted = Job { index, std::move (decode), ++latest };
+        made.reset();
+        notify();
+    }
+
+    void cancel()
+    {
+        const juce::ScopedLock sl (lock);
+        ++latest;
+        wanted.reset();
+        made.reset();
+    }
+
+private:
+    struct Job
+    {
+        size_t index;
+        std::unique_ptr<ScaledDecode> decode;
+        juce::uint32 id;
+    };
+
+    struct Made
+    {
+        size_t index;
+        juce::Image image;
+    };
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::optional<Job> job;
+            {
+                const juce::ScopedLock sl (lock);
+                std::swap (job, wanted);
+            }
+            if (! job.has_value())
+            {
+                wait (-1);
+                continue;
+            }
+            const auto current = [this, id = job->id] { return ! threadShouldExit() && latest.load() == id; };
+            auto image = job->decode->run (current);
+            if (! image.isValid())
+                continue;
+            {
+                const juce::ScopedLock sl (lock);
+                if (latest.load() != job->id)
+                    continue;
+                made = Made { job->index, std::move (image) };
+            }
+            triggerAsyncUpdate();
+        }
+    }
+
+    void handleAsyncUpdate() override
+    {
+        std::optional<Made> result;
+        {
+            const juce::ScopedLock sl (lock);
+            std::swap (result, made);
+        }
+        if (result.has_value())
+            cache.sharpCopyMade (result->index, std::move (result->image));
+    }
+
+    PictureCache& cache;
+    juce::CriticalSection lock;
+    std::atomic<juce::uint32> latest { 0 }; // the job wanted now: any other is abandoned
+    std::optional<Job> wanted;
+    std::optional<Made> made;
+};
+
+//==============================================================================
 PictureCache::PictureCache (juce::Component& o, std::vector<Png> p, size_t budget)
-    : owner (o), pictures (std::move (p)), copies (pictures.size()), maxBytes (budget)
+    : owner (o), pictures (std::move (p)), copies (pictures.size()), maxBytes (budget), sharpening (copies.size())
 {
 }
 
 PictureCache::~PictureCache()
 {
+    sharpener.reset();
     bytesHeldByAll -= bytesHeld;
 #if defined(__GLIBC__)
     // The copies are a few MB each and glibc keeps freed blocks of that size in its heap, where
@@ -259,6 +397,53 @@ void PictureCache::dropCopiesBeyondBudget (size_t keep)
     }
 }
 
+bool PictureCache::isSharpening() const noexcept
+{
+    return sharpening < copies.size();
+}
+
+void PictureCache::keepOnly (size_t index, juce::Image image)
+{
+    setCopy (index, std::move (image));
+    // Copies made for another size would only be drawn stretched: make them again when shown.
+    for (size_t other = 0; other < copies.size(); ++other)
+        if (other != index && copies[other].image.isValid() && sizeOf (copies[other].image) != pendingSize)
+            setCopy (other, {});
+    dropCopiesBeyondBudget (index);
+}
+
+void PictureCache::want (juce::Point<int> size)
+{
+    if (size == pendingSize)
+        return;
+    pendingSize = size;
+    stopSharpening();
+}
+
+void PictureCache::stopSharpening()
+{
+    sharpening = copies.size();
+    if (sharpener != nullptr)
+        sharpener->cancel();
+}
+
+void PictureCache::startSharpening (size_t index)
+{
+    if (sharpener == nullptr)
+        sharpener = std::make_unique<Sharpener> (*this);
+    sharpening = index;
+    sharpener->request (index, std::make_unique<ScaledDecode> (pictures[index], pendingSize.x, pendingSize.y));
+}
+
+void PictureCache::sharpCopyMade (size_t index, juce::Image image)
+{
+    if (index != sharpening || sizeOf (image) != pendingSize)
+        return; // made for a size or a picture no longer drawn
+    sharpening = copies.size();
+    keepOnly (index, std::move (image));
+    owner.repaint();
+}
+
 void PictureCache::draw (juce::Graphics& g, int index, juce::Rectangle<float> area)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -270,30 +455,33 @@ void PictureCache::draw (juce::Graphics& g, int index, juce::Rectangle<float> ar
     const size_t i = indexFor (index);
     auto& copy = copies[i];
     copy.lastDrawn = ++drawCount;
-    const bool fits = copy.image.isValid() && sizeOf (copy.image) == size;
-    if (fits)
+    lastIndex = i;
+    if (! copy.image.isValid())
     {
-        pendingSize = size;
+        // Nothing to stretch: made here, at once.
+        want (size);
+        if (sharpening == i)
+            stopSharpening();
+        keepOnly (i, decodeScaled (pictures[i], size.x, size.y));
     }
-    else if (copy.image.isValid() && (size != pendingSize || ! settled))
+    else if (sizeOf (copy.image) != size)
     {
-        // The size is moving: stretch what there is, and make it sharp once the size stands still.
+        // The size is moving: stretch what there is, and make it sharp once the size stands still
+        // (timed from the last change, not the last paint: the window repaints all the time).
         if (size != pendingSize)
         {
-            pendingSize = size;
+            want (size);
             settled = false;
+            startTimer (settleMs);
         }
-        startTimer (settleMs);
+        else if (settled && sharpening != i)
+        {
+            startSharpening (i);
+        }
     }
     else
     {
-        setCopy (i, decodeScaled (pictures[i], size.x, size.y));
-        pendingSize = size;
-        // Copies made for another size would only be drawn stretched: make them again when shown.
-        for (size_t other = 0; other < copies.size(); ++other)
-            if (other != i && copies[other].image.isValid() && sizeOf (copies[other].image) != size)
-                setCopy (other, {});
-        dropCopiesBeyondBudget (i);
+        want (size);
     }
 
     if (copy.image.isValid())
@@ -304,7 +492,9 @@ void PictureCache::timerCallback()
 {
     stopTimer();
     settled = true;
-    owner.repaint();
+    const auto& copy = copies[lastIndex].image;
+    if (copy.isValid() && sizeOf (copy) != pendingSize && sharpening != lastIndex)
+        startSharpening (lastIndex);
 }
 
 //==============================================================================

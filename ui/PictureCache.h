@@ -2,13 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 /** Embedded PNG pictures, each held only as a copy scaled to the size it is drawn at, in
     physical pixels. A picture is decoded a band of rows at a time straight into that copy, so
     the full-size picture (3200 x 2400) never stands in memory. While the drawn size keeps
     changing (a host's resize drag) the last copy is drawn stretched; once the size has stood
-    still for settleMs the copy is made again, sharp, at the new size. */
+    still for settleMs the copy is made again at the new size on a worker thread, drawn
+    stretched until it is ready and then swapped in on the message thread. */
 class PictureCache : private juce::Timer
 {
 public:
@@ -21,7 +23,7 @@ public:
 
     static constexpr int settleMs = 150;
 
-    /** owner is repainted when a stretched picture can be made sharp again. Copies of pictures
+    /** owner is repainted when a stretched picture has been made sharp again. Copies of pictures
         not drawn last are dropped, oldest first, while the copies hold more than maxBytes. */
     PictureCache (juce::Component& owner, std::vector<Png> pictures, size_t maxBytes);
     ~PictureCache() override;
@@ -33,11 +35,16 @@ public:
     /** Width and height of picture index as stored in its PNG. */
     juce::Point<int> getSourceSize (int index) const;
 
-    /** Bytes of pixel data this cache holds. */
+    /** Bytes of pixel data of the copies this cache holds. A copy being made sharp on the worker
+        counts from the moment it is swapped in, not before; one given up (the size moved on, the
+        cache went) is freed unseen. */
     size_t getBytesHeld() const noexcept;
 
     /** Bytes of pixel data held by every cache alive. */
     static size_t getBytesHeldByAll() noexcept;
+
+    /** Whether a copy drawn stretched is being made sharp on the worker. */
+    bool isSharpening() const noexcept;
 
     /** The PNG decoded and scaled to width x height with the framework's high-quality resampling:
         within one level per channel of decoding it whole and calling rescaled. */
@@ -54,8 +61,17 @@ private:
         juce::uint32 lastDrawn = 0;
     };
 
+    class ScaledDecode;
+    class Sharpener;
+
     void timerCallback() override;
     size_t indexFor (int index) const noexcept;
+    void want (juce::Point<int> size);
+    void startSharpening (size_t index);
+    void stopSharpening();
+    void sharpCopyMade (size_t index, juce::Image image);
+    /** image, made at pendingSize, becomes picture index's copy; copies of other sizes go. */
+    void keepOnly (size_t index, juce::Image image);
     void dropCopiesBeyondBudget (size_t keep);
     void setCopy (size_t index, juce::Image image);
 
@@ -67,6 +83,9 @@ private:
     juce::uint32 drawCount = 0;
     juce::Point<int> pendingSize;
     bool settled = true;
+    size_t lastIndex = 0;
+    size_t sharpening; // the copy being made sharp, copies.size() for none
+    std::unique_ptr<Sharpener> sharpener; // started at the first settle that needs it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PictureCache)
 };
