@@ -271,7 +271,7 @@ double residentMegabytes (const char* field = "VmRSS:")
     std::ifstream status ("/proc/self/status");
     for (std::string line; std::getline (status, line);)
         if (line.rfind (field, 0) == 0)
-            return std::stod (line.substr (std::strlen (field))) / 1024.0;
+            return (double) juce::String (line.substr (std::strlen (field))).trim().getLargeIntValue() / 1024.0; // kB
     return 0.0;
 }
 
