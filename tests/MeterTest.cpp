@@ -1,6 +1,5 @@
 #include "UiTestHelpers.h"
 
-#include "ui/controls/CreateImageComponent.h"
 #include "ui/controls/PopupBlocker.h"
 #include "ui/controls/ProgressIndicator.h"
 #include "ui/controls/VUMeter.h"
@@ -265,20 +264,4 @@ TEST (PopupBlocker, CatchesEveryMouseEventAndDrawsNothing)
     plain.mouseWheelMove (mouseAt (plain, { 1.0f, 1.0f }), wheel);
     EXPECT_EQ (window.wheels, 1);
     EXPECT_EQ (behind.presses, 0);
-}
-
-TEST (CreateImageComponent, FitsItsPictureCentredKeepingTheAspectRatio)
-{
-    auto component = createImageComponent();
-    ASSERT_NE (component, nullptr);
-    juce::Image picture (juce::Image::ARGB, 40, 20, true);
-    picture.clear (picture.getBounds(), juce::Colours::red);
-    component->setImage (picture);
-    component->setBounds (0, 0, 100, 100);
-
-    const auto image = snapshot (*component);
-    EXPECT_EQ (image.getPixelAt (50, 50), juce::Colours::red);
-    EXPECT_EQ (image.getPixelAt (1, 30), juce::Colours::red);
-    EXPECT_TRUE (isTransparent (image.getPixelAt (50, 10))) << "a 2:1 picture in a square leaves bands above";
-    EXPECT_TRUE (isTransparent (image.getPixelAt (50, 90))) << "and below";
 }

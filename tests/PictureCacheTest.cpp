@@ -97,6 +97,23 @@ TEST (PictureCache, AnUnreadablePictureDrawsNothing)
     EXPECT_FALSE (truncated.isValid());
 }
 
+// The popups' background: the picture fitted into the view and centred, keeping its aspect ratio.
+TEST (PictureCache, AViewFitsItsPictureCentredKeepingTheAspectRatio)
+{
+    juce::Image picture (juce::Image::ARGB, 40, 20, true);
+    picture.clear (picture.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, png));
+
+    PictureCache::View view ({ png.getData(), (int) png.getDataSize() });
+    view.setBounds (0, 0, 100, 100);
+    const auto image = qvtest::snapshot (view);
+    EXPECT_EQ (image.getPixelAt (50, 50), juce::Colours::red);
+    EXPECT_EQ (image.getPixelAt (1, 30), juce::Colours::red);
+    EXPECT_TRUE (qvtest::isTransparent (image.getPixelAt (50, 10))) << "a 2:1 picture in a square leaves bands above";
+    EXPECT_TRUE (qvtest::isTransparent (image.getPixelAt (50, 90))) << "and below";
+}
+
 //==============================================================================
 struct WindowRig
 {

@@ -1,6 +1,0 @@
-#include "ui/controls/CreateImageComponent.h"
-
-std::unique_ptr<juce::ImageComponent> createImageComponent()
-{
-    return std::make_unique<juce::ImageComponent>();
-}
