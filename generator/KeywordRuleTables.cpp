@@ -892,8 +892,8 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
         // 42
         { 2.0f, { "bass house", "g house", "future house bass", "dirty house" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 12, 15 }, { distortionDrive, 30, 60 },
-            { distortionMix, 40, 60 }, { sidechainVol, -15, -6, 0.8f }, { sidechainMix, 40, 70, 0.8f },
-            { lopassFreq, 1500, 5000, 0.7f }, { lopassMix, 30, 60, 0.7f } } },
+            { distortionMix, 20, 35 }, { sidechainVol, -15, -6, 0.7f }, { sidechainMix, 40, 70, 0.7f },
+            { lopassFreq, 600, 2500, 0.8f }, { lopassMix, 50, 80, 0.8f } } },
         // 43
         { 1.5f, { "melodic techno", "progressive techno", "organic techno", "emotional techno" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 12, 14 }, { refreshTimeBpm, 19, 21 }, { reverbTail, 3, 6 },

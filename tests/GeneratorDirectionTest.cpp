@@ -6,12 +6,14 @@
 //
 // Set QV_PRINT_RULE_DIRECTIONS=1 to print every figure while designing rules.
 #include "TestHelpers.h"
+#include "ProgrammeMaterial.h"
 #include "generator/PatchGenerator.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -166,6 +169,16 @@ juce::AudioBuffer<float> makeLoop (double silenceSeconds)
     const int music = (int) (musicSeconds * rate);
     juce::AudioBuffer<float> b (2, music + (int) (silenceSeconds * rate));
     b.clear();
+    if (const char* pr = std::getenv ("QV_PROBE"); pr != nullptr && std::string (pr) == "mix")
+    {
+        const auto& src = qvtest::programme::kinds()[0].audio;
+        for (int c = 0; c < 2; ++c)
+            b.copyFrom (c, 0, src, c, 0, music);
+        if (const char* g = std::getenv ("QV_PROBE_GAIN"))
+            b.applyGain (juce::Decibels::decibelsToGain ((float) std::atof (g)));
+        return b;
+    }
+    const bool bright = std::getenv ("QV_PROBE") != nullptr && std::string (std::getenv ("QV_PROBE")) == "bright";
     Noise noise { 11u };
     const int beat = (int) (rate * 0.5);
     auto* out = b.getWritePointer (0);
@@ -176,19 +189,21 @@ juce::AudioBuffer<float> makeLoop (double silenceSeconds)
         const double tb = inBeat / rate;
         const int beatIndex = i / beat;
         double v = 0.0;
-        v += 0.6 * std::sin (twoPi * (50.0 * tb + 1.5 * (1.0 - std::exp (-tb / 0.03)))) * std::exp (-tb / 0.15);
+        v += (bright ? 0.25 : 0.6) * std::sin (twoPi * (50.0 * tb + 1.5 * (1.0 - std::exp (-tb / 0.03)))) * std::exp (-tb / 0.15);
         if (beatIndex % 2 == 1)
             v += 0.35 * noise.next() * std::exp (-tb / 0.08);
-        const double th = std::fmod (t, 0.25);
-        v += 0.15 * noise.next() * std::exp (-th / 0.02);
+        const double th = std::fmod (t, bright ? 0.125 : 0.25);
+        v += (bright ? 0.3 : 0.15) * noise.next() * std::exp (-th / 0.02);
         for (const double hz : { 220.0, 277.2, 329.6 })
-            for (int k = 1; k <= 6; ++k)
+            for (int k = 1; k <= (bright ? 30 : 6); ++k)
                 v += 0.05 / k * std::sin (twoPi * hz * k * t);
         v += 0.02 * noise.next();
         const double edge = std::min (1.0, (music - i) / (0.005 * rate));
         out[i] = (float) (v * edge);
     }
     b.copyFrom (1, 0, b, 0, 0, b.getNumSamples());
+    if (const char* g = std::getenv ("QV_PROBE_GAIN"))
+        b.applyGain (juce::Decibels::decibelsToGain ((float) std::atof (g)));
     return b;
 }
 
@@ -676,4 +691,192 @@ TEST_F (DirectionFixture, EveryDirectionWordAsAPromptMovesItsDescriptorThatWay)
                [&] (std::uint32_t seed) { return PatchGenerator (processor.apvts, seed).generateSettings (d.words); });
     }
     expectEveryFixedDesignSeen (true);
+}
+
+//==============================================================================
+namespace
+{
+// "dark" or "bright" typed with a genre word: the genre's own modules must not undo the word. The
+// genre rules given in full (glitch, trap, hardstyle, power noise) ship as they are and are not
+// listed; each other genre is typed with the word below. One seed may stray, as with the word alone.
+
+struct GenrePairing
+{
+    int rule;            // number within the genre table
+    const char* keyword; // typed after "dark " or "bright "
+    bool brightens;      // "bright" with it lifts the centroid too (not yet so for every genre)
+};
+
+constexpr std::uint32_t pairingSeeds = 20; // seeds 1 to 20
+
+constexpr GenrePairing genrePairings[] = {
+    { 2, "ambient", true },
+    { 4, "house", true },
+    { 5, "techno", true },
+    { 6, "dubstep", true },
+    { 7, "dnb", true },
+    { 8, "trance", true },
+    { 9, "future bass", true },
+    { 10, "industrial", true },
+    { 11, "synthwave", true },
+    { 13, "breakcore", true },
+    { 14, "trip hop", true },
+    { 15, "forest psy", true },
+    { 16, "wobble", true },
+    { 17, "microhouse", true },
+    { 18, "garage", true },
+    { 19, "footwork", true },
+    { 20, "electro", true },
+    { 21, "acid", true },
+    { 22, "soulful house", true },
+    { 23, "neurofunk", true },
+    { 24, "future trap", true },
+    { 25, "phonk", true },
+    { 26, "horror", true },
+    { 28, "big beat", true },
+    { 29, "jazz fusion", true },
+    { 30, "reggaeton", true },
+    { 31, "afrobeat", true },
+    { 32, "moombahton", true },
+    { 33, "vogue", true },
+    { 34, "uk drill", true },
+    { 35, "jersey club", true },
+    { 36, "riddim", true },
+    { 37, "witch house", true },
+    { 38, "seapunk", true },
+    { 39, "shoegaze", true },
+    { 40, "leftfield bass", true },
+    { 41, "speedcore", true },
+    { 42, "bass house", true },
+    { 43, "melodic techno", true },
+    { 44, "hardwave", true },
+};
+
+constexpr int givenGenreRules[] = { 1, 3, 12, 27 };
+
+std::string pairingName (const ::testing::TestParamInfo<GenrePairing>& info)
+{
+    std::string name = "genre" + std::to_string (info.param.rule) + "_";
+    for (const char* c = info.param.keyword; *c != 0; ++c)
+        name += std::isalnum ((unsigned char) *c) ? *c : '_';
+    return name;
+}
+
+struct GenrePairingTest : ::testing::TestWithParam<GenrePairing>
+{
+    HLQuaverraAudioProcessor processor;
+
+    /** The centroid's mean move from the plain stutter with the same times, in octaves, over the seeds. */
+    float meanCentroidMove (const juce::String& prompt)
+    {
+        std::ostringstream figures;
+        figures << std::fixed << std::setprecision (2);
+        float sum = 0.0f;
+        for (std::uint32_t seed = 1; seed <= pairingSeeds; ++seed)
+        {
+            const auto settings = PatchGenerator (processor.apvts, seed).generateSettings (prompt);
+            const auto plain = render (linesWhere (settings, true), Probe::loop);
+            const auto rendering = render (settings, Probe::loop);
+            const float move = (float) std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio));
+            sum += move;
+            figures << std::setw (6) << move;
+            if (std::getenv ("QV_DEBUG_PLAIN")) std::cout << "plain " << centroidHz (plain.audio) << " fx " << centroidHz (rendering.audio) << "\n" << settings;
+        }
+        const float mean = sum / (float) pairingSeeds;
+        if (std::getenv ("QV_PRINT_RULE_DIRECTIONS") != nullptr)
+            std::cout << std::left << std::setw (24) << ("\"" + prompt + "\"").toStdString() << std::right
+                      << figures.str() << "  mean " << std::setw (6) << mean << "\n";
+        return mean;
+    }
+};
+} // namespace
+
+TEST (GenrePairings, ListEveryGenreRuleNotGivenInFullWithOneOfItsKeywords)
+{
+    HLQuaverraAudioProcessor processor;
+    const auto rules = PatchGenerator (processor.apvts, 1u).getRules();
+    const size_t firstGenre = (size_t) (tableSizes[0] + tableSizes[1] + tableSizes[2]);
+    std::set<int> listed;
+    for (const auto& p : genrePairings)
+    {
+        EXPECT_TRUE (rules[firstGenre + (size_t) p.rule - 1].keywords.contains (p.keyword)) << p.rule << " " << p.keyword;
+        EXPECT_TRUE (listed.insert (p.rule).second) << p.rule;
+    }
+    for (int rule = 1; rule <= tableSizes[3]; ++rule)
+    {
+        const bool given = std::find (std::begin (givenGenreRules), std::end (givenGenreRules), rule)
+                           != std::end (givenGenreRules);
+        EXPECT_EQ (listed.count (rule), given ? 0u : 1u) << "genre " << rule;
+    }
+}
+
+TEST_P (GenrePairingTest, DarkWithTheGenreComesOutDarker)
+{
+    const float mean = meanCentroidMove ("dark " + juce::String (GetParam().keyword));
+    EXPECT_LE (mean, -descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves on average";
+}
+
+TEST_P (GenrePairingTest, BrightWithTheGenreComesOutBrighter)
+{
+    if (! GetParam().brightens)
+        GTEST_SKIP() << "the genre's modules still darken \"bright\"";
+    const float mean = meanCentroidMove ("bright " + juce::String (GetParam().keyword));
+    EXPECT_GE (mean, descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves on average";
+}
+
+INSTANTIATE_TEST_SUITE_P (GeneratorDirection, GenrePairingTest, ::testing::ValuesIn (genrePairings), pairingName);
+
+TEST_F (GenrePairingTest, ScratchPrompts)
+{
+    const char* env = std::getenv ("QV_PROMPTS");
+    if (env == nullptr)
+        GTEST_SKIP();
+    for (const auto& p : juce::StringArray::fromTokens (env, ";", ""))
+        meanCentroidMove (p);
+}
+
+TEST_F (GenrePairingTest, ScratchKnockout)
+{
+    const char* env = std::getenv ("QV_KNOCKOUT");
+    if (env == nullptr)
+        GTEST_SKIP();
+    const char* modules[] = { "", "gate", "sidechain", "lopass", "hipass", "saturation", "distortion", "exciter", "bitcrusher", "lofi",
+                              "vinyl", "tremolo", "tapesim", "chorus", "flanger", "phaser", "deesser", "delay", "reverb",
+                              "compressor", "limiter", "spread", "vibrato", "telephone" };
+    for (const auto& p : juce::StringArray::fromTokens (env, ";", ""))
+    {
+        std::cout << p << ":";
+        for (auto* m : modules)
+        {
+            float sum = 0; bool any = false;
+            for (std::uint32_t seed = 1; seed <= pairingSeeds; ++seed)
+            {
+                auto settings = PatchGenerator (processor.apvts, seed).generateSettings (p);
+                juce::String kept;
+                for (const auto& line : juce::StringArray::fromLines (settings))
+                    if (juce::String (m).isEmpty() || ! line.startsWith (m)) kept << line << "\n"; else any = true;
+                const auto plain = render (linesWhere (settings, true), Probe::loop);
+                const auto rendering = render (kept, Probe::loop);
+                sum += (float) std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio));
+            }
+            if (any || juce::String (m).isEmpty())
+                std::cout << " " << (*m ? m : "all") << " " << std::fixed << std::setprecision (2) << sum / pairingSeeds;
+        }
+        std::cout << std::endl;
+    }
+}
+
+TEST_F (GenrePairingTest, ScratchSettings)
+{
+    const char* env = std::getenv ("QV_SETTINGS");
+    if (env == nullptr)
+        GTEST_SKIP();
+    for (const auto& p : juce::StringArray::fromTokens (env, ";", ""))
+    {
+        const auto settings = p.replace (",", "\n") + "\n";
+        const auto plain = render (linesWhere (settings, true), Probe::loop);
+        const auto rendering = render (settings, Probe::loop);
+        std::cout << p << " -> plain " << centroidHz (plain.audio) << " fx " << centroidHz (rendering.audio) << " move "
+                  << std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio)) << std::endl;
+    }
 }
