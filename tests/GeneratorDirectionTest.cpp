@@ -2,11 +2,11 @@
 // sound ("dark", "wide", "mono", "cathedral", "distorted", "loud", "tight", "pumping" ...), and each
 // such word typed alone as a prompt, is drawn with a few seeds, applied to a real processor and
 // played against the plain stutter with the same timing. The descriptor that the word calls for
-// must move that way on average and in no seed the other way.
+// must move that way on average and in no seed the other way. "dark" and "bright" typed with a word of
+// each genre are held to the centroid's move on average over twenty seeds.
 //
 // Set QV_PRINT_RULE_DIRECTIONS=1 to print every figure while designing rules.
 #include "TestHelpers.h"
-#include "ProgrammeMaterial.h"
 #include "generator/PatchGenerator.h"
 
 #include <ebur128.h>
@@ -169,16 +169,6 @@ juce::AudioBuffer<float> makeLoop (double silenceSeconds)
     const int music = (int) (musicSeconds * rate);
     juce::AudioBuffer<float> b (2, music + (int) (silenceSeconds * rate));
     b.clear();
-    if (const char* pr = std::getenv ("QV_PROBE"); pr != nullptr && std::string (pr) == "mix")
-    {
-        const auto& src = qvtest::programme::kinds()[0].audio;
-        for (int c = 0; c < 2; ++c)
-            b.copyFrom (c, 0, src, c, 0, music);
-        if (const char* g = std::getenv ("QV_PROBE_GAIN"))
-            b.applyGain (juce::Decibels::decibelsToGain ((float) std::atof (g)));
-        return b;
-    }
-    const bool bright = std::getenv ("QV_PROBE") != nullptr && std::string (std::getenv ("QV_PROBE")) == "bright";
     Noise noise { 11u };
     const int beat = (int) (rate * 0.5);
     auto* out = b.getWritePointer (0);
@@ -189,21 +179,19 @@ juce::AudioBuffer<float> makeLoop (double silenceSeconds)
         const double tb = inBeat / rate;
         const int beatIndex = i / beat;
         double v = 0.0;
-        v += (bright ? 0.25 : 0.6) * std::sin (twoPi * (50.0 * tb + 1.5 * (1.0 - std::exp (-tb / 0.03)))) * std::exp (-tb / 0.15);
+        v += 0.6 * std::sin (twoPi * (50.0 * tb + 1.5 * (1.0 - std::exp (-tb / 0.03)))) * std::exp (-tb / 0.15);
         if (beatIndex % 2 == 1)
             v += 0.35 * noise.next() * std::exp (-tb / 0.08);
-        const double th = std::fmod (t, bright ? 0.125 : 0.25);
-        v += (bright ? 0.3 : 0.15) * noise.next() * std::exp (-th / 0.02);
+        const double th = std::fmod (t, 0.25);
+        v += 0.15 * noise.next() * std::exp (-th / 0.02);
         for (const double hz : { 220.0, 277.2, 329.6 })
-            for (int k = 1; k <= (bright ? 30 : 6); ++k)
+            for (int k = 1; k <= 6; ++k)
                 v += 0.05 / k * std::sin (twoPi * hz * k * t);
         v += 0.02 * noise.next();
         const double edge = std::min (1.0, (music - i) / (0.005 * rate));
         out[i] = (float) (v * edge);
     }
     b.copyFrom (1, 0, b, 0, 0, b.getNumSamples());
-    if (const char* g = std::getenv ("QV_PROBE_GAIN"))
-        b.applyGain (juce::Decibels::decibelsToGain ((float) std::atof (g)));
     return b;
 }
 
@@ -696,60 +684,64 @@ TEST_F (DirectionFixture, EveryDirectionWordAsAPromptMovesItsDescriptorThatWay)
 //==============================================================================
 namespace
 {
-// "dark" or "bright" typed with a genre word: the genre's own modules must not undo the word. The
-// genre rules given in full (glitch, trap, hardstyle, power noise) ship as they are and are not
-// listed; each other genre is typed with the word below. One seed may stray, as with the word alone.
+// "dark" or "bright" typed with a genre word: the genre's own modules must not undo the word, on
+// average over the seeds (one seed may stray, as with the word alone). The genre rules given in full
+// (glitch, trap, hardstyle, power noise) ship as they are and are not listed. Every other genre is
+// typed with one of its words; other rules that the word also calls up sound too, as they would for
+// a musician, except that "downtempo" is not used: through "down" it brings the feathers texture.
 
 struct GenrePairing
 {
     int rule;            // number within the genre table
     const char* keyword; // typed after "dark " or "bright "
-    bool brightens;      // "bright" with it lifts the centroid too (not yet so for every genre)
 };
+
+/** Names a row by its words in test listings, not by its bytes. */
+void PrintTo (const GenrePairing& p, std::ostream* os) { *os << "genre " << p.rule << " \"" << p.keyword << "\""; }
 
 constexpr std::uint32_t pairingSeeds = 20; // seeds 1 to 20
 
 constexpr GenrePairing genrePairings[] = {
-    { 2, "ambient", true },
-    { 4, "house", true },
-    { 5, "techno", true },
-    { 6, "dubstep", true },
-    { 7, "dnb", true },
-    { 8, "trance", true },
-    { 9, "future bass", true },
-    { 10, "industrial", true },
-    { 11, "synthwave", true },
-    { 13, "breakcore", true },
-    { 14, "trip hop", true },
-    { 15, "forest psy", true },
-    { 16, "wobble", true },
-    { 17, "microhouse", true },
-    { 18, "garage", true },
-    { 19, "footwork", true },
-    { 20, "electro", true },
-    { 21, "acid", true },
-    { 22, "soulful house", true },
-    { 23, "neurofunk", true },
-    { 24, "future trap", true },
-    { 25, "phonk", true },
-    { 26, "horror", true },
-    { 28, "big beat", true },
-    { 29, "jazz fusion", true },
-    { 30, "reggaeton", true },
-    { 31, "afrobeat", true },
-    { 32, "moombahton", true },
-    { 33, "vogue", true },
-    { 34, "uk drill", true },
-    { 35, "jersey club", true },
-    { 36, "riddim", true },
-    { 37, "witch house", true },
-    { 38, "seapunk", true },
-    { 39, "shoegaze", true },
-    { 40, "leftfield bass", true },
-    { 41, "speedcore", true },
-    { 42, "bass house", true },
-    { 43, "melodic techno", true },
-    { 44, "hardwave", true },
+    { 2, "ambient" },
+    { 4, "house" },
+    { 5, "techno" },
+    { 6, "dubstep" },
+    { 7, "dnb" },
+    { 8, "trance" },
+    { 9, "future bass" },
+    { 10, "industrial" },
+    { 11, "synthwave" },
+    { 13, "breakcore" },
+    { 14, "trip hop" },
+    { 15, "forest psy" },
+    { 16, "wobble" },
+    { 17, "microhouse" },
+    { 18, "garage" },
+    { 19, "footwork" },
+    { 20, "electro" },
+    { 21, "acid" },
+    { 22, "soulful house" },
+    { 23, "neurofunk" },
+    { 24, "future trap" },
+    { 25, "phonk" },
+    { 26, "horror" },
+    { 28, "big beat" },
+    { 29, "jazz fusion" },
+    { 30, "reggaeton" },
+    { 31, "afrobeat" },
+    { 32, "moombahton" },
+    { 33, "vogue" },
+    { 34, "uk drill" },
+    { 35, "jersey club" },
+    { 36, "riddim" },
+    { 37, "witch house" },
+    { 38, "seapunk" },
+    { 39, "shoegaze" },
+    { 40, "leftfield bass" },
+    { 41, "speedcore" },
+    { 42, "bass house" },
+    { 43, "melodic techno" },
+    { 44, "hardwave" },
 };
 
 constexpr int givenGenreRules[] = { 1, 3, 12, 27 };
@@ -780,7 +772,6 @@ struct GenrePairingTest : ::testing::TestWithParam<GenrePairing>
             const float move = (float) std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio));
             sum += move;
             figures << std::setw (6) << move;
-            if (std::getenv ("QV_DEBUG_PLAIN")) std::cout << "plain " << centroidHz (plain.audio) << " fx " << centroidHz (rendering.audio) << "\n" << settings;
         }
         const float mean = sum / (float) pairingSeeds;
         if (std::getenv ("QV_PRINT_RULE_DIRECTIONS") != nullptr)
@@ -799,7 +790,8 @@ TEST (GenrePairings, ListEveryGenreRuleNotGivenInFullWithOneOfItsKeywords)
     std::set<int> listed;
     for (const auto& p : genrePairings)
     {
-        EXPECT_TRUE (rules[firstGenre + (size_t) p.rule - 1].keywords.contains (p.keyword)) << p.rule << " " << p.keyword;
+        EXPECT_TRUE (rules[firstGenre + (size_t) p.rule - 1].keywords.contains (p.keyword))
+            << p.rule << " " << p.keyword;
         EXPECT_TRUE (listed.insert (p.rule).second) << p.rule;
     }
     for (int rule = 1; rule <= tableSizes[3]; ++rule)
@@ -813,70 +805,14 @@ TEST (GenrePairings, ListEveryGenreRuleNotGivenInFullWithOneOfItsKeywords)
 TEST_P (GenrePairingTest, DarkWithTheGenreComesOutDarker)
 {
     const float mean = meanCentroidMove ("dark " + juce::String (GetParam().keyword));
-    EXPECT_LE (mean, -descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves on average";
+    EXPECT_LE (mean, -descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves";
 }
 
 TEST_P (GenrePairingTest, BrightWithTheGenreComesOutBrighter)
 {
-    if (! GetParam().brightens)
-        GTEST_SKIP() << "the genre's modules still darken \"bright\"";
     const float mean = meanCentroidMove ("bright " + juce::String (GetParam().keyword));
-    EXPECT_GE (mean, descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves on average";
+    EXPECT_GE (mean, descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves";
 }
 
 INSTANTIATE_TEST_SUITE_P (GeneratorDirection, GenrePairingTest, ::testing::ValuesIn (genrePairings), pairingName);
 
-TEST_F (GenrePairingTest, ScratchPrompts)
-{
-    const char* env = std::getenv ("QV_PROMPTS");
-    if (env == nullptr)
-        GTEST_SKIP();
-    for (const auto& p : juce::StringArray::fromTokens (env, ";", ""))
-        meanCentroidMove (p);
-}
-
-TEST_F (GenrePairingTest, ScratchKnockout)
-{
-    const char* env = std::getenv ("QV_KNOCKOUT");
-    if (env == nullptr)
-        GTEST_SKIP();
-    const char* modules[] = { "", "gate", "sidechain", "lopass", "hipass", "saturation", "distortion", "exciter", "bitcrusher", "lofi",
-                              "vinyl", "tremolo", "tapesim", "chorus", "flanger", "phaser", "deesser", "delay", "reverb",
-                              "compressor", "limiter", "spread", "vibrato", "telephone" };
-    for (const auto& p : juce::StringArray::fromTokens (env, ";", ""))
-    {
-        std::cout << p << ":";
-        for (auto* m : modules)
-        {
-            float sum = 0; bool any = false;
-            for (std::uint32_t seed = 1; seed <= pairingSeeds; ++seed)
-            {
-                auto settings = PatchGenerator (processor.apvts, seed).generateSettings (p);
-                juce::String kept;
-                for (const auto& line : juce::StringArray::fromLines (settings))
-                    if (juce::String (m).isEmpty() || ! line.startsWith (m)) kept << line << "\n"; else any = true;
-                const auto plain = render (linesWhere (settings, true), Probe::loop);
-                const auto rendering = render (kept, Probe::loop);
-                sum += (float) std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio));
-            }
-            if (any || juce::String (m).isEmpty())
-                std::cout << " " << (*m ? m : "all") << " " << std::fixed << std::setprecision (2) << sum / pairingSeeds;
-        }
-        std::cout << std::endl;
-    }
-}
-
-TEST_F (GenrePairingTest, ScratchSettings)
-{
-    const char* env = std::getenv ("QV_SETTINGS");
-    if (env == nullptr)
-        GTEST_SKIP();
-    for (const auto& p : juce::StringArray::fromTokens (env, ";", ""))
-    {
-        const auto settings = p.replace (",", "\n") + "\n";
-        const auto plain = render (linesWhere (settings, true), Probe::loop);
-        const auto rendering = render (settings, Probe::loop);
-        std::cout << p << " -> plain " << centroidHz (plain.audio) << " fx " << centroidHz (rendering.audio) << " move "
-                  << std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio)) << std::endl;
-    }
-}
