@@ -730,7 +730,8 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
           { { stutterTimeFree, 100, 400 }, { sidechainVol, -18, -8 }, { sidechainMix, 50, 80 },
             { chorusDepth, 40, 70, 0.8f }, { chorusMix, 30, 60, 0.8f }, { reverbTail, 2, 4, 0.6f },
             { reverbMix, 25, 45, 0.6f } } },
-        // 10 and 23: "dark" names always bring the low pass; distortion alone brightens.
+        // 10 and 23: the low pass runs before the distortion, which brightens again part of what it took
+        // away, so the low pass is drawn every time and the distortion not always.
         { 2.3f, { "industrial", "ebm", "dark electro", "aggrotech", "harsh" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 9, 12 }, { distortionDrive, 60, 90, 0.8f },
             { distortionMix, 60, 90, 0.8f }, { bitcrusherBit, 4, 8, 0.6f }, { bitcrusherMix, 30, 60, 0.6f },
@@ -787,7 +788,7 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
             { flangerMix, 20, 40, 0.6f } } },
         // 21
         { 2.1f, { "acid house", "acid techno", "acid", "303", "squelchy" },
-          { { stutterSync, 1, 1 }, { stutterTimeBpm, 10, 13 }, { lopassFreq, 500, 3000 }, { lopassMix, 60, 90 },
+          { { stutterSync, 1, 1 }, { stutterTimeBpm, 10, 13 }, { lopassFreq, 800, 4000 }, { lopassMix, 50, 80 },
             { distortionDrive, 30, 60, 0.8f }, { distortionMix, 30, 60, 0.8f }, { saturationDrive, 30, 60, 0.6f },
             { saturationMix, 30, 50, 0.6f } } },
         // 22
@@ -892,8 +893,8 @@ void KeywordRuleTables::addGenreRules (std::vector<KeywordRule>& rules)
         // 42
         { 2.0f, { "bass house", "g house", "future house bass", "dirty house" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 12, 15 }, { distortionDrive, 30, 60 },
-            { distortionMix, 40, 60 }, { sidechainVol, -15, -6, 0.8f }, { sidechainMix, 40, 70, 0.8f },
-            { lopassFreq, 1500, 5000, 0.7f }, { lopassMix, 30, 60, 0.7f } } },
+            { distortionMix, 20, 35 }, { sidechainVol, -15, -6, 0.7f }, { sidechainMix, 40, 70, 0.7f },
+            { lopassFreq, 600, 2500, 0.8f }, { lopassMix, 50, 80, 0.8f } } },
         // 43
         { 1.5f, { "melodic techno", "progressive techno", "organic techno", "emotional techno" },
           { { stutterSync, 1, 1 }, { stutterTimeBpm, 12, 14 }, { refreshTimeBpm, 19, 21 }, { reverbTail, 3, 6 },

@@ -2,7 +2,8 @@
 // sound ("dark", "wide", "mono", "cathedral", "distorted", "loud", "tight", "pumping" ...), and each
 // such word typed alone as a prompt, is drawn with a few seeds, applied to a real processor and
 // played against the plain stutter with the same timing. The descriptor that the word calls for
-// must move that way on average and in no seed the other way.
+// must move that way on average and in no seed the other way. "dark" and "bright" typed with a word of
+// each genre are held to the centroid's move on average over twenty seeds.
 //
 // Set QV_PRINT_RULE_DIRECTIONS=1 to print every figure while designing rules.
 #include "TestHelpers.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -677,3 +680,139 @@ TEST_F (DirectionFixture, EveryDirectionWordAsAPromptMovesItsDescriptorThatWay)
     }
     expectEveryFixedDesignSeen (true);
 }
+
+//==============================================================================
+namespace
+{
+// "dark" or "bright" typed with a genre word: the genre's own modules must not undo the word, on
+// average over the seeds (one seed may stray, as with the word alone). The genre rules given in full
+// (glitch, trap, hardstyle, power noise) ship as they are and are not listed. Every other genre is
+// typed with one of its words; other rules that the word also calls up sound too, as they would for
+// a musician, except that "downtempo" is not used: through "down" it brings the feathers texture.
+
+struct GenrePairing
+{
+    int rule;            // number within the genre table
+    const char* keyword; // typed after "dark " or "bright "
+};
+
+/** Names a row by its words in test listings, not by its bytes. */
+void PrintTo (const GenrePairing& p, std::ostream* os) { *os << "genre " << p.rule << " \"" << p.keyword << "\""; }
+
+constexpr std::uint32_t pairingSeeds = 20; // seeds 1 to 20
+
+constexpr GenrePairing genrePairings[] = {
+    { 2, "ambient" },
+    { 4, "house" },
+    { 5, "techno" },
+    { 6, "dubstep" },
+    { 7, "dnb" },
+    { 8, "trance" },
+    { 9, "future bass" },
+    { 10, "industrial" },
+    { 11, "synthwave" },
+    { 13, "breakcore" },
+    { 14, "trip hop" },
+    { 15, "forest psy" },
+    { 16, "wobble" },
+    { 17, "microhouse" },
+    { 18, "garage" },
+    { 19, "footwork" },
+    { 20, "electro" },
+    { 21, "acid" },
+    { 22, "soulful house" },
+    { 23, "neurofunk" },
+    { 24, "future trap" },
+    { 25, "phonk" },
+    { 26, "horror" },
+    { 28, "big beat" },
+    { 29, "jazz fusion" },
+    { 30, "reggaeton" },
+    { 31, "afrobeat" },
+    { 32, "moombahton" },
+    { 33, "vogue" },
+    { 34, "uk drill" },
+    { 35, "jersey club" },
+    { 36, "riddim" },
+    { 37, "witch house" },
+    { 38, "seapunk" },
+    { 39, "shoegaze" },
+    { 40, "leftfield bass" },
+    { 41, "speedcore" },
+    { 42, "bass house" },
+    { 43, "melodic techno" },
+    { 44, "hardwave" },
+};
+
+constexpr int givenGenreRules[] = { 1, 3, 12, 27 };
+
+std::string pairingName (const ::testing::TestParamInfo<GenrePairing>& info)
+{
+    std::string name = "genre" + std::to_string (info.param.rule) + "_";
+    for (const char* c = info.param.keyword; *c != 0; ++c)
+        name += std::isalnum ((unsigned char) *c) ? *c : '_';
+    return name;
+}
+
+struct GenrePairingTest : ::testing::TestWithParam<GenrePairing>
+{
+    HLQuaverraAudioProcessor processor;
+
+    /** The centroid's mean move from the plain stutter with the same times, in octaves, over the seeds. */
+    float meanCentroidMove (const juce::String& prompt)
+    {
+        std::ostringstream figures;
+        figures << std::fixed << std::setprecision (2);
+        float sum = 0.0f;
+        for (std::uint32_t seed = 1; seed <= pairingSeeds; ++seed)
+        {
+            const auto settings = PatchGenerator (processor.apvts, seed).generateSettings (prompt);
+            const auto plain = render (linesWhere (settings, true), Probe::loop);
+            const auto rendering = render (settings, Probe::loop);
+            const float move = (float) std::log2 (centroidHz (rendering.audio) / centroidHz (plain.audio));
+            sum += move;
+            figures << std::setw (6) << move;
+        }
+        const float mean = sum / (float) pairingSeeds;
+        if (std::getenv ("QV_PRINT_RULE_DIRECTIONS") != nullptr)
+            std::cout << std::left << std::setw (24) << ("\"" + prompt + "\"").toStdString() << std::right
+                      << figures.str() << "  mean " << std::setw (6) << mean << "\n";
+        return mean;
+    }
+};
+} // namespace
+
+TEST (GenrePairings, ListEveryGenreRuleNotGivenInFullWithOneOfItsKeywords)
+{
+    HLQuaverraAudioProcessor processor;
+    const auto rules = PatchGenerator (processor.apvts, 1u).getRules();
+    const size_t firstGenre = (size_t) (tableSizes[0] + tableSizes[1] + tableSizes[2]);
+    std::set<int> listed;
+    for (const auto& p : genrePairings)
+    {
+        EXPECT_TRUE (rules[firstGenre + (size_t) p.rule - 1].keywords.contains (p.keyword))
+            << p.rule << " " << p.keyword;
+        EXPECT_TRUE (listed.insert (p.rule).second) << p.rule;
+    }
+    for (int rule = 1; rule <= tableSizes[3]; ++rule)
+    {
+        const bool given = std::find (std::begin (givenGenreRules), std::end (givenGenreRules), rule)
+                           != std::end (givenGenreRules);
+        EXPECT_EQ (listed.count (rule), given ? 0u : 1u) << "genre " << rule;
+    }
+}
+
+TEST_P (GenrePairingTest, DarkWithTheGenreComesOutDarker)
+{
+    const float mean = meanCentroidMove ("dark " + juce::String (GetParam().keyword));
+    EXPECT_LE (mean, -descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves";
+}
+
+TEST_P (GenrePairingTest, BrightWithTheGenreComesOutBrighter)
+{
+    const float mean = meanCentroidMove ("bright " + juce::String (GetParam().keyword));
+    EXPECT_GE (mean, descriptorSpecs[(int) Descriptor::centroid].leastMove) << "moved " << mean << " octaves";
+}
+
+INSTANTIATE_TEST_SUITE_P (GeneratorDirection, GenrePairingTest, ::testing::ValuesIn (genrePairings), pairingName);
+
