@@ -5,6 +5,7 @@
 #include "ParameterStateDocument.h"
 #include "PluginProcessor.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -161,8 +162,8 @@ PresetManager::SaveResult PresetManager::checkSaveChoice (const juce::File& chos
 {
     // An answer of blanks comes back as the folder itself; ".qv2p" added to it would write a
     // file beside the folder and name the preset after it.
-    if (chosen == juce::File() || chosen.isDirectory()
-        || saveTargetFor (chosen).getFileNameWithoutExtension().trim().isEmpty())
+    const auto name = saveTargetFor (chosen).getFileName().dropLastCharacters ((int) std::strlen (presetExtension));
+    if (chosen == juce::File() || chosen.isDirectory() || name.trim().isEmpty())
         return SaveResult::noName;
     return SaveResult::saved;
 }

@@ -369,7 +369,7 @@ void HLQuaverraAudioProcessorEditor::setupButtons()
         b->setAlpha (0.0f);
         addAndMakeVisible (*b);
     }
-    addAndMakeVisible (statusLabel);
+    addChildComponent (statusLabel); // shown while it holds a message
 
     aiGenButton.onClick = [this] { openGeneratorPopup(); };
     freezeButton.onClick = [this] { toggleFreeze(); };
@@ -755,12 +755,23 @@ void HLQuaverraAudioProcessorEditor::resized()
         moduleMixLabels[c].setFont (plainFont);
     }
 
-    const int statusWidth = juce::roundToInt (area::statusLine[2] * s);
-    statusLabel.setBounds (getWidth() / 2 - statusWidth / 2, frame.area.getY() + juce::roundToInt (area::statusLine[1] * s),
-                           statusWidth, juce::roundToInt (area::statusLine[3] * s));
+    // Below 600 x 450 the status line stops shrinking, so that a message stays legible, and
+    // carries a plate of its own over the artwork's, which has become too small for it.
+    const float statusScale = std::max (s, 0.75f);
+    const bool ownPlate = statusScale > s;
+    const int statusWidth = juce::roundToInt (area::statusLine[2] * statusScale);
+    auto status = juce::Rectangle<int> (getWidth() / 2 - statusWidth / 2,
+                                        frame.area.getY() + juce::roundToInt (area::statusLine[1] * s), statusWidth,
+                                        juce::roundToInt (area::statusLine[3] * statusScale));
+    if (ownPlate)
+        status.setCentre (status.getCentreX(),
+                          frame.area.getY() + juce::roundToInt ((area::statusLine[1] + area::statusLine[3] / 2) * s));
+    statusLabel.setBounds (status);
     statusLabel.setJustificationType (juce::Justification::centred);
-    statusLabel.setFont (juce::Font (fontHeight (12.0f * s), juce::Font::bold));
-    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    statusLabel.setFont (juce::Font (fontHeight (12.0f * statusScale), juce::Font::bold));
+    statusLabel.setMinimumHorizontalScale (0.9f); // a longer message takes a second line rather than squeezed letters
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (ownPlate ? 0xFFDDE3E8 : 0x00000000));
+    statusLabel.setColour (juce::Label::outlineColourId, juce::Colour (ownPlate ? 0xFF5A6571 : 0x00000000));
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF000000));
 
     if (fxModulePopup != nullptr)
