@@ -485,6 +485,8 @@ TEST_F (PresetBar, MessagesFitTheStatusLineLegiblyAtEverySize)
     auto& label = *dynamic_cast<juce::Label*> (editor->findChildWithID ("statusLabel"));
     for (const auto& fail : failures)
     {
+        for (int tick = 0; tick < 300 && status().isNotEmpty(); ++tick)
+            editor->timerCallback();
         fail();
         ASSERT_TRUE (status().isNotEmpty());
         for (auto [w, h] : { std::pair { 800, 600 }, { 400, 300 }, { 500, 600 }, { 1600, 1200 } })
