@@ -92,7 +92,7 @@ public:
     /** Every parameter to its default; the box then shows "Default". */
     void resetAllParameters();
 
-    /** How web pages and file dialogs reach the desktop; tests replace these. */
+    /** How web pages, file dialogs and questions reach the desktop; tests replace these. */
     DesktopServices desktop;
 
     PresetManager* getPresetManager() noexcept { return presetManager.get(); }
