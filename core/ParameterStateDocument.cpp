@@ -3,11 +3,16 @@
 #include "NumberText.h"
 #include "StateDocumentReader.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qv::ParameterStateDocument
 {
@@ -73,9 +78,47 @@ juce::String toFileText (const juce::XmlElement& document)
     return document.toString (juce::XmlElement::TextFormat());
 }
 
-bool writeFile (const juce::XmlElement& document, const juce::File& file)
+std::error_code writeFile (const juce::XmlElement& document, const juce::File& file)
 {
-    return document.writeTo (file, juce::XmlElement::TextFormat());
+    const auto lastError = [] { return std::error_code (errno, std::generic_category()); };
+    const auto bytes = toFileText (document).toStdString();
+    const auto folder = file.getParentDirectory().getFullPathName().toStdString();
+
+    // The framework's temporary file adds "_temp" and up to eight hex digits to the target's
+    // name, which fails for names the file system accepts. Created exclusively, never over a file.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    {
+        temporary = folder + "/.qv2p-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString();
+        fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return lastError();
+    }
+    if (fd < 0)
+        return lastError();
+
+    std::error_code error;
+    for (std::size_t written = 0; written < bytes.size() && ! error;)
+    {
+        const auto n = ::write (fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += (std::size_t) n;
+        else if (n == 0)
+            error = std::make_error_code (std::errc::io_error);
+        else if (errno != EINTR)
+            error = lastError();
+    }
+    if (! error && ::fsync (fd) != 0)
+        error = lastError();
+    if (::close (fd) != 0 && ! error)
+        error = lastError();
+    if (! error && std::rename (temporary.c_str(), file.getFullPathName().toRawUTF8()) != 0)
+        error = lastError();
+
+    if (error)
+        ::unlink (temporary.c_str());
+    return error;
 }
 
 std::unique_ptr<juce::XmlElement> read (const void* bytes, std::size_t size)

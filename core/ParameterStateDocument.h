@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 /** The parameter state document: one XML form for the host state, user preset files and the
     factory presets. The root is PARAMETERS (any case), one PARAM element per parameter with
@@ -29,9 +30,11 @@ bool hasStateRoot (const juce::XmlElement& element);
     CR LF after every line including the last. */
 juce::String toFileText (const juce::XmlElement& document);
 
-/** Writes the file form through a temporary file that then replaces the target whole.
-    False when the file could not be written. */
-bool writeFile (const juce::XmlElement& document, const juce::File& file);
+/** Writes the file form to a new file of a short name of its own in the target's folder, then
+    renames it over the target, so the target is replaced whole or not at all and any name the
+    file system accepts for the target works. The system's error when the file could not be
+    written; no temporary file is left behind then. */
+std::error_code writeFile (const juce::XmlElement& document, const juce::File& file);
 
 /** The one reader: decodes and parses document bytes (StateDocumentReader). Null when there are
     more than maxFileBytes of them, they are not valid in their encoding, or the text is not a

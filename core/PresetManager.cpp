@@ -5,6 +5,10 @@
 #include "ParameterStateDocument.h"
 #include "PluginProcessor.h"
 
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 namespace doc = qv::ParameterStateDocument;
 
 std::unique_ptr<PresetManager> createPresetManager (HLQuaverraAudioProcessor& processor)
@@ -98,22 +102,55 @@ void PresetManager::resetToDefaultPreset()
 }
 
 //==============================================================================
-void PresetManager::loadPresetFile (const juce::File& file)
+namespace
 {
-    if (! file.hasFileExtension (presetExtension))
-        return;
+/** The document of a user preset file, or why there is none. Read whole and size-limited, then
+    decoded and parsed from memory by the same reader as a host block: a preset file is
+    untrusted data. */
+std::unique_ptr<juce::XmlElement> readUserPreset (const juce::File& file, PresetManager::LoadResult& result)
+{
+    using LoadResult = PresetManager::LoadResult;
+    if (file == juce::File() || ! file.hasFileExtension (PresetManager::presetExtension))
+    {
+        result = file == juce::File() ? LoadResult::unreadable : LoadResult::notAPreset;
+        return {};
+    }
 
-    // Read whole and size-limited, then decoded and parsed from memory by the same reader as a
-    // host block: a preset file is untrusted data.
     auto element = doc::readFile (file);
-    if (element == nullptr || ! doc::hasStateRoot (*element))
-        return;
+    if (element != nullptr && doc::hasStateRoot (*element))
+    {
+        result = LoadResult::loaded;
+        return element;
+    }
+
+    // Only now, to say why: a regular file that opens was read and is no preset.
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error) && ! error;
+    result = regular && juce::FileInputStream (file).openedOk() ? LoadResult::notAPreset : LoadResult::unreadable;
+    return {};
+}
+} // namespace
+
+PresetManager::LoadResult PresetManager::loadPresetFile (const juce::File& file)
+{
+    LoadResult result;
+    auto element = readUserPreset (file, result);
+    if (element == nullptr)
+        return result;
 
     applyPresetXml (std::move (element));
     currentPresetName = file.getFileNameWithoutExtension();
     currentIndex = -1;
     rememberPresetFolder (file);
     setPresetIndexParameter (-1);
+    return LoadResult::loaded;
+}
+
+PresetManager::LoadResult PresetManager::checkPresetFile (const juce::File& file)
+{
+    LoadResult result;
+    readUserPreset (file, result);
+    return result;
 }
 
 juce::File PresetManager::saveTargetFor (const juce::File& chosen)
@@ -121,17 +158,41 @@ juce::File PresetManager::saveTargetFor (const juce::File& chosen)
     return chosen.hasFileExtension (presetExtension) ? chosen : chosen.getSiblingFile (chosen.getFileName() + presetExtension);
 }
 
-void PresetManager::savePresetFile (const juce::File& file)
+PresetManager::SaveResult PresetManager::checkSaveChoice (const juce::File& chosen)
 {
-    const auto xml = doc::fromStateTree (processor.apvts.copyState());
+    // An answer of blanks comes back as the folder itself; ".qv2p" added to it would write a
+    // file beside the folder and name the preset after it.
+    const auto name = saveTargetFor (chosen).getFileName().dropLastCharacters ((int) std::strlen (presetExtension));
+    if (chosen == juce::File() || chosen.isDirectory() || name.trim().isEmpty())
+        return SaveResult::noName;
+    return SaveResult::saved;
+}
 
-    const auto target = saveTargetFor (file);
-    if (! doc::writeFile (*xml, target))
-        return;
+PresetManager::SaveResult PresetManager::savePresetFile (const juce::File& chosen)
+{
+    if (const auto refusal = checkSaveChoice (chosen); refusal != SaveResult::saved)
+        return refusal;
+
+    const auto target = saveTargetFor (chosen);
+    if (target.isDirectory())
+        return SaveResult::nameIsAFolder;
+
+    const auto xml = doc::fromStateTree (processor.apvts.copyState());
+    if (const auto error = doc::writeFile (*xml, target))
+    {
+        if (error == std::errc::filename_too_long)
+            return SaveResult::nameTooLong;
+        if (error == std::errc::no_such_file_or_directory)
+            return SaveResult::noFolder;
+        if (error == std::errc::is_a_directory)
+            return SaveResult::nameIsAFolder;
+        return SaveResult::notWritable;
+    }
 
     currentPresetName = target.getFileNameWithoutExtension();
     currentIndex = -1;
     rememberPresetFolder (target);
+    return SaveResult::saved;
 }
 
 //==============================================================================
@@ -149,15 +210,6 @@ juce::ValueTree PresetManager::copyParameterState()
 }
 
 //==============================================================================
-bool PresetManager::isUserPresetFile (const juce::File& file)
-{
-    if (file == juce::File() || ! file.existsAsFile() || ! file.hasFileExtension (presetExtension))
-        return false;
-
-    const auto element = doc::readFile (file);
-    return element != nullptr && doc::hasStateRoot (*element);
-}
-
 void PresetManager::resetAllParameters()
 {
     for (auto* param : processor.getParameters())

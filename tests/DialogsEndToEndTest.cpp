@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -51,7 +52,25 @@ struct DialogRig
     }
 
     juce::File folder() const { return home.getChildFile ("Documents/HLQuaverra Presets"); }
-    juce::String boxText() { return dynamic_cast<juce::ComboBox*> (editor->findChildWithID ("presetBox"))->getText(); }
+    juce::ComboBox& box() { return *dynamic_cast<juce::ComboBox*> (editor->findChildWithID ("presetBox")); }
+    juce::String boxText() { return box().getText(); }
+
+    /** The status line's message while it shows, else empty. */
+    juce::String status()
+    {
+        auto* label = dynamic_cast<juce::Label*> (editor->findChildWithID ("statusLabel"));
+        return label->isVisible() ? label->getText() : juce::String();
+    }
+
+    /** Every file in the documents folder and below, hidden ones included, with its bytes. */
+    juce::StringArray files() const
+    {
+        juce::StringArray found;
+        for (const auto& f : home.getChildFile ("Documents").findChildFiles (juce::File::findFiles, true))
+            found.add (f.getRelativePathFrom (home) + " " + f.loadFileAsString());
+        found.sort (false);
+        return found;
+    }
 
     juce::File writePreset (const juce::String& name, float gateMix)
     {
@@ -62,6 +81,41 @@ struct DialogRig
         return file;
     }
 };
+
+template <typename T>
+T* findChild (juce::Component& parent, std::function<bool (T&)> accept = [] (T&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && accept (*t))
+            return t;
+        if (auto* t = findChild<T> (*child, accept))
+            return t;
+    }
+    return nullptr;
+}
+
+/** The framework's alert on the desktop whose title is given, or null. */
+juce::AlertWindow* findAlert (const juce::String& title)
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->getName() == title)
+                return alert;
+    return nullptr;
+}
+
+/** Waits for the alert and presses one of its buttons. */
+void answerAlert (const juce::String& title, const juce::String& button)
+{
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (alert = findAlert (title)) != nullptr; })) << title;
+    auto* b = findChild<juce::TextButton> (*alert, [&] (juce::TextButton& t) { return t.getButtonText() == button; });
+    ASSERT_NE (b, nullptr) << button;
+    b->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return findAlert (title) == nullptr; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
 
 //==============================================================================
 TEST (DialogsEndToEnd, NativeDialogsAndBrowser)
@@ -118,6 +172,62 @@ TEST (DialogsEndToEnd, NativeDialogsAndBrowser)
     EXPECT_TRUE (url.endsWith ("Resources/QuaverraManual.html"));
 }
 
+
+TEST (DialogsEndToEnd, NativeDialogsAskBeforeReplacingAndSayWhy)
+{
+    if (mode() != "native")
+        GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
+    const juce::File log (std::getenv ("QV_FAKE_LOG"));
+    const juce::File answer (std::getenv ("QV_FAKE_ANSWER"));
+
+    DialogRig rig;
+    const auto bass = rig.writePreset ("Bass.qv2p", 42.0f);
+    const auto notes = rig.folder().getChildFile ("Notes.qv2p");
+    ASSERT_TRUE (notes.replaceWithText ("my favourite settings"));
+    const auto zenityCalls = [&]
+    {
+        const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+        return (int) std::count (lines.begin(), lines.end(), juce::String ("zenity"));
+    };
+    log.deleteFile();
+
+    // Cancelled from the box, then chosen again from the box at once.
+    answer.replaceWithText ("");
+    rig.box().setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (waitFor ([&] { return zenityCalls() == 1 && rig.boxText() == "Default"; }));
+    answer.replaceWithText (notes.getFullPathName());
+    rig.box().setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (waitFor ([&] { return rig.status().isNotEmpty(); }));
+    EXPECT_EQ (zenityCalls(), 2);
+    EXPECT_EQ (rig.status(), "Not loaded: that file is not a Quaverra preset.");
+    EXPECT_EQ (rig.boxText(), "Default");
+    EXPECT_EQ (qvtest::valueOf (*rig.processor, "gateMix"), 0.0f);
+
+    // An answer of blanks comes back as the folder itself.
+    const auto before = rig.files();
+    answer.replaceWithText (rig.folder().getFullPathName() + "/   ");
+    rig.editor->showSavePresetDialog();
+    ASSERT_TRUE (waitFor ([&] { return rig.status() == "Not saved: please type a name for the preset."; }));
+    EXPECT_EQ (rig.files(), before);
+    EXPECT_FALSE (rig.folder().getSiblingFile ("HLQuaverra Presets.qv2p").exists());
+    EXPECT_EQ (rig.boxText(), "Default");
+    EXPECT_EQ (rig.editor->getPresetManager()->getPresetFolder(), rig.folder());
+
+    // The existing file itself: asked, cancelled, asked again and replaced.
+    qvtest::setPlain (*rig.processor, "gateMix", 24.0f);
+    answer.replaceWithText (bass.getFullPathName());
+    rig.editor->showSavePresetDialog();
+    answerAlert ("Replace 'Bass.qv2p'?", "Cancel");
+    EXPECT_EQ (rig.files(), before);
+    EXPECT_EQ (rig.boxText(), "Default");
+
+    rig.editor->showSavePresetDialog();
+    answerAlert ("Replace 'Bass.qv2p'?", "Replace");
+    ASSERT_TRUE (waitFor ([&] { return rig.boxText() == "Bass"; }));
+    EXPECT_TRUE (bass.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"24.0\"/>"));
+    EXPECT_EQ (rig.files().size(), before.size());
+}
+
 //==============================================================================
 juce::Component* findDialog (const juce::String& title)
 {
@@ -125,19 +235,6 @@ juce::Component* findDialog (const juce::String& title)
         if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
             if (box->getName() == title)
                 return box;
-    return nullptr;
-}
-
-template <typename T>
-T* findChild (juce::Component& parent, std::function<bool (T&)> accept = [] (T&) { return true; })
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (child); t != nullptr && accept (*t))
-            return t;
-        if (auto* t = findChild<T> (*child, accept))
-            return t;
-    }
     return nullptr;
 }
 
@@ -198,5 +295,79 @@ TEST (DialogsEndToEnd, FrameworkDialogs)
     rig.editor.reset();
     EXPECT_TRUE (waitFor ([&] { return findDialog ("Load Preset") == nullptr; }, 2000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+}
+
+TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
+{
+    if (mode() != "framework")
+        GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
+
+    DialogRig rig;
+    const auto kick = rig.writePreset ("Kick.qv2p", 42.0f);
+    const auto notes = rig.folder().getChildFile ("Notes.qv2p");
+    ASSERT_TRUE (notes.replaceWithText ("my favourite settings"));
+
+    // Cancelled from the box, then chosen again from the box at once.
+    juce::Component* dialog = nullptr;
+    rig.box().setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Load Preset")) != nullptr; }));
+    auto* cancel = findChild<juce::TextButton> (*dialog, [] (juce::TextButton& b) { return b.getButtonText() == "Cancel"; });
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return findDialog ("Load Preset") == nullptr && rig.boxText() == "Default"; }));
+    rig.box().setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Load Preset")) != nullptr; }));
+    choose (*dialog, "Notes.qv2p", "Open");
+    ASSERT_TRUE (waitFor ([&] { return rig.status().isNotEmpty(); }));
+    EXPECT_EQ (rig.status(), "Not loaded: that file is not a Quaverra preset.");
+    EXPECT_EQ (rig.boxText(), "Default");
+
+    // "Kick" typed while "Kick.qv2p" exists: asked, cancelled, asked again and replaced.
+    const auto before = rig.files();
+    qvtest::setPlain (*rig.processor, "gateMix", 24.0f);
+    for (const auto* reply : { "Cancel", "Replace" })
+    {
+        rig.editor->showSavePresetDialog();
+        ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Save Preset")) != nullptr; }));
+        choose (*dialog, "Kick", "Save");
+        answerAlert ("Replace 'Kick.qv2p'?", reply);
+        if (juce::String (reply) == "Cancel")
+        {
+            EXPECT_EQ (rig.files(), before);
+            EXPECT_EQ (rig.boxText(), "Default");
+        }
+    }
+    ASSERT_TRUE (waitFor ([&] { return rig.boxText() == "Kick"; }));
+    EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"24.0\"/>"));
+    EXPECT_EQ (rig.files().size(), before.size());
+
+    // The longest name the file system takes saves; one byte more says why and leaves nothing.
+    const auto longest = juce::String::repeatedString ("n", 250);
+    rig.editor->showSavePresetDialog();
+    ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Save Preset")) != nullptr; }));
+    choose (*dialog, longest, "Save");
+    ASSERT_TRUE (waitFor ([&] { return rig.boxText() == longest; }));
+    EXPECT_TRUE (rig.folder().getChildFile (longest + ".qv2p").existsAsFile());
+
+    const auto saved = rig.files();
+    rig.editor->showSavePresetDialog();
+    ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Save Preset")) != nullptr; }));
+    choose (*dialog, longest + "n", "Save");
+    ASSERT_TRUE (waitFor ([&] { return rig.status() == "Not saved: the name is too long."; }));
+    EXPECT_EQ (rig.files(), saved);
+    EXPECT_EQ (rig.boxText(), longest);
+
+    // Closing the window closes its question; nothing is written later.
+    qvtest::setPlain (*rig.processor, "gateMix", 66.0f);
+    rig.editor->showSavePresetDialog();
+    ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Save Preset")) != nullptr; }));
+    choose (*dialog, "Kick", "Save");
+    ASSERT_TRUE (waitFor ([&] { return findAlert ("Replace 'Kick.qv2p'?") != nullptr; }));
+    rig.editor.reset();
+    EXPECT_TRUE (waitFor ([&] { return findAlert ("Replace 'Kick.qv2p'?") == nullptr; }, 2000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"24.0\"/>"));
 }
 } // namespace

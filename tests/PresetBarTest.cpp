@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "UiTestHelpers.h"
 
 #include "core/ParameterStateDocument.h"
 #include "params/ParameterIds.h"
@@ -8,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <iterator>
+
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -65,7 +71,48 @@ protected:
             dialogFlags.add (flags);
             pendingDialog = std::move (result);
         };
+        editor->desktop.ask = [this] (juce::Component&, const juce::MessageBoxOptions& question, DesktopServices::Answer a)
+        {
+            questions.add (question.getTitle() + " [" + question.getButtonText (0) + "|" + question.getButtonText (1) + "]");
+            pendingAnswer = std::move (a);
+            return nullptr;
+        };
         pump();
+    }
+
+    /** Answers the open question: true for its first button. */
+    void reply (bool replace)
+    {
+        ASSERT_TRUE (pendingAnswer != nullptr);
+        auto a = std::move (pendingAnswer);
+        pendingAnswer = nullptr;
+        a (replace);
+        pump();
+    }
+
+    /** Opens the save dialog from its button and answers it. */
+    void saveAs (const juce::File& file)
+    {
+        dynamic_cast<juce::Button*> (editor->findChildWithID ("savePresetButton"))->triggerClick();
+        pump();
+        answer (file);
+    }
+
+    /** The status line's message while it shows, else empty. */
+    juce::String status()
+    {
+        auto* label = dynamic_cast<juce::Label*> (editor->findChildWithID ("statusLabel"));
+        return label->isVisible() ? label->getText() : juce::String();
+    }
+
+    /** Every entry of a folder, hidden ones included, with its size. */
+    static juce::StringArray entries (const juce::File& dir)
+    {
+        juce::StringArray found;
+        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
+            found.add (f.getFileName() + (f.isDirectory() ? "/" : " " + juce::String (f.getSize())));
+        found.sort (false);
+        return found;
     }
 
     /** Closes the open dialog with a file (an empty one: cancelled). */
@@ -88,6 +135,8 @@ protected:
     juce::StringArray pages;
     juce::Array<int> dialogFlags;
     DesktopServices::FileResult pendingDialog;
+    juce::StringArray questions;
+    DesktopServices::Answer pendingAnswer;
 };
 
 constexpr int loadFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
@@ -232,7 +281,7 @@ TEST_F (PresetBar, LoadShowsTheFilesName)
     EXPECT_EQ (valueOf (processor, qv::ParamID::currentPresetIndex), -1.0f);
 }
 
-TEST_F (PresetBar, UnsuitableFilesAndCancelledDialogsChangeNothing)
+TEST_F (PresetBar, UnsuitableFilesAndCancelledDialogsSayWhyAndChangeNothing)
 {
     setPlain (processor, "delayMix", 30.0f);
     const auto valid = stateText (processor);
@@ -249,28 +298,259 @@ TEST_F (PresetBar, UnsuitableFilesAndCancelledDialogsChangeNothing)
     const auto withDtd = folder().getChildFile ("Entity.qv2p");
     ASSERT_TRUE (withDtd.replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE PARAMETERS [<!ENTITY x \"30\">]>\n"
                                           "<PARAMETERS><PARAM id=\"delayMix\" value=\"&x;\"/></PARAMETERS>\n"));
+    const auto text = folder().getChildFile ("Notes.qv2p");
+    ASSERT_TRUE (text.replaceWithText ("my favourite settings"));
 
-    const auto before = allValues (processor);
-    for (const auto& file : { wrongRoot, directory, oversized, notAPreset, withDtd, folder().getChildFile ("Missing.qv2p"),
-                              juce::File() })
+    const juce::String unreadable = "Not loaded: that file could not be read.";
+    const juce::String foreign = "Not loaded: that file is not a Quaverra preset.";
+    struct Case
     {
-        SCOPED_TRACE (file.getFullPathName());
-        EXPECT_FALSE (PresetManager::isUserPresetFile (file));
-        editor->handleBurgerMenuResult (HLQuaverraAudioProcessorEditor::loadPresetItem);
-        answer (file);
-        EXPECT_EQ (box().getText(), "Default");
-        EXPECT_EQ (allValues (processor), before);
-    }
+        juce::File file;
+        juce::String message; // empty: a cancelled dialog says nothing
+    };
+    const Case cases[] { { wrongRoot, foreign },  { directory, unreadable },  { oversized, foreign },
+                         { notAPreset, foreign }, { withDtd, foreign },       { text, foreign },
+                         { folder().getChildFile ("Missing.qv2p"), unreadable }, { {}, {} } };
 
-    // A dialog opened from the box leaves its item showing when cancelled.
-    box().setSelectedId (1, juce::sendNotificationSync);
-    answer ({});
-    EXPECT_EQ (box().getText(), "Load Custom Preset...");
-    EXPECT_EQ (allValues (processor), before);
+    // From a factory preset, so that the box has an item selected to come back to.
+    editor->loadNextPresetStep();
+    pump();
+    const auto before = allValues (processor);
+    const auto folderBefore = editor->getPresetManager()->getPresetFolder();
+    for (const bool fromTheBox : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.file.getFullPathName() + (fromTheBox ? " from the box" : " from the menu"));
+            EXPECT_EQ (PresetManager::isUserPresetFile (c.file), false);
+            editor->timerCallback(); // nothing left from the case before
+            for (int tick = 0; tick < 300 && status().isNotEmpty(); ++tick)
+                editor->timerCallback();
+
+            // Each time straight from the box: the item must raise a change every time.
+            const int dialogs = dialogFlags.size();
+            if (fromTheBox)
+                box().setSelectedId (1, juce::sendNotificationSync);
+            else
+                editor->handleBurgerMenuResult (HLQuaverraAudioProcessorEditor::loadPresetItem);
+            ASSERT_EQ (dialogFlags.size(), dialogs + 1);
+            answer (c.file);
+
+            EXPECT_EQ (box().getText(), "1-Classic Eighths");
+            EXPECT_EQ (box().getSelectedId(), 2);
+            EXPECT_EQ (status(), c.message);
+            EXPECT_EQ (allValues (processor), before);
+            EXPECT_EQ (editor->getPresetManager()->getCurrentIndex(), 0);
+            EXPECT_EQ (editor->getPresetManager()->getPresetFolder(), folderBefore);
+        }
+    }
 
     editor->showSavePresetDialog();
     answer ({});
-    EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, false, "*.qv2p").size(), 3);
+    EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, false, "*.qv2p").size(), 4);
+}
+
+TEST_F (PresetBar, FailedLoadMessageGoesAfterAFewSeconds)
+{
+    editor->showLoadPresetDialog();
+    answer (folder().getChildFile ("Missing.qv2p"));
+    // The window's own timer ticks as well while the test pumps the messages.
+    for (int tick = 0; tick < 240; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (status(), "Not loaded: that file could not be read.");
+    for (int tick = 0; tick < 10; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (status(), "");
+}
+
+TEST_F (PresetBar, ExistingPresetIsReplacedOnlyAfterAQuestion)
+{
+    const auto kick = folder().getChildFile ("Kick.qv2p");
+    setPlain (processor, "gateMix", 11.0f);
+    saveAs (kick);
+    ASSERT_TRUE (questions.isEmpty());
+    const auto kept = kick.loadFileAsString();
+    editor->loadNextPresetStep(); // the box shows a factory preset again
+    pump();
+    setPlain (processor, "gateMix", 22.0f);
+    const auto files = entries (folder());
+
+    // Typed without ".qv2p" (the dialog never sees the clash), and the file itself.
+    for (const auto& chosen : { folder().getChildFile ("Kick"), kick })
+    {
+        SCOPED_TRACE (chosen.getFullPathName());
+        questions.clear();
+        saveAs (chosen);
+        EXPECT_EQ (questions.joinIntoString ("\n"), "Replace 'Kick.qv2p'? [Replace|Cancel]");
+        EXPECT_EQ (kick.loadFileAsString(), kept) << "nothing is written while the question is open";
+        reply (false);
+        EXPECT_EQ (kick.loadFileAsString(), kept);
+        EXPECT_EQ (entries (folder()), files);
+        EXPECT_EQ (box().getText(), "1-Classic Eighths");
+        EXPECT_EQ (status(), "");
+    }
+
+    saveAs (folder().getChildFile ("Kick"));
+    reply (true);
+    EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"22.0\"/>"));
+    EXPECT_EQ (entries (folder()).size(), files.size());
+    EXPECT_EQ (box().getText(), "Kick");
+
+    // A reply that arrives after the window closed writes nothing.
+    setPlain (processor, "gateMix", 33.0f);
+    saveAs (kick);
+    auto late = std::move (pendingAnswer);
+    pendingAnswer = nullptr;
+    editor.reset();
+    late (true);
+    pump();
+    EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"22.0\"/>"));
+}
+
+TEST_F (PresetBar, SaveThatCannotBeWrittenSaysWhyAndChangesNothing)
+{
+    const auto parentOfFolder = folder().getParentDirectory();
+    const auto blocker = home.getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where a folder is expected"));
+    const auto readOnly = home.getChildFile ("read only");
+    ASSERT_TRUE (readOnly.createDirectory());
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    ASSERT_TRUE (folder().getChildFile ("Taken.qv2p").createDirectory());
+    ASSERT_TRUE (folder().getChildFile ("Drums").createDirectory());
+
+    const juce::String noName = "Not saved: please type a name for the preset.";
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        juce::String message;
+    };
+    const Case cases[] {
+        { "the folder itself (an answer of blanks)", folder(), noName },
+        { "the folder with a trailing separator", juce::File (folder().getFullPathName() + "/"), noName },
+        { "another folder", folder().getChildFile ("Drums"), noName },
+        { "blanks", folder().getChildFile ("   "), noName },
+        { "only the extension", folder().getChildFile (".qv2p"), noName },
+        { "a folder has the file's name", folder().getChildFile ("Taken"), "Not saved: a folder already has that name." },
+        { "one byte over the limit", folder().getChildFile (juce::String::repeatedString ("n", 251)), "Not saved: the name is too long." },
+        { "two-byte letters over the limit", folder().getChildFile (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 126)),
+          "Not saved: the name is too long." },
+        { "a missing folder", home.getChildFile ("gone").getChildFile ("Bass"), "Not saved: that folder does not exist." },
+        { "inside a file", blocker.getChildFile ("Bass"), "Not saved: that folder cannot be written to." },
+        { "a read-only folder", readOnly.getChildFile ("Bass"), "Not saved: that folder cannot be written to." },
+    };
+
+    editor->loadNextPresetStep();
+    pump();
+    const auto manager = editor->getPresetManager();
+    const auto folderBefore = manager->getPresetFolder();
+    const juce::StringArray untouched[] { entries (folder()), entries (parentOfFolder), entries (home), entries (readOnly) };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.chosen.isAChildOf (readOnly) && geteuid() == 0)
+        {
+            std::cout << "[ NOTE     ] " << c.what << ": skipped as root, which may write anywhere\n";
+            continue;
+        }
+        saveAs (c.chosen);
+        EXPECT_EQ (status(), c.message);
+        EXPECT_TRUE (questions.isEmpty());
+        EXPECT_EQ (box().getText(), "1-Classic Eighths");
+        EXPECT_EQ (manager->getCurrentIndex(), 0);
+        EXPECT_EQ (manager->getPresetFolder(), folderBefore);
+        const juce::StringArray now[] { entries (folder()), entries (parentOfFolder), entries (home), entries (readOnly) };
+        for (size_t i = 0; i < std::size (now); ++i)
+            EXPECT_EQ (now[i].joinIntoString (" | "), untouched[i].joinIntoString (" | ")) << "nothing written or left";
+    }
+    readOnly.setReadOnly (false);
+}
+
+TEST_F (PresetBar, MessagesFitTheStatusLineLegiblyAtEverySize)
+{
+    const auto blocker = home.getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+    ASSERT_TRUE (folder().getChildFile ("Taken.qv2p").createDirectory());
+    ASSERT_TRUE (folder().getChildFile ("Notes.qv2p").replaceWithText ("my favourite settings"));
+    const std::function<void()> failures[] {
+        [&] { saveAs (folder()); },
+        [&] { saveAs (folder().getChildFile ("Taken")); },
+        [&] { saveAs (folder().getChildFile (juce::String::repeatedString ("n", 300))); },
+        [&] { saveAs (home.getChildFile ("gone").getChildFile ("Bass")); },
+        [&] { saveAs (blocker.getChildFile ("Bass")); },
+        [&] { editor->showLoadPresetDialog(); answer (folder().getChildFile ("Missing.qv2p")); },
+        [&] { editor->showLoadPresetDialog(); answer (folder().getChildFile ("Notes.qv2p")); },
+    };
+
+    auto& label = *dynamic_cast<juce::Label*> (editor->findChildWithID ("statusLabel"));
+    for (const auto& fail : failures)
+    {
+        for (int tick = 0; tick < 300 && status().isNotEmpty(); ++tick)
+            editor->timerCallback();
+        fail();
+        ASSERT_TRUE (status().isNotEmpty());
+        for (auto [w, h] : { std::pair { 800, 600 }, { 400, 300 }, { 500, 600 }, { 1600, 1200 } })
+        {
+            SCOPED_TRACE (status() + " at " + juce::String (w) + " x " + juce::String (h));
+            editor->setSize (w, h);
+            EXPECT_TRUE (editor->getLocalBounds().contains (label.getBounds()));
+            EXPECT_GE (label.getFont().getHeight(), 9.0f);
+
+            // Laid out as the label draws it: every letter is there, none squeezed away or
+            // replaced by an ellipsis, and all lie inside the label.
+            const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (label.getFont(), label.getText(), area.getX(), area.getY(), area.getWidth(),
+                                  area.getHeight(), label.getJustificationType(),
+                                  std::max (1, (int) (area.getHeight() / label.getFont().getHeight())),
+                                  label.getMinimumHorizontalScale());
+            juce::String drawn;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                if (! glyphs.getGlyph (i).isWhitespace())
+                    drawn += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            EXPECT_EQ (drawn, label.getText().removeCharacters (" "));
+            EXPECT_TRUE (area.expanded (0.5f).contains (glyphs.getBoundingBox (0, -1, true)));
+
+            // Dark letters on a light plate under the label's middle.
+            const auto image = editor->createComponentSnapshot (label.getBounds(), true, 1.0f);
+            int dark = 0, light = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto b = image.getPixelAt (x, y).getPerceivedBrightness();
+                    dark += b < 0.25f ? 1 : 0;
+                    light += b > 0.8f ? 1 : 0;
+                }
+            EXPECT_GT (dark, 40);
+            EXPECT_GT (light, image.getWidth() * image.getHeight() / 2);
+        }
+        editor->setSize (800, 600);
+    }
+}
+
+TEST_F (PresetBar, EveryNameTheFileSystemTakesSaves)
+{
+    // 255 bytes with ".qv2p", the most a file name may hold; the framework's own temporary file
+    // failed from about 238.
+    for (const auto& name : { juce::String::repeatedString ("n", 250),
+                              juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 125),
+                              juce::String::repeatedString ("n", 233) })
+    {
+        SCOPED_TRACE (name.getNumBytesAsUTF8());
+        saveAs (folder().getChildFile (name));
+        EXPECT_EQ (status(), "");
+        EXPECT_EQ (box().getText(), name);
+        const auto file = folder().getChildFile (name + ".qv2p");
+        EXPECT_TRUE (PresetManager::isUserPresetFile (file));
+        EXPECT_EQ (folder().findChildFiles (juce::File::findFilesAndDirectories, false, ".*").size(), 0) << "no temporary file";
+
+        // And the saved file loads again under its name.
+        editor->loadNextPresetStep();
+        editor->showLoadPresetDialog();
+        answer (file);
+        EXPECT_EQ (box().getText(), name);
+        EXPECT_EQ (status(), "");
+    }
 }
 
 TEST_F (PresetBar, ResultsArrivingAfterTheWindowClosedAreDropped)

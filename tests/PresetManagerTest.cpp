@@ -172,12 +172,24 @@ TEST_F (PresetFiles, FailedSaveChangesNothing)
 {
     manager->setCurrentPresetName ("Before");
     const auto folderBefore = manager->getPresetFolder();
-    const auto target = home.getChildFile ("no such folder").getChildFile ("Bass.qv2p");
-    manager->savePresetFile (target);
-    EXPECT_FALSE (target.exists());
-    EXPECT_EQ (manager->getCurrentPresetName(), "Before");
-    EXPECT_EQ (manager->getCurrentIndex(), -1);
-    EXPECT_EQ (manager->getPresetFolder(), folderBefore);
+    using R = PresetManager::SaveResult;
+    struct Case
+    {
+        juce::File chosen;
+        R result;
+    };
+    for (const auto& c : { Case { home.getChildFile ("no such folder").getChildFile ("Bass.qv2p"), R::noFolder },
+                           Case { folder(), R::noName },
+                           Case { folder().getChildFile (juce::String::repeatedString ("n", 251)), R::nameTooLong } })
+    {
+        SCOPED_TRACE (c.chosen.getFullPathName());
+        EXPECT_EQ (manager->savePresetFile (c.chosen), c.result);
+        EXPECT_FALSE (PresetManager::saveTargetFor (c.chosen).exists());
+        EXPECT_EQ (manager->getCurrentPresetName(), "Before");
+        EXPECT_EQ (manager->getCurrentIndex(), -1);
+        EXPECT_EQ (manager->getPresetFolder(), folderBefore);
+        EXPECT_EQ (home.findChildFiles (juce::File::findFiles, true).size(), 0) << "no temporary file left";
+    }
 }
 
 TEST_F (PresetFiles, UntrustedFilesChangeNothing)
@@ -230,7 +242,7 @@ TEST_F (PresetFiles, UntrustedFilesChangeNothing)
         { "cut inside an element", [&] (const juce::File& f) {
               const auto t = goodWith ("gateMix", "33.0");
               writeBytes (f, t.substr (0, t.find ("gateMix") + 3)); }, false },
-        { "empty file", [&] (const juce::File& f) { writeBytes (f, ""); }, false },
+        { "empty file", [&] (const juce::File& f) { ASSERT_TRUE (f.create()); ASSERT_EQ (f.getSize(), 0); }, false }, // replaceWithData would delete it
         { "binary bytes", [&] (const juce::File& f) {
               std::string b;
               for (int i = 0; i < 4096; ++i)
@@ -241,6 +253,8 @@ TEST_F (PresetFiles, UntrustedFilesChangeNothing)
         { "folder", [&] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, false },
         { "missing file", [&] (const juce::File&) {}, false },
     };
+    // Why the rest do not load: what cannot be read at all, and what is read and is no preset.
+    const juce::StringArray unreadable { "link to a device", "named pipe", "folder", "missing file" };
 
     int n = 0;
     for (const auto& c : cases)
@@ -255,7 +269,9 @@ TEST_F (PresetFiles, UntrustedFilesChangeNothing)
         const auto before = allValues (processor);
 
         ChangeCounter counter (processor);
-        manager->loadPresetFile (f);
+        using R = PresetManager::LoadResult;
+        EXPECT_EQ (manager->loadPresetFile (f), c.loads ? R::loaded : unreadable.contains (c.name) ? R::unreadable : R::notAPreset)
+            << c.name;
 
         if (c.loads)
         {

@@ -48,3 +48,17 @@ void DesktopServices::launchAsync (juce::FileChooser& chooser, int flags, FileRe
                          { onResult (fc.getResult()); });
     workingDirectory.setAsCurrentWorkingDirectory();
 }
+
+juce::Component* DesktopServices::askAsync (juce::Component& window, const juce::MessageBoxOptions& question, Answer onAnswer)
+{
+    // As AlertWindow::showAsync shows it, but the alert is handed back: it must not outlive the
+    // window it is placed over.
+    auto* alert = window.getLookAndFeel().createAlertWindow (question.getTitle(), question.getMessage(),
+                                                             question.getButtonText (0), question.getButtonText (1), {},
+                                                             question.getIconType(), 2, &window);
+    alert->enterModalState (true,
+                            juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int button)
+                                                                 { onAnswer (button == 1); }),
+                            true);
+    return alert;
+}

@@ -55,6 +55,30 @@ float fontHeight (float h)
 {
     return juce::jlimit (0.1f, 10000.0f, h);
 }
+
+// A failure stays on the status line long enough to be read: about four seconds.
+constexpr int failureTicks = 250;
+
+juce::String loadFailureText (PresetManager::LoadResult result)
+{
+    return result == PresetManager::LoadResult::unreadable ? "Not loaded: that file could not be read."
+                                                           : "Not loaded: that file is not a Quaverra preset.";
+}
+
+juce::String saveFailureText (PresetManager::SaveResult result)
+{
+    using R = PresetManager::SaveResult;
+    switch (result)
+    {
+        case R::noName: return "Not saved: please type a name for the preset.";
+        case R::nameIsAFolder: return "Not saved: a folder already has that name.";
+        case R::nameTooLong: return "Not saved: the name is too long.";
+        case R::noFolder: return "Not saved: that folder does not exist.";
+        case R::notWritable: return "Not saved: that folder cannot be written to.";
+        case R::saved: break;
+    }
+    return {};
+}
 } // namespace
 
 //==============================================================================
@@ -155,6 +179,7 @@ HLQuaverraAudioProcessorEditor::HLQuaverraAudioProcessorEditor (HLQuaverraAudioP
 
 HLQuaverraAudioProcessorEditor::~HLQuaverraAudioProcessorEditor()
 {
+    delete replaceQuestion.getComponent();
     stopTimer();
     for (auto* id : listenedParameterIDs)
         apvts.removeParameterListener (id, this);
@@ -344,7 +369,7 @@ void HLQuaverraAudioProcessorEditor::setupButtons()
         b->setAlpha (0.0f);
         addAndMakeVisible (*b);
     }
-    addAndMakeVisible (statusLabel);
+    addChildComponent (statusLabel); // shown while it holds a message
 
     aiGenButton.onClick = [this] { openGeneratorPopup(); };
     freezeButton.onClick = [this] { toggleFreeze(); };
@@ -566,13 +591,16 @@ void HLQuaverraAudioProcessorEditor::toggleFreeze()
 
     // The start is the host time that processBlock published, never the play head read here.
     if (auto text = qv::readout::formatFreezeMessage (audioProcessor.getSavedStartTime(), audioProcessor.getSampleRate()))
-    {
-        statusLabel.setText (*text, juce::dontSendNotification);
-        statusLabel.setVisible (true);
-        statusCountdown = 50;
-        if (! isTimerRunning())
-            startTimer (16);
-    }
+        showStatus (*text, 50);
+}
+
+void HLQuaverraAudioProcessorEditor::showStatus (const juce::String& text, int ticks)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
+    statusLabel.setVisible (true);
+    statusCountdown = ticks;
+    if (! isTimerRunning())
+        startTimer (16);
 }
 
 void HLQuaverraAudioProcessorEditor::timerCallback()
@@ -727,12 +755,23 @@ void HLQuaverraAudioProcessorEditor::resized()
         moduleMixLabels[c].setFont (plainFont);
     }
 
-    const int statusWidth = juce::roundToInt (area::statusLine[2] * s);
-    statusLabel.setBounds (getWidth() / 2 - statusWidth / 2, frame.area.getY() + juce::roundToInt (area::statusLine[1] * s),
-                           statusWidth, juce::roundToInt (area::statusLine[3] * s));
+    // Below 600 x 450 the status line stops shrinking, so that a message stays legible, and
+    // carries a plate of its own over the artwork's, which has become too small for it.
+    const float statusScale = std::max (s, 0.75f);
+    const bool ownPlate = statusScale > s;
+    const int statusWidth = juce::roundToInt (area::statusLine[2] * statusScale);
+    auto status = juce::Rectangle<int> (getWidth() / 2 - statusWidth / 2,
+                                        frame.area.getY() + juce::roundToInt (area::statusLine[1] * s), statusWidth,
+                                        juce::roundToInt (area::statusLine[3] * statusScale));
+    if (ownPlate)
+        status.setCentre (status.getCentreX(),
+                          frame.area.getY() + juce::roundToInt ((area::statusLine[1] + area::statusLine[3] / 2) * s));
+    statusLabel.setBounds (status);
     statusLabel.setJustificationType (juce::Justification::centred);
-    statusLabel.setFont (juce::Font (fontHeight (12.0f * s), juce::Font::bold));
-    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    statusLabel.setFont (juce::Font (fontHeight (12.0f * statusScale), juce::Font::bold));
+    statusLabel.setMinimumHorizontalScale (0.9f); // a longer message takes a second line rather than squeezed letters
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (ownPlate ? 0xFFDDE3E8 : 0x00000000));
+    statusLabel.setColour (juce::Label::outlineColourId, juce::Colour (ownPlate ? 0xFF5A6571 : 0x00000000));
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF000000));
 
     if (fxModulePopup != nullptr)
@@ -941,12 +980,20 @@ void HLQuaverraAudioProcessorEditor::releaseFileChooser (const juce::FileChooser
 
 void HLQuaverraAudioProcessorEditor::onLoadPresetFileChosen (const juce::File& file)
 {
-    // The file is read once here and once by the load, both through the manager's size-capped,
-    // in-memory reader.
-    if (! isWindowShown() || presetManager == nullptr || ! PresetManager::isUserPresetFile (file))
+    if (presetManager == nullptr)
+        return;
+    // Whatever the dialog's outcome, the box leaves "Load Custom Preset...", so that choosing it
+    // again reports a change and opens the dialog again.
+    updatePresetBox();
+    if (! isWindowShown() || file.getFullPathName().isEmpty())
         return;
 
-    presetManager->loadPresetFile (file);
+    const auto result = presetManager->loadPresetFile (file);
+    if (result != PresetManager::LoadResult::loaded)
+    {
+        showStatus (loadFailureText (result), failureTicks);
+        return;
+    }
     updatePresetBox();
     postPresetRefresh();
 }
@@ -956,6 +1003,47 @@ void HLQuaverraAudioProcessorEditor::onSavePresetFileChosen (const juce::File& f
     if (! isWindowShown() || presetManager == nullptr || file.getFullPathName().isEmpty())
         return;
 
-    presetManager->savePresetFile (PresetManager::saveTargetFor (file));
+    // Asked before anything else: the folder itself (what an answer of blanks comes back as)
+    // must not turn into a question about a file beside it.
+    if (const auto refusal = PresetManager::checkSaveChoice (file); refusal != PresetManager::SaveResult::saved)
+    {
+        showStatus (saveFailureText (refusal), failureTicks);
+        return;
+    }
+
+    // The dialog cannot warn: it never sees the ".qv2p" that the save appends.
+    const auto target = PresetManager::saveTargetFor (file);
+    if (! target.existsAsFile())
+    {
+        savePreset (file);
+        return;
+    }
+
+    delete replaceQuestion.getComponent();
+    const auto question = juce::MessageBoxOptions()
+                              .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                              .withTitle ("Replace '" + target.getFileName() + "'?")
+                              .withMessage ("A preset of this name already exists in this folder. Replacing it "
+                                            "overwrites its settings with the current ones.")
+                              .withButton ("Replace")
+                              .withButton ("Cancel")
+                              .withAssociatedComponent (this);
+    replaceQuestion = desktop.ask (*this, question, [safe = SafePointer (this), file] (bool replace)
+    {
+        juce::MessageManager::callAsync ([safe, file, replace]
+        {
+            if (safe != nullptr && replace && safe->isWindowShown())
+                safe->savePreset (file);
+        });
+    });
+}
+
+void HLQuaverraAudioProcessorEditor::savePreset (const juce::File& chosen)
+{
+    if (presetManager == nullptr)
+        return;
+    const auto result = presetManager->savePresetFile (chosen);
+    if (result != PresetManager::SaveResult::saved)
+        showStatus (saveFailureText (result), failureTicks);
     updatePresetBox();
 }

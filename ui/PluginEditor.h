@@ -92,7 +92,7 @@ public:
     /** Every parameter to its default; the box then shows "Default". */
     void resetAllParameters();
 
-    /** How web pages and file dialogs reach the desktop; tests replace these. */
+    /** How web pages, file dialogs and questions reach the desktop; tests replace these. */
     DesktopServices desktop;
 
     PresetManager* getPresetManager() noexcept { return presetManager.get(); }
@@ -123,6 +123,10 @@ private:
     void postPresetRefresh();
     void launchPresetDialog (bool loading);
     void releaseFileChooser (const juce::FileChooser* chooser);
+    /** Saves to the chosen file and shows why when it could not. */
+    void savePreset (const juce::File& chosen);
+    /** Shows a message on the status line for a number of timer ticks. */
+    void showStatus (const juce::String& text, int ticks);
     void updateLevelLabels();
     std::optional<juce::String> readoutText (const HoverableLabel* label, bool floorInclusive) const;
     void updateSyncVisibility();
@@ -177,6 +181,9 @@ private:
 
     juce::Label statusLabel;
     int statusCountdown = 0;
+
+    // The question before a preset file is replaced, while it is open. It goes with the window.
+    juce::Component::SafePointer<juce::Component> replaceQuestion;
 
     std::unique_ptr<FxModulePopup> fxModulePopup;
 
