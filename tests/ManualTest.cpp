@@ -1,5 +1,6 @@
-// The musicians' manual against the product's own texts: a renamed choice, title or setting
-// must not leave the manual describing something the window no longer shows.
+// The musicians' manual against the product's own texts and sound: a renamed choice, title or
+// setting, or a change in what is heard, must not leave the manual describing something the
+// product no longer does.
 
 #include "ProgrammeMaterial.h"
 #include "TestHelpers.h"
