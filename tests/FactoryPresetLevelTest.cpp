@@ -49,19 +49,11 @@ const std::set<std::string> fixedDesignsOutsideTolerance { "20-Gate + LP Sweep",
 // Presets that keep their character at a named cost to the rule. A phone band that keeps 20 dB more
 // of the mids than of the lows (and 62's phone colour) loses a dense mix's bass but keeps nearly all
 // of a percussion loop's pings, so with the other kinds held at the 6 LU ceiling the mix plays up to
-// this much below the plain stutter; so does the Destroyer's drive against a quiet pad. 105's comb
-// rings a full-level voice just above full scale, and its design has no room left for a limiter.
-struct Allowance
-{
-    double lowestOnTheMix = -levelTolerance; // LU
-    double peakCeiling = truePeakCeiling;      // dBTP
-};
-const std::map<std::string, Allowance> allowances {
-    { "61-Dope Phone FX", { -7.0, 0.0 } },          { "62-Stable Glitchy Rhythm", { -4.5, 0.0 } },
-    { "65-Phone in a box", { -5.3, 0.0 } },         { "66-Far Away Phone", { -6.3, 0.0 } },
-    { "68-Short Phone Pulses", { -7.7, 0.0 } },     { "69-Phone Resonance Sweep", { -6.5, 0.0 } },
-    { "102-Broken Radio", { -6.2, 0.0 } },          { "81-Destroyer", { -4.5, 0.0 } },
-    { "105-Metallic Triplet Distort", { -3.0, 1.5 } },
+// this much below the plain stutter (LU).
+const std::map<std::string, double> lowestOnTheMix {
+    { "61-Dope Phone FX", -7.0 },      { "62-Stable Glitchy Rhythm", -4.5 }, { "65-Phone in a box", -5.3 },
+    { "66-Far Away Phone", -6.3 },     { "68-Short Phone Pulses", -7.7 },    { "69-Phone Resonance Sweep", -6.5 },
+    { "102-Broken Radio", -6.2 },
 };
 
 using Input = Loop;
@@ -118,7 +110,6 @@ struct Row
     std::string preset, input;
     double offset = 0.0, truePeakDb = 0.0;
     double lowest = -levelTolerance, highest = levelTolerance; // the offsets allowed on this input
-    double peakCeiling = truePeakCeiling;
     bool limiter = false;
 };
 
@@ -159,11 +150,8 @@ Row measurePreset (int index, const Settings& settings, const Input& input)
     const double tolerance = leavesSilence (settings) ? silenceTolerance : levelTolerance;
     row.lowest = isDenseMix (input) ? -tolerance : -HUGE_VAL;
     row.highest = isDenseMix (input) ? tolerance : mostLouder;
-    if (auto a = allowances.find (row.preset); a != allowances.end())
-    {
-        row.lowest = isDenseMix (input) ? std::min (row.lowest, a->second.lowestOnTheMix) : row.lowest;
-        row.peakCeiling = a->second.peakCeiling;
-    }
+    if (auto a = lowestOnTheMix.find (row.preset); a != lowestOnTheMix.end() && isDenseMix (input))
+        row.lowest = std::min (row.lowest, a->second);
     return row;
 }
 
@@ -181,7 +169,7 @@ std::string describe (const Row& r)
 }
 
 bool levelOk (const Row& r) { return r.offset >= r.lowest && r.offset <= r.highest; }
-bool peakOk (const Row& r) { return r.limiter || r.truePeakDb <= r.peakCeiling; }
+bool peakOk (const Row& r) { return r.limiter || r.truePeakDb <= truePeakCeiling; }
 
 /** How a gate preset's gate acts: the shares of 10 ms windows, among those where the same preset
     with its gate held open sounds, in which the gate holds the sound 10 dB or more down (closed)
