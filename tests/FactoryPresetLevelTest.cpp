@@ -49,11 +49,12 @@ const std::set<std::string> fixedDesignsOutsideTolerance { "20-Gate + LP Sweep",
 // Presets that keep their character at a named cost to the rule. A phone band that keeps 20 dB more
 // of the mids than of the lows (and 62's phone colour) loses a dense mix's bass but keeps nearly all
 // of a percussion loop's pings, so with the other kinds held at the 6 LU ceiling the mix plays up to
-// this much below the plain stutter (LU).
+// this much below the plain stutter (LU). So does the Destroyer: fully driven, it lifts a quiet pad
+// as far as the ceiling while a dense mix, already dense, gains less; a dry half would tame it.
 const std::map<std::string, double> lowestOnTheMix {
     { "61-Dope Phone FX", -7.0 },      { "62-Stable Glitchy Rhythm", -4.5 }, { "65-Phone in a box", -5.3 },
     { "66-Far Away Phone", -6.3 },     { "68-Short Phone Pulses", -7.7 },    { "69-Phone Resonance Sweep", -6.5 },
-    { "102-Broken Radio", -6.2 },
+    { "102-Broken Radio", -6.2 },      { "81-Destroyer", -4.5 },
 };
 
 using Input = Loop;
