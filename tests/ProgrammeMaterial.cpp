@@ -2,6 +2,8 @@
 
 #include <ebur128.h>
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -371,6 +373,73 @@ const std::vector<Loop>& kindsAtTwoLevels()
         return v;
     }();
     return all;
+}
+
+const juce::AudioBuffer<float>& harmonicDrone()
+{
+    static const juce::AudioBuffer<float> drone = []
+    {
+        auto b = silentLoop();
+        Noise noise { 43u };
+        std::vector<double> phases;
+        for (int k = 1; 55.0 * k <= 15000.0; ++k)
+            phases.push_back (juce::MathConstants<double>::pi * (noise.next() + 1.0));
+        for (int i = 0; i < loopSamples; ++i)
+        {
+            double v = 0.0;
+            for (size_t k = 1; k <= phases.size(); ++k)
+                v += std::sin (twoPi * 55.0 * (double) k * i / rate + phases[k - 1]) / (double) k;
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, (float) v);
+        }
+        b.applyGain (juce::Decibels::decibelsToGain (-6.0f) / b.getMagnitude (0, loopSamples));
+        return b;
+    }();
+    return drone;
+}
+
+juce::AudioBuffer<float> sine (double hz, float peakDb)
+{
+    auto b = silentLoop();
+    const double gain = juce::Decibels::decibelsToGain ((double) peakDb);
+    for (int i = 0; i < loopSamples; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample (ch, i, (float) (gain * std::sin (twoPi * hz * i / rate)));
+    return b;
+}
+
+std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    juce::dsp::FFT fft (fftOrder);
+    std::vector<double> power (fftSize / 2, 0.0);
+    std::vector<float> frame (2 * fftSize);
+    for (int pos = start; pos + fftSize <= end; pos += fftSize / 2)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        for (int i = 0; i < fftSize; ++i)
+        {
+            double s = 0.0;
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                s += b.getSample (ch, pos + i);
+            frame[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (twoPi * i / fftSize)) * s);
+        }
+        fft.performFrequencyOnlyForwardTransform (frame.data());
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] += (double) frame[k] * frame[k];
+    }
+    return power;
+}
+
+double bandPower (const std::vector<double>& power, double lowHz, double highHz)
+{
+    double sum = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        const double hz = (double) k * rate / fftSize;
+        if (hz >= lowHz && hz < highHz)
+            sum += power[k];
+    }
+    return sum;
 }
 
 } // namespace qvtest::programme

@@ -48,4 +48,18 @@ const std::vector<Loop>& kindsAtTwoLevels();
 int countAtTwoLevels();
 std::string nameAtTwoLevels (int index);
 
+/** Test tones for what a preset does to a sound, as long as a loop: a drone on 55 Hz with every
+    harmonic up to 15 kHz (amplitudes 1/k, fixed scattered phases) peaking at -6 dBFS, and a sine
+    of the given frequency peaking at the given level. */
+const juce::AudioBuffer<float>& harmonicDrone();
+juce::AudioBuffer<float> sine (double hz, float peakDb);
+
+/** Average power spectrum of the channel sum over [start, end): Hann windows of `fftSize` with
+    half overlap; bin k lies at k x rate / fftSize. */
+constexpr int fftOrder = 13, fftSize = 1 << fftOrder;
+std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end);
+
+/** The power of a spectrum between two frequencies (bins whose centre lies in [lowHz, highHz)). */
+double bandPower (const std::vector<double>& power, double lowHz, double highHz);
+
 } // namespace qvtest::programme

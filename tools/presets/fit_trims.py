@@ -4,12 +4,14 @@
 A preset's trim is the last `<module>Output, <module>OutputRange = value` line of its design in
 resources/presets/presets.txt (a fixed output gain, no sweep). For every preset that has one, the
 script measures the preset's loudness offsets from the plain stutter on every test signal, through
-the level test's measuring hook, and moves the trim so that its worst offset over all signals is as
-small as possible (the largest and the smallest offset made equal, found by a few secant steps,
-since limiters, drive and module mixes make the offsets follow the trim less than one for one). A
-trim is never raised so far that the true peak passes 0 dBTP on a signal where the limiter is not
-in the chain, and never moved more than 6 dB from its design: where a module's mix leaves its dry
-part untouched by its output, a trim far down only removes the effect.
+the level test's measuring hook, and moves the trim to the level rule of that test: it centres the
+offsets on the dense mix (the loudest and the quietest of its two levels made equal and opposite),
+found by a few secant steps, since limiters, drive and module mixes make the offsets follow the
+trim less than one for one. The trim never rises so far that another kind of material plays more
+than its allowance (6 LU) above the plain stutter, nor so far that the true peak passes 0 dBTP on a
+signal where the limiter is not in the chain; where those ceilings hold it down, it sits just
+below them. It never moves more than 6 dB from its design: where a module's mix leaves its dry part
+untouched by its output, a trim far down only removes the effect.
 
 The new trims are written back into presets.txt; run resources/presets/make_presets.py after it
 and rebuild the tests.
@@ -53,26 +55,33 @@ def read_presets():
 
 
 class Measurement:
-    def __init__(self, rows):
-        self.rows = rows  # (input, offset, true peak, tolerance, limiter on)
+    def __init__(self, rows, character):
+        self.rows = rows  # (input, offset, true peak, lowest offset, highest offset, limiter on)
+        self.character = character  # (row of the level test's character table, figure, least allowed)
 
-    @property
-    def offsets(self):
-        return [r[1] for r in self.rows]
-
-    def worst(self):
-        return max(abs(o) for o in self.offsets)
+    def centred(self):
+        """The offsets that the fit centres: those with a lower bound (the dense mix)."""
+        return [r[1] for r in self.rows if r[3] != float("-inf")]
 
     def centre(self):
-        return (max(self.offsets) + min(self.offsets)) / 2.0
+        c = self.centred()
+        return (max(c) + min(c)) / 2.0
 
     def peak_headroom(self):
         """How far the trim may rise before a signal without the limiter peaks above 0 dBTP."""
-        peaks = [r[2] for r in self.rows if not r[4]]
+        peaks = [r[2] for r in self.rows if not r[5]]
         return -max(peaks) if peaks else float("inf")
 
+    def room(self):
+        """How far the trim may rise before an offset passes its ceiling or a peak 0 dBTP."""
+        return min([r[4] - r[1] for r in self.rows] + [self.peak_headroom()])
+
+    def excess(self):
+        """How far the worst offset or peak lies outside the rule (0 when the preset holds it)."""
+        return max([0.0, -self.peak_headroom()] + [max(r[3] - r[1], r[1] - r[4]) for r in self.rows])
+
     def fits(self):
-        return all(abs(r[1]) <= r[3] for r in self.rows) and self.peak_headroom() >= 0.0
+        return self.excess() == 0.0
 
 
 def measure(binary, number, module, value):
@@ -82,14 +91,17 @@ def measure(binary, number, module, value):
     out = subprocess.run([binary, "--gtest_also_run_disabled_tests",
                           "--gtest_filter=FactoryPresetLevels.DISABLED_MeasureOnePresetWithChanges"],
                          env=env, capture_output=True, text=True, check=True).stdout
-    rows = []
+    rows, character = [], []
     for line in out.splitlines():
+        if line.startswith("CHARACTER "):
+            name, figure, least = [f.strip() for f in line[10:].split("|")]
+            character.append((name, float(figure), float(least)))
         if line.startswith("LEVEL "):
-            name, offset, peak, tolerance, limiter = [f.strip() for f in line[6:].split("|")]
-            rows.append((name, float(offset), float(peak), float(tolerance), limiter == "limiter"))
+            name, offset, peak, lowest, highest, limiter = [f.strip() for f in line[6:].split("|")]
+            rows.append((name, float(offset), float(peak), float(lowest), float(highest), limiter == "limiter"))
     if not rows:
         raise RuntimeError(f"preset {number}: no LEVEL lines from the measuring hook")
-    return Measurement(rows)
+    return Measurement(rows, character)
 
 
 def snap(v):
@@ -110,11 +122,11 @@ def fit(binary, number, module, start):
 
     def score(item):
         v, m = item
-        return (m.peak_headroom() < 0.0, m.worst())
+        return (m.excess(), abs(m.centre()))
 
     def below_ceiling(v, m):
-        # Peaks follow the trim nearly one for one; a step's margin keeps them below the ceiling.
-        return v + m.peak_headroom() - STEP
+        # Offsets and peaks follow the trim nearly one for one; a step's margin keeps them below.
+        return v + m.room() - STEP
 
     v0, m0 = at(start)
     # First step as if the offsets moved one for one with the trim, then secant steps.
@@ -136,8 +148,16 @@ def fit(binary, number, module, start):
 
 
 def describe(m):
-    worst = max(m.rows, key=lambda r: abs(r[1]))
-    return f"worst {worst[1]:+5.1f} LU on {worst[0]:<13} peak headroom {m.peak_headroom():+5.1f}"
+    mix = " ".join(f"{o:+5.1f}" for o in m.centred())
+    others = [r for r in m.rows if r[3] == float("-inf")]
+    loudest = max(others, key=lambda r: r[1]) if others else None
+    text = f"mix {mix}"
+    if loudest:
+        text += f", loudest other {loudest[1]:+5.1f} LU on {loudest[0]:<13}"
+    text += f" peak headroom {m.peak_headroom():+5.1f}"
+    for name, figure, least in m.character:
+        text += f"  {name} {figure:+.1f} dB{' (LOST, least ' + format(least, '+.1f') + ')' if figure < least else ''}"
+    return text
 
 
 def main():
