@@ -26,10 +26,10 @@ struct Unit
 std::optional<Unit> unitNamed (const juce::String& word)
 {
     static const std::pair<const char*, Unit> units[] {
-        { "ms", { Dimension::time, 0.001 } },      { "s", { Dimension::time, 1.0 } },
-        { "sec", { Dimension::time, 1.0 } },       { "Hz", { Dimension::frequency, 1.0 } },
-        { "kHz", { Dimension::frequency, 1000.0 } }, { "dB", { Dimension::level, 1.0 } },
-        { "%", { Dimension::proportion, 1.0 } },
+        { "ms", { Dimension::time, 0.001 } },        { "s", { Dimension::time, 1.0 } },
+        { "sec", { Dimension::time, 1.0 } },         { "seconds", { Dimension::time, 1.0 } },
+        { "Hz", { Dimension::frequency, 1.0 } },     { "kHz", { Dimension::frequency, 1000.0 } },
+        { "dB", { Dimension::level, 1.0 } },         { "%", { Dimension::proportion, 1.0 } },
     };
     const auto trimmed = word.trim();
     for (const auto& [name, unit] : units)
