@@ -55,7 +55,11 @@ float valueToApply (const juce::RangedAudioParameter& param, float current, cons
     std::optional<double> number;
     if (text.has_value())
         number = reader::readNumber (std::string_view (text->toRawUTF8(), text->getNumBytesAsUTF8()));
-    const float target = number.has_value() ? (float) *number : param.convertFrom0to1 (param.getDefaultValue());
+    float target = number.has_value() ? (float) *number : param.convertFrom0to1 (param.getDefaultValue());
+    // A negative zero equals the 0 the parameter then holds, so the framework would keep its sign
+    // in the tree until the next load: the first save would write "-0.0" and later ones "0.0".
+    if (target == 0.0f)
+        target = 0.0f;
 
     // What the parameter holds once the framework has set it: set through the 0..1 scale, then
     // read back through it. When that is where it already is, the current value goes into the

@@ -56,9 +56,9 @@ std::unique_ptr<juce::XmlElement> fromStateTree (const juce::ValueTree& tree);
 
 /** Builds the state tree of a document. Every value is read once, here, and the tree carries
     the number, never the text, so the framework applies exactly what was read. A PARAM naming a
-    parameter whose value is missing or not a finite number gets the parameter's default. When
-    several PARAM elements name one parameter, the last one wins and the earlier ones are left
-    out, so what plays is what a later save writes. A value that leaves its parameter where it
+    parameter whose value is missing or not a finite number gets the parameter's default, and a
+    negative zero is read as 0. When several PARAM elements name one parameter, the last one wins
+    and the earlier ones are left out, so what plays is what a later save writes. A value that leaves its parameter where it
     is (after clamping and snapping) is replaced by the parameter's current value, so the tree
     always holds what plays. Elements that name no parameter are kept as they are. */
 juce::ValueTree toStateTree (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);

@@ -2,8 +2,10 @@
 
 #include "ParameterIds.h"
 #include "core/NumberText.h"
+#include "core/TypedValue.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qv
 {
@@ -15,6 +17,31 @@ juce::NormalisableRange<float> makeLogRange (float start, float end)
         start, end,
         [k] (float rangeStart, float, float proportion) { return rangeStart * std::exp (k * proportion); },
         [k] (float rangeStart, float, float value) { return std::log (value / rangeStart) / k; });
+}
+
+const char* unitOf (std::string_view id)
+{
+    // By the word that names the setting, at the end of its ID: "reverbTail", "gateThreshold".
+    static constexpr std::pair<std::string_view, const char*> settingUnits[] {
+        { "TimeFree", " ms" }, { "Attack", " ms" },   { "Release", " ms" },  { "Time", " ms" },
+        { "PreDelay", " ms" }, { "Tail", " s" },      { "Freq", " Hz" },     { "Rate", " Hz" },
+        { "Speed", " Hz" },    { "Threshold", " dB" }, { "Vol", " dB" },     { "Input", " dB" },
+        { "Output", " dB" },   { "Mix", " %" },       { "Peak", " %" },      { "Drive", " %" },
+        { "Warmth", " %" },    { "Tone", " %" },      { "Amt", " %" },       { "Degrade", " %" },
+        { "Age", " %" },       { "Depth", " %" },     { "Wow", " %" },       { "Flutter", " %" },
+        { "Diffuse", " %" },   { "Width", " %" },
+    };
+
+    if (id.ends_with ("Range"))
+        id.remove_suffix (5);
+    if (id == "input" || id == "output")
+        return " dB";
+    if (id == "mix")
+        return " %";
+    for (const auto& [word, unit] : settingUnits)
+        if (id.ends_with (word))
+            return unit;
+    return "";
 }
 
 const juce::StringArray& followChoices()
@@ -47,6 +74,31 @@ juce::AudioParameterFloatAttributes textAttributes (const juce::NormalisableRang
             return length > 0 ? text.substring (0, length) : text;
         });
 }
+
+/** A float parameter whose text-to-value (what a host's text entry uses) reads a typed text as
+    the window's read-outs do, in the parameter's own unit. A text that names no value leaves
+    the value where it is. */
+class FloatParameter final : public juce::AudioParameterFloat
+{
+public:
+    FloatParameter (const juce::ParameterID& id, const juce::String& name, const juce::NormalisableRange<float>& range,
+                    float defaultValue, const char* unitOfValues)
+        : juce::AudioParameterFloat (id, name, range, defaultValue, textAttributes (range)), unit (unitOfValues)
+    {
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto value = TypedValue::read (text, unit);
+        if (! value)
+            return convertTo0to1 (get());
+        const auto& range = getNormalisableRange();
+        return convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, *value));
+    }
+
+private:
+    const juce::String unit;
+};
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
@@ -69,15 +121,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
             case ParamKind::linearFloat:
             {
                 const juce::NormalisableRange<float> range (spec.minValue, spec.maxValue, spec.step);
-                params.push_back (std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue,
-                                                                               textAttributes (range)));
+                params.push_back (std::make_unique<FloatParameter> (id, spec.name, range, spec.defaultValue, unitOf (spec.id)));
                 break;
             }
             case ParamKind::logFloat:
             {
                 const auto range = makeLogRange (spec.minValue, spec.maxValue);
-                params.push_back (std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue,
-                                                                               textAttributes (range)));
+                params.push_back (std::make_unique<FloatParameter> (id, spec.name, range, spec.defaultValue, unitOf (spec.id)));
                 break;
             }
             case ParamKind::follow:

@@ -2,6 +2,7 @@
 // and opening and closing while parameters are automated from another thread.
 
 #include "TestHelpers.h"
+#include "params/ParameterLayout.h"
 #include "ui/PluginEditor.h"
 #include "ui/ReadoutFormat.h"
 #include "ui/controls/DisplayTypeface.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -312,6 +314,106 @@ TEST (EditorWindowTest, TheSliceBarIsDrawnOnceAtEverySize)
             for (int x : { 160, 200 })
                 EXPECT_FALSE (isWhite (image.getPixelAt (x, 375))) << x;
         }
+    }
+}
+
+//==============================================================================
+// A value typed into a read-out, and the same text through the parameter's text-to-value (a
+// host's text entry): a decimal comma counts, a unit converts within its dimension, and both
+// roads give the same value.
+TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParameter)
+{
+    struct Case
+    {
+        const char* typed;
+        int page;              // 0: the read-out is not on an FX page, or there is none
+        const char* readout;   // nullptr: only a host types into this parameter
+        const char* id;
+        std::optional<float> stored; // none: the text is refused and nothing changes
+    };
+    const Case cases[] {
+        { "1,5", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 1.5f },
+        { "-3,33", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -3.33f },
+        { "-3,33", 0, "inputLabel", qv::ParamID::input, -3.33f },
+        { "12,75 %", 1, "moduleMixLabels[0]", qv::ParamID::gateMix, 12.75f },
+        { "2,5 kHz", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2500.0f },
+        { "500 ms", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.5f },
+        { "1500ms", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 1.5f },
+        { "2 s", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 2000.0f },
+        { "0,25 s", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 250.0f },
+        { "-inf dB", 0, "inputLabel", qv::ParamID::input, -24.0f },
+        { "500 ms", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, std::nullopt },
+        { "2 kHz", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, std::nullopt },
+        { "50 ms", 0, "mixLabel", qv::ParamID::mix, std::nullopt },
+        { "nan", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
+        { "0,1 s", 0, nullptr, qv::ParamID::reverbPreDelay, 100.0f },
+        { "1 s", 0, nullptr, qv::ParamID::compressorRelease, 1000.0f },
+        { "0,5", 0, nullptr, qv::ParamID::flangerFeedback, 0.5f },
+    };
+
+    const auto check = [&cases] (const char* locale)
+    {
+        WindowRig w;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (locale) + ": \"" + c.typed + "\" for " + c.id);
+            auto* param = w.processor().apvts.getParameter (c.id);
+            param->setValueNotifyingHost (0.3f);
+            const float before = qvtest::valueOf (w.processor(), c.id);
+            const auto expectStored = [&] (float value)
+            {
+                if (c.stored)
+                    EXPECT_NEAR (value, *c.stored, 1.0e-3f * std::max (1.0f, std::abs (*c.stored)));
+                else
+                    EXPECT_EQ (value, before);
+            };
+
+            expectStored (param->convertFrom0to1 (param->getValueForText (c.typed)));
+
+            if (c.readout == nullptr)
+                continue;
+            if (c.page > 0)
+                setPlain (w.processor(), qv::ParamID::pageNum, (float) c.page);
+            w.pump();
+            auto& label = w.child<HoverableLabel> (c.readout);
+            label.setVisible (false);
+            w.editor->updateHoverValueText (&label);
+            label.showEditor();
+            auto* textEditor = label.getCurrentTextEditor();
+            ASSERT_NE (textEditor, nullptr);
+            textEditor->setText (c.typed, false);
+            label.hideEditor (false);
+            expectStored (qvtest::valueOf (w.processor(), c.id));
+        }
+    };
+
+    check ("C");
+    qvtest::CommaDecimalLocale locale;
+    ASSERT_TRUE (locale.isActive()) << qvtest::CommaDecimalLocale::missing;
+    check (qvtest::CommaDecimalLocale::name);
+}
+
+// The window's controls read typed units as their parameters do, on every page.
+TEST (TypedValues, EveryControlOfTheWindowHasItsParametersUnit)
+{
+    WindowRig w;
+    for (const auto* id : { "inputSlider", "mixSlider", "outputSlider" })
+    {
+        auto& slider = w.child<juce::Slider> (id);
+        const auto parameter = juce::String (id).upToFirstOccurrenceOf ("Slider", false, false);
+        EXPECT_EQ (slider.getTextValueSuffix(), qv::unitOf (parameter.toStdString())) << id;
+    }
+    for (int page = 1; page <= 8; ++page)
+    {
+        setPlain (w.processor(), qv::ParamID::pageNum, (float) page);
+        w.pump();
+        for (int c = 0; c < 3; ++c)
+            for (const auto* knobs : { "moduleValueKnobs[", "moduleMixKnobs[" })
+            {
+                auto& knob = w.child<RangeKnobSlider> (knobs + juce::String (c) + "]");
+                const auto id = knob.getValueParameterID();
+                EXPECT_EQ (knob.getTextValueSuffix(), qv::unitOf (id.toStdString())) << id;
+            }
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "params/ParameterIds.h"
 #include "core/ParameterStateDocument.h"
+#include "core/PresetManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -281,6 +283,51 @@ TEST (HostState, NonFiniteValuesTakeTheDefault)
         }
         EXPECT_EQ (valueOf (p, qv::ParamID::gateMix), 0.0f) << "the rest of the document still loads";
     }
+}
+
+// A loaded negative zero equals the 0 its parameter then holds, so the framework would keep the
+// text in the tree and the first save would differ from every later one.
+TEST (HostState, ALoadedNegativeZeroSavesAsEveryLaterSave)
+{
+    qvtest::TemporaryHome home;
+    HLQuaverraAudioProcessor fresh;
+    const auto defaults = textOf (saveState (fresh));
+    const auto presetFile = home.folder.getChildFile ("Zero.qv2p");
+    createPresetManager (fresh)->savePresetFile (presetFile);
+    const auto defaultFile = presetFile.loadFileAsString().toStdString();
+
+    // Each road loads a document, then saves: the host state, and a preset file.
+    using Road = std::function<std::string (HLQuaverraAudioProcessor&, const std::string&)>;
+    const std::pair<const char*, Road> roads[] {
+        { "host state",
+          [] (HLQuaverraAudioProcessor& p, const std::string& text)
+          {
+              loadState (p, blobOf (text));
+              return textOf (saveState (p));
+          } },
+        { "preset file",
+          [&presetFile] (HLQuaverraAudioProcessor& p, const std::string& text)
+          {
+              auto manager = createPresetManager (p);
+              presetFile.replaceWithText (text);
+              manager->loadPresetFile (presetFile);
+              manager->savePresetFile (presetFile);
+              return presetFile.loadFileAsString().toStdString();
+          } },
+    };
+
+    for (const auto& [road, loadThenSave] : roads)
+        for (const auto* id : { qv::ParamID::limiterThresholdRange, qv::ParamID::limiterThreshold, qv::ParamID::mix,
+                                qv::ParamID::gateMix })
+            for (const auto* zero : { "-0.0", "-0", "-0e7" })
+            {
+                SCOPED_TRACE (std::string (road) + ": " + id + " = " + zero);
+                HLQuaverraAudioProcessor p;
+                const auto first = loadThenSave (p, withValueText (road[0] == 'h' ? defaults : defaultFile, id, zero));
+                EXPECT_EQ (first.find ("value=\"-0"), std::string::npos);
+                EXPECT_FALSE (std::signbit (valueOf (p, id)));
+                EXPECT_EQ (loadThenSave (p, first), first);
+            }
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "params/ParameterIds.h"
 #include "ui/ReadoutFormat.h"
 #include "ui/controls/PopupValueLabel.h"
+#include "core/TypedValue.h"
 #include "ui/controls/ValueText.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ juce::StringArray numberTexts (HLQuaverraAudioProcessor& p)
     for (const auto* typed : { "0.45", "-6.5 dB", "1.5 s", "2.5khz", "12.75 %", "-inf", "1e3", "7,5" })
         for (const auto* suffix : suffixes)
         {
-            const auto value = parseTypedValue (typed, suffix);
+            const auto value = qv::TypedValue::read (typed, suffix);
             texts.add (value.has_value() ? qv::NumberText::fixed (*value, 9) : juce::String ("none"));
         }
     return texts;

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "../params/ParameterIds.h"
+#include "../params/ParameterLayout.h"
 #include "UiData.h"
 #include "ReadoutFormat.h"
 #include "ui/ExternalPages.h"
@@ -262,9 +263,13 @@ void HLQuaverraAudioProcessorEditor::setupSliders()
         addAndMakeVisible (*knob);
     }
 
-    for (auto [slider, label] : { std::pair { &inputSlider, &inputLabel }, { &outputSlider, &outputLabel }, { &mixSlider, &mixLabel } })
+    for (auto [slider, label, id] : { std::tuple { &inputSlider, &inputLabel, qv::ParamID::input },
+                                      { &outputSlider, &outputLabel, qv::ParamID::output },
+                                      { &mixSlider, &mixLabel, qv::ParamID::mix } })
     {
         slider->setOwner (this, label);
+        // No text box shows it: the unit tells the read-out what a typed unit means.
+        slider->setTextValueSuffix (qv::unitOf (id));
         slider->setSliderStyle (juce::Slider::LinearHorizontal);
         slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider->setLookAndFeel (horizontalSliderLookAndFeel.get());

@@ -60,6 +60,9 @@ def main():
         "overflowing-exponents": with_gate_mix(b'<PARAM id="gateMix" value="0e9999999999"/><PARAM id="gateThreshold" value="-0e400"/>'),
         "duplicate-attribute": with_gate_mix(b'<PARAM id="gateMix" value="50.0" value="0.0"/>'),
         "duplicate-id": with_gate_mix(b'<PARAM id="gateMix" value="50.0"/><PARAM id="gateMix" value="20.0"/>'),
+        # Loaded as 0, so the first save after the load gives the bytes of every later save.
+        "negative-zeros": re.sub(rb'(<PARAM id="(limiterThresholdRange|limiterThreshold|mix)" value=")[^"]*"',
+                                 rb'\g<1>-0.0"', base),
         "deep-nesting": b"<PARAMETERS>" + b"<a>" * 20 + b"</a>" * 20 + b"</PARAMETERS>",
     }
 

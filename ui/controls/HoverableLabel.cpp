@@ -1,7 +1,7 @@
 #include "ui/controls/HoverableLabel.h"
 
+#include "core/TypedValue.h"
 #include "ui/controls/RangeKnobSlider.h"
-#include "ui/controls/ValueText.h"
 
 HoverableLabel::HoverableLabel() : juce::Label ({}, {}) {}
 
@@ -88,7 +88,7 @@ void HoverableLabel::textWasEdited()
     if (slider == nullptr)
         return;
 
-    const auto value = parseTypedValue (getText(), slider->getTextValueSuffix());
+    const auto value = qv::TypedValue::read (getText(), slider->getTextValueSuffix());
     if (! value)
         return;
 

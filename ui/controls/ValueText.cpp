@@ -21,27 +21,3 @@ juce::String formatUnitValue (float v, const juce::String& suffix, bool minusSix
         return formatValue (v / 1000.0f) + " kHz";
     return formatValue (v) + suffix;
 }
-
-std::optional<double> parseTypedValue (const juce::String& typed, const juce::String& suffix)
-{
-    auto t = typed.trim();
-
-    if ((t.equalsIgnoreCase ("-inf") || t.equalsIgnoreCase ("-inf db")) && suffix == " dB")
-        return -60.1;
-
-    const bool hasKHz = t.containsIgnoreCase ("khz");
-    const bool hasSeconds = t.containsIgnoreCase ("s") && ! t.containsIgnoreCase ("ms");
-
-    for (auto* unit : { " %", " dB", " ms", " Hz", " kHz", " s" })
-        t = t.replace (unit, "");
-
-    auto value = t.trim().getDoubleValue();
-    if (hasKHz)
-        value *= 1000.0;
-    if (hasSeconds && suffix != " s")
-        value *= 1000.0;
-
-    if (! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** What a value typed by a musician means, for a control or a parameter with a given unit. The
+    window's read-outs and the parameters' text-to-value (a host's text entry) both read through
+    here, so the two never disagree. */
+namespace qv::TypedValue
+{
+
+/** The value a typed text means in the unit given (" ms", " s", " Hz", " dB", " %", or "" for a
+    control without one), read the same under every locale:
+
+    - the leading number, with a full stop, or a comma when the text holds no full stop
+      ("1,5" is 1.5, "1.000,5" is 1);
+    - a unit after it converts within its dimension: "500 ms" is 0.5 in seconds, "2 s" is 2000
+      in milliseconds, "2.5 kHz" is 2500 in hertz; a unit of another dimension ("500 ms" on a
+      frequency) gives nothing; a word that is no unit, or any unit on a control without one, is
+      ignored, and the number stands;
+    - "-inf" (also "-inf dB") in decibels is the volume floor -60.1;
+    - a text without a leading number reads as 0, and one that names no finite number ("nan",
+      "inf", "1e999") gives nothing. */
+std::optional<double> read (const juce::String& typed, const juce::String& unit);
+
+} // namespace qv::TypedValue
