@@ -146,11 +146,11 @@ PresetManager::LoadResult PresetManager::loadPresetFile (const juce::File& file)
     return LoadResult::loaded;
 }
 
-PresetManager::LoadResult PresetManager::checkPresetFile (const juce::File& file)
+bool PresetManager::isUserPresetFile (const juce::File& file)
 {
     LoadResult result;
     readUserPreset (file, result);
-    return result;
+    return result == LoadResult::loaded;
 }
 
 juce::File PresetManager::saveTargetFor (const juce::File& chosen)

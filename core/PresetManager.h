@@ -63,12 +63,10 @@ public:
         that an answer of blanks comes back as, or a name of blanks), otherwise saved. */
     static SaveResult checkSaveChoice (const juce::File& chosen);
 
-    /** How loadPresetFile (file) would end, without changing anything. */
-    static LoadResult checkPresetFile (const juce::File& file);
     /** True for a file that loadPresetFile would load: an existing regular file with the
         extension ".qv2p" (any case) whose document, read the same hardened way, has the root
         PARAMETERS. Changes nothing. */
-    static bool isUserPresetFile (const juce::File& file) { return checkPresetFile (file) == LoadResult::loaded; }
+    static bool isUserPresetFile (const juce::File& file);
 
     /** Sets every parameter, in creation order, to its default with host notification and no
         change gesture. The current name and index stay as they are. */

@@ -6,6 +6,7 @@
 // each genre are held to the centroid's move on average over twenty seeds.
 //
 // Set QV_PRINT_RULE_DIRECTIONS=1 to print every figure while designing rules.
+#include "ProgrammeMaterial.h"
 #include "TestHelpers.h"
 #include "generator/PatchGenerator.h"
 
@@ -227,32 +228,15 @@ float toDb (double energyRatio)
 int musicStart() { return (int) (0.1 * rate); }
 int musicEnd() { return (int) (musicSeconds * rate); }
 
-/** Average power spectrum of the channel sum over a range, Hann windows of 4096 with half overlap. */
+// The centroid and harmonics read spectra of 4096-sample windows.
+constexpr int spectrumOrder = 12;
+
 std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end)
 {
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<double> power (size / 2, 0.0);
-    std::vector<float> frame (2 * size);
-    for (int pos = start; pos + size <= end; pos += size / 2)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        for (int i = 0; i < size; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (twoPi * i / size);
-            double s = 0.0;
-            for (int c = 0; c < b.getNumChannels(); ++c)
-                s += b.getSample (c, pos + i);
-            frame[(size_t) i] = (float) (w * s);
-        }
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (int k = 0; k < size / 2; ++k)
-            power[(size_t) k] += (double) frame[(size_t) k] * frame[(size_t) k];
-    }
-    return power;
+    return qvtest::programme::powerSpectrum (b, start, end, spectrumOrder);
 }
 
-double binHz (size_t k) { return (double) k * rate / 4096.0; }
+double binHz (size_t k) { return (double) k * rate / (double) (1 << spectrumOrder); }
 
 float centroidHz (const juce::AudioBuffer<float>& b)
 {

@@ -408,20 +408,21 @@ juce::AudioBuffer<float> sine (double hz, float peakDb)
     return b;
 }
 
-std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end)
+std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end, int order)
 {
-    juce::dsp::FFT fft (fftOrder);
-    std::vector<double> power (fftSize / 2, 0.0);
-    std::vector<float> frame (2 * fftSize);
-    for (int pos = start; pos + fftSize <= end; pos += fftSize / 2)
+    const int size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<double> power ((size_t) size / 2, 0.0);
+    std::vector<float> frame (2 * (size_t) size);
+    for (int pos = start; pos + size <= end; pos += size / 2)
     {
         std::fill (frame.begin(), frame.end(), 0.0f);
-        for (int i = 0; i < fftSize; ++i)
+        for (int i = 0; i < size; ++i)
         {
             double s = 0.0;
             for (int ch = 0; ch < b.getNumChannels(); ++ch)
                 s += b.getSample (ch, pos + i);
-            frame[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (twoPi * i / fftSize)) * s);
+            frame[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (twoPi * i / size)) * s);
         }
         fft.performFrequencyOnlyForwardTransform (frame.data());
         for (size_t k = 0; k < power.size(); ++k)

@@ -54,10 +54,10 @@ std::string nameAtTwoLevels (int index);
 const juce::AudioBuffer<float>& harmonicDrone();
 juce::AudioBuffer<float> sine (double hz, float peakDb);
 
-/** Average power spectrum of the channel sum over [start, end): Hann windows of `fftSize` with
-    half overlap; bin k lies at k x rate / fftSize. */
+/** Average power spectrum of the channel sum over [start, end): Hann windows of 2^order samples
+    with half overlap; bin k lies at k x rate / 2^order (k x rate / fftSize by default). */
 constexpr int fftOrder = 13, fftSize = 1 << fftOrder;
-std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end);
+std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end, int order = fftOrder);
 
 /** The power of a spectrum between two frequencies (bins whose centre lies in [lowHz, highHz)). */
 double bandPower (const std::vector<double>& power, double lowHz, double highHz);
