@@ -155,7 +155,12 @@ bool PresetManager::isUserPresetFile (const juce::File& file)
 
 juce::File PresetManager::saveTargetFor (const juce::File& chosen)
 {
-    return chosen.hasFileExtension (presetExtension) ? chosen : chosen.getSiblingFile (chosen.getFileName() + presetExtension);
+    if (chosen.hasFileExtension (presetExtension))
+        return chosen;
+    // Joined as text: the framework's child and sibling calls read a name starting with "~" as a
+    // home folder ("~Pad" would become another user's "Pad").
+    return juce::File (juce::File::addTrailingSeparator (chosen.getParentDirectory().getFullPathName())
+                       + chosen.getFileName() + presetExtension);
 }
 
 PresetManager::SaveResult PresetManager::checkSaveChoice (const juce::File& chosen)

@@ -370,4 +370,55 @@ TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"24.0\"/>"));
 }
+TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
+{
+    if (mode() != "native" && mode() != "framework")
+        GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
+    if (mode() == "framework" && juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
+
+    DialogRig rig;
+    ASSERT_TRUE (rig.folder().createDirectory());
+    const auto inFolder = [&] (const juce::String& name) { return juce::File (rig.folder().getFullPathName() + "/" + name); };
+
+    // The dialog answered with the name typed into the folder it shows.
+    const auto saveAs = [&] (const juce::String& name)
+    {
+        if (mode() == "native")
+        {
+            juce::File (std::getenv ("QV_FAKE_ANSWER")).replaceWithText (inFolder (name).getFullPathName());
+            rig.editor->showSavePresetDialog();
+            return;
+        }
+        juce::Component* dialog = nullptr;
+        rig.editor->showSavePresetDialog();
+        ASSERT_TRUE (waitFor ([&] { return (dialog = findDialog ("Save Preset")) != nullptr; }));
+        choose (*dialog, name, "Save");
+    };
+
+    // The framework's own dialog will not take "~" or "~root" at all: it reads them as existing
+    // folders and keeps its Save button greyed.
+    const auto names = mode() == "native" ? juce::StringArray { "~Pad", "~", "~root" } : juce::StringArray { "~Pad" };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        saveAs (name);
+        ASSERT_TRUE (waitFor ([&] { return rig.boxText() == name || rig.status().isNotEmpty(); }));
+        EXPECT_EQ (rig.status(), "");
+        EXPECT_TRUE (inFolder (name + ".qv2p").existsAsFile());
+    }
+    EXPECT_EQ (rig.files().size(), names.size());
+
+    // Saving over "~Pad.qv2p" asks about that file first.
+    const auto pad = inFolder ("~Pad.qv2p");
+    const auto kept = pad.loadFileAsString();
+    qvtest::setPlain (*rig.processor, "gateMix", 55.0f);
+    saveAs ("~Pad");
+    answerAlert ("Replace '~Pad.qv2p'?", "Cancel");
+    EXPECT_EQ (pad.loadFileAsString(), kept);
+    saveAs ("~Pad");
+    answerAlert ("Replace '~Pad.qv2p'?", "Replace");
+    ASSERT_TRUE (waitFor ([&] { return pad.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"55.0\"/>"); }));
+    EXPECT_EQ (rig.files().size(), names.size());
+}
 } // namespace

@@ -553,6 +553,54 @@ TEST_F (PresetBar, EveryNameTheFileSystemTakesSaves)
     }
 }
 
+TEST_F (PresetBar, NamesStartingWithATildeSaveIntoTheChosenFolder)
+{
+    // Joined as text: a "~" at the start of a name is part of the name, never a home folder.
+    const auto inFolder = [this] (const juce::String& name)
+    { return juce::File (folder().getFullPathName() + "/" + name); };
+    ASSERT_TRUE (folder().createDirectory());
+
+    float gateMix = 0.0f;
+    for (const auto* name : { "~Pad", "~", "~root" })
+    {
+        SCOPED_TRACE (name);
+        gateMix += 10.0f;
+        setPlain (processor, "gateMix", gateMix);
+        saveAs (inFolder (name));
+        EXPECT_EQ (status(), "");
+        EXPECT_TRUE (questions.isEmpty());
+        EXPECT_EQ (box().getText(), name);
+        EXPECT_TRUE (inFolder (juce::String (name) + ".qv2p").loadFileAsString().contains (
+            "<PARAM id=\"gateMix\" value=\"" + juce::String (gateMix, 1) + "\"/>"));
+        EXPECT_EQ (editor->getPresetManager()->getPresetFolder(), folder());
+    }
+    juce::StringArray written;
+    for (const auto& f : folder().findChildFiles (juce::File::findFilesAndDirectories, false))
+        written.add (f.getFileName());
+    written.sort (false);
+    EXPECT_EQ (written.joinIntoString (" | "), "~.qv2p | ~Pad.qv2p | ~root.qv2p");
+
+    // Saving over "~Pad.qv2p" asks about that file, and replaces it only when told to.
+    const auto pad = inFolder ("~Pad.qv2p");
+    const auto kept = pad.loadFileAsString();
+    setPlain (processor, "gateMix", 77.0f);
+    for (const auto& chosen : { inFolder ("~Pad"), pad })
+    {
+        SCOPED_TRACE (chosen.getFullPathName());
+        questions.clear();
+        saveAs (chosen);
+        EXPECT_EQ (questions.joinIntoString ("\n"), "Replace '~Pad.qv2p'? [Replace|Cancel]");
+        reply (false);
+        EXPECT_EQ (pad.loadFileAsString(), kept);
+    }
+    questions.clear();
+    saveAs (inFolder ("~Pad"));
+    reply (true);
+    EXPECT_TRUE (pad.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"77.0\"/>"));
+    EXPECT_EQ (box().getText(), "~Pad");
+    EXPECT_EQ (status(), "");
+}
+
 TEST_F (PresetBar, ResultsArrivingAfterTheWindowClosedAreDropped)
 {
     const auto file = folder().getChildFile ("Late.qv2p");

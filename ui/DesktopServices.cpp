@@ -44,9 +44,62 @@ void DesktopServices::launchAsync (juce::FileChooser& chooser, int flags, FileRe
     // The framework's zenity launcher moves the process into the start folder to show it there;
     // the host's working directory is not ours to change, so it is put back once the dialog runs.
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    chooser.launchAsync (flags, [onResult = std::move (onResult)] (const juce::FileChooser& fc)
-                         { onResult (fc.getResult()); });
+    auto typed = std::make_shared<TypedName>();
+    chooser.launchAsync (flags, [onResult = std::move (onResult), typed] (const juce::FileChooser& fc)
+                         {
+                             auto result = fc.getResult();
+                             if (result != juce::File() && typed->startsWithTilde())
+                                 result = juce::File (juce::File::addTrailingSeparator (typed->folder.getFullPathName()) + typed->name);
+                             onResult (result);
+                         });
+    watchTypedName (typed);
     workingDirectory.setAsCurrentWorkingDirectory();
+}
+
+void DesktopServices::watchTypedName (const std::shared_ptr<TypedName>& typed)
+{
+    // The framework's own dialog (used when no desktop dialog is installed) joins its folder and
+    // the typed name with a call that reads "~Pad" as user Pad's home folder. The folder and the
+    // name as typed are read just before it closes, so the answer can be joined literally.
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr)
+        return;
+
+    std::function<juce::FileBrowserComponent* (juce::Component&)> findBrowser = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                return browser;
+            if (auto* browser = findBrowser (*child))
+                return browser;
+        }
+        return static_cast<juce::FileBrowserComponent*> (nullptr);
+    };
+    auto* browser = findBrowser (*dialog);
+    if (browser == nullptr || ! browser->isSaveMode())
+        return;
+
+    // The name box is the browser's only text box of its own.
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* child : browser->getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            nameBox = editor;
+    if (nameBox == nullptr)
+        return;
+
+    // Callbacks attached later run first, so this one still sees the dialog.
+    juce::ModalComponentManager::getInstance()->attachCallback (
+        dialog, juce::ModalCallbackFunction::create (
+                    [typed, browserPtr = juce::Component::SafePointer<juce::FileBrowserComponent> (browser),
+                     namePtr = juce::Component::SafePointer<juce::TextEditor> (nameBox)] (int)
+                    {
+                        if (browserPtr != nullptr && namePtr != nullptr)
+                        {
+                            typed->folder = browserPtr->getRoot();
+                            typed->name = namePtr->getText();
+                        }
+                    }));
 }
 
 juce::Component* DesktopServices::askAsync (juce::Component& window, const juce::MessageBoxOptions& question, Answer onAnswer)

@@ -30,4 +30,17 @@ struct DesktopServices
     std::function<void (const juce::URL&)> openUrl = openInDefaultBrowser;
     std::function<void (juce::FileChooser&, int, FileResult)> launchFileChooser = launchAsync;
     std::function<juce::Component* (juce::Component&, const juce::MessageBoxOptions&, Answer)> ask = askAsync;
+
+private:
+    /** The folder a dialog showed and the file name typed into it, as it closed. */
+    struct TypedName
+    {
+        juce::File folder;
+        juce::String name;
+
+        /** A bare name starting with "~", which the framework would read as a home folder. */
+        bool startsWithTilde() const { return name.startsWithChar ('~') && ! name.containsChar ('/') && folder != juce::File(); }
+    };
+
+    static void watchTypedName (const std::shared_ptr<TypedName>& typed);
 };
