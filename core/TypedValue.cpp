@@ -22,14 +22,19 @@ struct Unit
     double scale; // in the dimension's base unit
 };
 
-/** The units a musician types, in any case, with or without a blank before them. */
+/** The units a musician types, in any case, with or without a blank before them. "k" alone is
+    kilohertz: "2k" is how a frequency is said. */
 std::optional<Unit> unitNamed (const juce::String& word)
 {
+    constexpr Unit seconds { Dimension::time, 1.0 }, milliseconds { Dimension::time, 0.001 };
+    constexpr Unit hertz { Dimension::frequency, 1.0 }, kilohertz { Dimension::frequency, 1000.0 };
     static const std::pair<const char*, Unit> units[] {
-        { "ms", { Dimension::time, 0.001 } },        { "s", { Dimension::time, 1.0 } },
-        { "sec", { Dimension::time, 1.0 } },         { "seconds", { Dimension::time, 1.0 } },
-        { "Hz", { Dimension::frequency, 1.0 } },     { "kHz", { Dimension::frequency, 1000.0 } },
-        { "dB", { Dimension::level, 1.0 } },         { "%", { Dimension::proportion, 1.0 } },
+        { "s", seconds },         { "sec", seconds },        { "secs", seconds },
+        { "second", seconds },    { "seconds", seconds },
+        { "ms", milliseconds },   { "msec", milliseconds },  { "msecs", milliseconds },
+        { "millisecond", milliseconds },                     { "milliseconds", milliseconds },
+        { "Hz", hertz },          { "kHz", kilohertz },      { "k", kilohertz },
+        { "dB", { Dimension::level, 1.0 } },                 { "%", { Dimension::proportion, 1.0 } },
     };
     const auto trimmed = word.trim();
     for (const auto& [name, unit] : units)
@@ -43,7 +48,13 @@ constexpr double volumeFloor = -60.1;
 
 std::optional<double> read (const juce::String& typed, const juce::String& unit)
 {
-    auto text = typed.trim();
+    // The minus sign of typeset text, as copied from a manual or a chat, is a minus.
+    auto text = typed.trim().replaceCharacter ((juce::juce_wchar) 0x2212, '-');
+    // A full stop closing an abbreviated unit ("500 msec.") is no decimal point; one right after
+    // a digit ("2.") stays part of the number.
+    if (text.length() > 1 && text.getLastCharacter() == '.'
+        && ! juce::CharacterFunctions::isDigit (text[text.length() - 2]))
+        text = text.dropLastCharacters (1);
     if (! text.containsChar ('.'))
         text = text.replaceCharacter (',', '.');
 

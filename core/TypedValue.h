@@ -14,11 +14,13 @@ namespace qv::TypedValue
     control without one), read the same under every locale:
 
     - the leading number, with a full stop, or a comma when the text holds no full stop
-      ("1,5" is 1.5, "1.000,5" is 1);
-    - a unit after it converts within its dimension: "500 ms" is 0.5 in seconds, "2 s" is 2000
-      in milliseconds, "2.5 kHz" is 2500 in hertz; a unit of another dimension ("500 ms" on a
-      frequency) gives nothing; a word that is no unit, or any unit on a control without one, is
-      ignored, and the number stands;
+      ("1,5" is 1.5, "1.000,5" is 1); the minus sign U+2212 is a "-";
+    - a unit after it, in any case, with or without a blank and a closing full stop: s, sec,
+      secs, second, seconds; ms, msec, msecs, millisecond, milliseconds; Hz; kHz, or k alone
+      ("2k"); dB; %. It converts within its dimension: "500 msec" is 0.5 in seconds, "2 s" is
+      2000 in milliseconds, "2.5k" is 2500 in hertz; a unit of another dimension ("500 ms" or
+      "2k" on a level) gives nothing; a word that is no unit, or any unit on a control without
+      one, is ignored, and the number stands;
     - "-inf" (also "-inf dB") in decibels is the volume floor -60.1;
     - a text without a leading number reads as 0, and one that names no finite number ("nan",
       "inf", "1e999") gives nothing. */

@@ -349,6 +349,61 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         { "0,1 s", 0, nullptr, qv::ParamID::reverbPreDelay, 100.0f },
         { "1 s", 0, nullptr, qv::ParamID::compressorRelease, 1000.0f },
         { "0,5", 0, nullptr, qv::ParamID::flangerFeedback, 0.5f },
+
+        // Units as musicians spell them: any case, with or without a blank or a closing full stop.
+        { "1 second", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 1000.0f },
+        { "2 secs", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 2000.0f },
+        { "1.5SEC", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 1500.0f },
+        { "1.2 Secs", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 1200.0f },
+        { "1 Seconds.", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 1000.0f },
+        { "2s.", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 2000.0f },
+        { "0,25 sec.", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 250.0f },
+        { "300 MSEC", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 300.0f },
+        { "500 msec", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.5f },
+        { "1500MSECS", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 1.5f },
+        { "250 millisecond", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.25f },
+        { "2000 Milliseconds.", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 2.0f },
+        { "500ms.", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.5f },
+        { "750 Ms", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.75f },
+        { "3 SECONDS.", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 3.0f },
+        { "2k", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2000.0f },
+        { "2.5k", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2500.0f },
+        { "2,5K", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2500.0f },
+        { "2 k", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2000.0f },
+        { "2 KHZ.", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2000.0f },
+        { "440hz", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 440.0f },
+        { "3 k", 7, "moduleValueLabels[0]", qv::ParamID::deesserFreq, 3000.0f },
+        { "4K.", 7, "moduleValueLabels[0]", qv::ParamID::deesserFreq, 4000.0f },
+        { "12,5 %.", 1, "moduleMixLabels[0]", qv::ParamID::gateMix, 12.5f },
+        { "0,05 secs", 0, nullptr, qv::ParamID::compressorAttack, 50.0f },
+        { "0.1 sec.", 0, nullptr, qv::ParamID::reverbPreDelay, 100.0f },
+        { "1 Second", 0, nullptr, qv::ParamID::compressorRelease, 1000.0f },
+        // ... and refused on a control of another kind, as any unit of another dimension is.
+        { "250 msec", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        { "250 ms.", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        { "1 second", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        { "2k", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        { "2 k", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, std::nullopt },
+        { "5 Milliseconds", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, std::nullopt },
+        { "2 secs", 1, "moduleMixLabels[0]", qv::ParamID::gateMix, std::nullopt },
+        { "1K", 1, "moduleMixLabels[0]", qv::ParamID::gateMix, std::nullopt },
+        { "50 msec", 0, "mixLabel", qv::ParamID::mix, std::nullopt },
+        { "2k", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, std::nullopt },
+        { "3 kHz.", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, std::nullopt },
+        { "100 Hz.", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
+        { "4k", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
+        { "1 sec.", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, std::nullopt },
+        { "20 msecs", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, std::nullopt },
+        { "2 k", 0, nullptr, qv::ParamID::compressorAttack, std::nullopt },
+        // A control without a unit ignores a typed one, "k" included, and keeps the number.
+        { "12k", 4, "moduleValueLabels[0]", qv::ParamID::bitcrusherBit, 12.0f },
+        // The typeset minus sign.
+        { "\u2212" "12", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -12.0f },
+        { "\u2212" "inf", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -60.0f },
+        { "\u2212" "inf dB", 0, "outputLabel", qv::ParamID::output, -24.0f },
+        { "\u2212" "inf dB.", 0, "inputLabel", qv::ParamID::input, -24.0f },
+        { "\u2212" "3,5 dB", 0, "outputLabel", qv::ParamID::output, -3.5f },
+        { "\u2212" "0,5", 0, nullptr, qv::ParamID::flangerFeedback, -0.5f },
     };
 
     const auto check = [&cases] (const char* locale)
@@ -356,7 +411,8 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         WindowRig w;
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (locale) + ": \"" + c.typed + "\" for " + c.id);
+            const auto typed = juce::String::fromUTF8 (c.typed);
+            SCOPED_TRACE (juce::String (locale) + ": \"" + typed + "\" for " + c.id);
             auto* param = w.processor().apvts.getParameter (c.id);
             param->setValueNotifyingHost (0.3f);
             const float before = qvtest::valueOf (w.processor(), c.id);
@@ -368,7 +424,7 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
                     EXPECT_EQ (value, before);
             };
 
-            expectStored (param->convertFrom0to1 (param->getValueForText (c.typed)));
+            expectStored (param->convertFrom0to1 (param->getValueForText (typed)));
 
             if (c.readout == nullptr)
                 continue;
@@ -381,7 +437,7 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
             label.showEditor();
             auto* textEditor = label.getCurrentTextEditor();
             ASSERT_NE (textEditor, nullptr);
-            textEditor->setText (c.typed, false);
+            textEditor->setText (typed, false);
             label.hideEditor (false);
             expectStored (qvtest::valueOf (w.processor(), c.id));
         }
