@@ -215,6 +215,25 @@ TEST (RangeKnobSlider, WheelCarriesTheSweepEndOnlyWhileInSync)
     EXPECT_EQ (rig.range->getValue(), sweepEnd);
 }
 
+TEST (RangeKnobSlider, WheelAsksThePairAtEachTurn)
+{
+    KnobRig rig;
+    rig.wheel (0.5f); // seen joined
+
+    // Parted by the host without the knob being rebound: the wheel keeps the sweep end.
+    rig.range->setValueNotifyingHost (0.9f);
+    const float setting = rig.value->getValue();
+    rig.wheel (-0.5f);
+    EXPECT_LT (rig.value->getValue(), setting);
+    EXPECT_EQ (rig.range->getValue(), 0.9f);
+
+    // Joined again by the host: the wheel carries it along.
+    rig.range->setValueNotifyingHost (rig.value->getValue());
+    rig.wheel (0.5f);
+    EXPECT_NE (rig.value->getValue(), 0.9f);
+    EXPECT_EQ (rig.range->getValue(), rig.value->getValue());
+}
+
 TEST (RangeKnobSlider, RebindingFollowsWhetherThePairIsApart)
 {
     KnobRig rig;

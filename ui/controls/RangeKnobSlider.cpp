@@ -206,8 +206,10 @@ void RangeKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void RangeKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // The wheel turns the setting; a joined pair carries the sweep end along, as a plain drag
+    // does, and one parted since the last look keeps it.
+    rangeInSync = pairIsJoined();
     juce::Slider::mouseWheelMove (e, wheel);
-    // The wheel turns the setting; a knob in sync carries the sweep end along, as a plain drag does.
     followSettingWithRange();
 }
 
