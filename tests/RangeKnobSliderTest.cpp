@@ -1,13 +1,16 @@
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
 
+#include "ui/PluginEditor.h"
 #include "ui/controls/HoverableLabel.h"
 #include "ui/controls/RangeKnobSlider.h"
 #include "ui/controls/SmallKnobLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <thread>
 
 using namespace qvtest;
 
@@ -212,6 +215,25 @@ TEST (RangeKnobSlider, WheelCarriesTheSweepEndOnlyWhileInSync)
     EXPECT_EQ (rig.range->getValue(), sweepEnd);
 }
 
+TEST (RangeKnobSlider, WheelAsksThePairAtEachTurn)
+{
+    KnobRig rig;
+    rig.wheel (0.5f); // seen joined
+
+    // Parted by the host without the knob being rebound: the wheel keeps the sweep end.
+    rig.range->setValueNotifyingHost (0.9f);
+    const float setting = rig.value->getValue();
+    rig.wheel (-0.5f);
+    EXPECT_LT (rig.value->getValue(), setting);
+    EXPECT_EQ (rig.range->getValue(), 0.9f);
+
+    // Joined again by the host: the wheel carries it along.
+    rig.range->setValueNotifyingHost (rig.value->getValue());
+    rig.wheel (0.5f);
+    EXPECT_NE (rig.value->getValue(), 0.9f);
+    EXPECT_EQ (rig.range->getValue(), rig.value->getValue());
+}
+
 TEST (RangeKnobSlider, RebindingFollowsWhetherThePairIsApart)
 {
     KnobRig rig;
@@ -299,4 +321,159 @@ TEST (RangeKnobSlider, ZeroSizedKnobPaintsAndDragsSafely)
     rig.release();
     EXPECT_TRUE (std::isfinite (rig.range->getValue()));
     EXPECT_EQ (rig.range->getValue(), 0.7f) << "no height, no distance";
+}
+
+//==============================================================================
+namespace
+{
+/** The plug-in's own window on a real processor; its module knobs are driven by the mouse. */
+struct WindowKnobs
+{
+    HLQuaverraAudioProcessor processor;
+    std::unique_ptr<HLQuaverraAudioProcessorEditor> editor {
+        static_cast<HLQuaverraAudioProcessorEditor*> (processor.createEditor())
+    };
+
+    WindowKnobs() { editor->setVisible (true); } // as a host shows it
+
+    template <typename T>
+    T& child (juce::Component& parent, const juce::String& id)
+    {
+        auto* c = dynamic_cast<T*> (parent.findChildWithID (id));
+        if (c == nullptr)
+            throw std::runtime_error (("no child " + id).toStdString());
+        return *c;
+    }
+
+    RangeKnobSlider& knob (const juce::String& id) { return child<RangeKnobSlider> (*editor, id); }
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.apvts.getParameter (id); }
+
+    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+    void showPage (int page)
+    {
+        setPlain (processor, qv::ParamID::pageNum, (float) page);
+        pump();
+    }
+
+    /** A generator run from the window's popup, to its end. */
+    void generate (const juce::String& prompt)
+    {
+        auto& popup = child<AiGenPopup> (*editor, "aiGenPopup");
+        child<juce::Button> (*editor, "aiGenButton").onClick();
+        child<juce::TextEditor> (popup, "promptEditor").setText (prompt, false);
+        child<juce::TextButton> (popup, "generateButton").onClick();
+        for (int i = 0; i < 200 && popup.isVisible(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_FALSE (popup.isVisible()) << "the run applied settings and closed the popup";
+        pump(); // the worker's writes reach the knobs through posted updates
+    }
+
+    /** A whole gesture on a knob from its centre, upwards by the given number of pixels. */
+    static void drag (RangeKnobSlider& knob, float pixelsUp, juce::ModifierKeys mods = leftButton)
+    {
+        const juce::Point<float> centre (knob.getWidth() * 0.5f, knob.getHeight() * 0.5f);
+        const juce::Point<float> end (centre.x, centre.y - pixelsUp);
+        knob.mouseDown (mouseAt (knob, centre, mods));
+        knob.mouseDrag (mouseAt (knob, end, mods));
+        knob.mouseUp (mouseAt (knob, end, mods.withoutMouseButtons()));
+    }
+};
+
+/** A knob of a page, the setting it is bound to and how the pair gets parted or joined. */
+struct PairCase
+{
+    const char* name;
+    int page;
+    const char* knobID;
+    const char* settingID;
+    std::function<void (WindowKnobs&)> change;
+};
+} // namespace
+
+TEST (RangeKnobInTheWindow, APlainDragKeepsASweepMadeWhileItsPageShows)
+{
+    const auto rangeOf = [] (const char* id) { return juce::String (id) + "Range"; };
+    const PairCase cases[] {
+        { "the host sets Gate Threshold Range to -50 dB", 1, "moduleValueKnobs[0]", qv::ParamID::gateThreshold,
+          [] (WindowKnobs& w) { setPlain (w.processor, "gateThresholdRange", -50.0f); } },
+        { "automation on another thread sets the fade's sweep end", 1, "moduleValueKnobs[2]", qv::ParamID::fadeVol,
+          [] (WindowKnobs& w)
+          {
+              std::thread host ([&w] { setPlain (w.processor, "fadeVolRange", -12.0f); });
+              host.join();
+          } },
+        { "a generator run drives the distortion", 3, "moduleValueKnobs[1]", qv::ParamID::distortionDrive,
+          [] (WindowKnobs& w) { w.generate ("hardstyle"); } },
+        { "a generator run sets the distortion's mix", 3, "moduleMixKnobs[1]", qv::ParamID::distortionMix,
+          [] (WindowKnobs& w) { w.generate ("hardstyle"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WindowKnobs w;
+        w.showPage (c.page);
+        auto& knob = w.knob (c.knobID);
+        auto& setting = w.parameter (c.settingID);
+        auto& end = w.parameter (rangeOf (c.settingID));
+        ASSERT_EQ (knob.getValueParameterID(), c.settingID);
+        ASSERT_EQ (setting.getValue(), end.getValue()) << "no sweep when the page is drawn";
+
+        c.change (w);
+        const float before = setting.getValue(), sweepEnd = end.getValue();
+        ASSERT_NE (before, sweepEnd);
+
+        WindowKnobs::drag (knob, -20.0f);
+        EXPECT_LT (setting.getValue(), before) << "the drag turns the setting";
+        EXPECT_EQ (end.getValue(), sweepEnd) << "and leaves the sweep end where it was";
+    }
+}
+
+TEST (RangeKnobInTheWindow, APlainDragCarriesTheSweepEndOfAPairJoinedWhileItsPageShows)
+{
+    HLQuaverraAudioProcessor fresh;
+    const auto defaults = saveState (fresh);
+    const std::pair<const char*, std::function<void (WindowKnobs&)>> partings[] {
+        { "parted by an Alt drag",
+          [] (WindowKnobs& w) { WindowKnobs::drag (w.knob ("moduleValueKnobs[0]"), 10.0f, leftButtonAlt); } },
+        { "apart when the page was drawn",
+          [] (WindowKnobs& w)
+          {
+              setPlain (w.processor, "gateThresholdRange", -50.0f);
+              w.showPage (2);
+              w.showPage (1);
+          } },
+    };
+    const std::pair<const char*, std::function<void (WindowKnobs&)>> joinings[] {
+        { "the host sets the sweep end to the setting",
+          [] (WindowKnobs& w)
+          {
+              auto& range = w.parameter ("gateThresholdRange");
+              range.setValueNotifyingHost (w.parameter (qv::ParamID::gateThreshold).getValue());
+          } },
+        { "the host restores a state without a sweep",
+          [&defaults] (WindowKnobs& w) { loadState (w.processor, defaults); } },
+    };
+
+    for (const auto& [parted, part] : partings)
+        for (const auto& [joined, join] : joinings)
+        {
+            SCOPED_TRACE (juce::String (parted) + ", then " + joined);
+            WindowKnobs w;
+            auto& knob = w.knob ("moduleValueKnobs[0]");
+            auto& setting = w.parameter (qv::ParamID::gateThreshold);
+            auto& end = w.parameter ("gateThresholdRange");
+
+            part (w);
+            ASSERT_NE (setting.getValue(), end.getValue());
+            join (w);
+            WindowKnobs::pump();
+            const float before = setting.getValue();
+            ASSERT_EQ (before, end.getValue());
+
+            WindowKnobs::drag (knob, 20.0f);
+            EXPECT_GT (setting.getValue(), before) << "the drag turns the setting";
+            EXPECT_NEAR (end.getValue(), setting.getValue(), 1.0e-6f) << "and the sweep end with it";
+        }
 }

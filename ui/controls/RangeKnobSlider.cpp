@@ -53,17 +53,18 @@ void RangeKnobSlider::setParameterIDs (const juce::String& valueID, const juce::
     rangeParamID = rangeID;
 
     auto* value = valueParameter();
-    auto* range = rangeParameter();
-    if (value != nullptr && range != nullptr)
-    {
+    if (value != nullptr && rangeParameter() != nullptr)
         setValue (value->convertFrom0to1 (value->getValue()), juce::dontSendNotification);
-        rangeInSync = std::abs (value->getValue() - range->getValue()) < sameValueTolerance;
-    }
-    else
-    {
-        rangeInSync = true;
-    }
+    rangeInSync = pairIsJoined();
     repaint();
+}
+
+bool RangeKnobSlider::pairIsJoined() const
+{
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    return value == nullptr || range == nullptr
+           || std::abs (value->getValue() - range->getValue()) < sameValueTolerance;
 }
 
 void RangeKnobSlider::formatKnobValue()
@@ -119,6 +120,9 @@ void RangeKnobSlider::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    // The host, a state restore or the generator may have parted or joined the pair since this
+    // knob last looked, so each plain press asks the parameters whether the sweep end follows.
+    rangeInSync = pairIsJoined();
     HoverableSlider::mouseDown (e);
 }
 
@@ -202,8 +206,10 @@ void RangeKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void RangeKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // The wheel turns the setting; a joined pair carries the sweep end along, as a plain drag
+    // does, and one parted since the last look keeps it.
+    rangeInSync = pairIsJoined();
     juce::Slider::mouseWheelMove (e, wheel);
-    // The wheel turns the setting; a knob in sync carries the sweep end along, as a plain drag does.
     followSettingWithRange();
 }
 

@@ -6,9 +6,9 @@
 
 /** A module knob that edits a setting and its sweep end (the setting's Range companion): a plain
     drag turns the setting, an Alt drag moves the sweep end, drawn as a coloured band between two
-    pointers. Until the two are pulled apart the sweep end follows the setting, so no sweep arises
-    by accident. The setting is bound through the window's slider attachment; the knob writes the
-    Range parameter itself. */
+    pointers. While the two are equal at a plain press the sweep end follows the setting, so no
+    sweep arises by accident; a pair already apart keeps its sweep end. The setting is bound
+    through the window's slider attachment; the knob writes the Range parameter itself. */
 class RangeKnobSlider : public HoverableSlider
 {
 public:
@@ -53,6 +53,8 @@ private:
     juce::RangedAudioParameter* valueParameter() const;
     juce::RangedAudioParameter* rangeParameter() const;
     bool parentIsOwner() const;
+    /** The setting and its sweep end are one value now (or the knob has no sweep end). */
+    bool pairIsJoined() const;
     juce::String rangeText (float plainValue) const;
     void followSettingWithRange();
 };
