@@ -5,13 +5,17 @@
 #include "ProgrammeMaterial.h"
 #include "TestHelpers.h"
 #include "core/PluginProcessor.h"
+#include "core/TypedValue.h"
+#include "generator/KeywordRuleTables.h"
 #include "params/ParameterIds.h"
 #include "ui/FxModulePopup.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace
@@ -100,11 +104,17 @@ struct BarPlayHead : qvtest::ScriptedPlayHead
     }
 };
 
-/** The excerpt through a processor playing from the given host time, after the settings. */
+constexpr int renderBlockSize = 512;
+
+/** The host's tempo for the block with the given number. */
+using TempoOfBlock = std::function<double (int block)>;
+
+/** The excerpt through a processor playing from the given host time, after the settings, in
+    blocks of renderBlockSize at the loops' tempo or at the tempo given for each block. */
 juce::AudioBuffer<float> rendered (const std::vector<std::pair<const char*, float>>& settings,
-                                   juce::int64 startTime = 0)
+                                   juce::int64 startTime = 0, const TempoOfBlock& tempoOfBlock = {})
 {
-    qvtest::ProcessorRig rig (qvtest::programme::rate);
+    qvtest::ProcessorRig rig (qvtest::programme::rate, renderBlockSize);
     BarPlayHead host;
     host.bpm = qvtest::programme::bpm;
     host.timeInSamples = startTime;
@@ -114,25 +124,36 @@ juce::AudioBuffer<float> rendered (const std::vector<std::pair<const char*, floa
 
     auto audio = programmeExcerpt();
     juce::MidiBuffer midi;
-    constexpr int blockSize = 512;
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    for (int start = 0, block = 0; start < audio.getNumSamples(); start += renderBlockSize, ++block)
     {
-        const int n = std::min (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
-        rig.processor->processBlock (block, midi);
+        const int n = std::min (renderBlockSize, audio.getNumSamples() - start);
+        if (tempoOfBlock)
+            host.bpm = tempoOfBlock (block);
+        juce::AudioBuffer<float> piece (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+        rig.processor->processBlock (piece, midi);
         *host.timeInSamples += n;
     }
     rig.processor->setPlayHead (nullptr);
     return audio;
 }
 
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+/** The largest difference between the two over the samples [from, to) (to the end by default). */
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0,
+                         int to = -1)
 {
+    if (to < 0)
+        to = a.getNumSamples();
     float most = 0.0f;
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int i = from; i < to; ++i)
             most = std::max (most, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return most;
+}
+
+/** The module's parameter word, as its mix ID has it before "Mix". */
+juce::String moduleWord (int m)
+{
+    return juce::String (pageModules[m].mixID).dropLastCharacters (3);
 }
 } // namespace
 
@@ -266,4 +287,207 @@ TEST (ManualText, SaysTheCyclesCountFromThePlaybackStartWhileTheyDo)
     EXPECT_EQ (controls.contains ("count from the moment playback starts"), positionUnread);
     EXPECT_EQ (controls.contains ("does not read the host's bar position"), positionUnread);
     EXPECT_FALSE (prose.contains ("in time with the song"));
+}
+
+TEST (ManualText, SaysAtANewTempoOneBlockPassesDryAndATempoRampStopsTheStutter)
+{
+    const auto input = programmeExcerpt();
+    const auto firstBlockDry = [&input] (double bpm) {
+        return largestDifference (rendered ({}, 0, [bpm] (int) { return bpm; }), input, 0, renderBlockSize) == 0.0f;
+    };
+    // 120 BPM is the tempo a fresh plug-in assumes: the stutter starts at once.
+    ASSERT_FALSE (firstBlockDry (120.0));
+    const auto at100 = rendered ({}, 0, [] (int) { return 100.0; });
+    ASSERT_GT (largestDifference (at100, input, renderBlockSize), 0.01f); // it stutters after that block
+    const bool newTempoPassesOneBlock = firstBlockDry (100.0);
+    // A ramp: every block at a slightly faster tempo than the one before.
+    const bool rampPassesAll =
+        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * block; }), input) == 0.0f;
+
+    const auto controls = manualProse().fromFirstOccurrenceOf ("<h2 id=\"main-controls\">", false, false)
+                              .upToFirstOccurrenceOf ("<h2", false, false);
+    EXPECT_EQ (controls.contains ("At a new tempo, one audio block passes through without stutter"), newTempoPassesOneBlock);
+    EXPECT_EQ (controls.contains ("not at 120 BPM") && controls.contains ("starts one block late"), newTempoPassesOneBlock);
+    EXPECT_EQ (controls.contains ("every block passes through without stutter"), rampPassesAll);
+}
+
+TEST (ManualText, SaysWhichReverbSettingsIgnoreTheirEndsAndWhereTheyStop)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const auto reverb = [] (Settings more) {
+        more.insert (more.begin(), { { qv::ParamID::reverbMix, 100.0f }, { qv::ParamID::reverbMixRange, 100.0f } });
+        return rendered (more);
+    };
+    const auto sameSound = [&reverb] (const Settings& a, const Settings& b) {
+        return largestDifference (reverb (a), reverb (b)) == 0.0f;
+    };
+
+    struct Setting
+    {
+        const char *id, *endID;
+        float low, high; // two start values that sound apart, and the two ends tried
+    };
+    const Setting startOnly[] {
+        { qv::ParamID::reverbTail, qv::ParamID::reverbTailRange, 0.5f, 8.0f },
+        { qv::ParamID::reverbPreDelay, qv::ParamID::reverbPreDelayRange, 0.0f, 40.0f },
+        { qv::ParamID::reverbDiffuse, qv::ParamID::reverbDiffuseRange, 0.0f, 100.0f },
+    };
+    bool endsIgnored = true;
+    for (const auto& s : startOnly)
+    {
+        SCOPED_TRACE (s.id);
+        ASSERT_FALSE (sameSound ({ { s.id, s.low }, { s.endID, s.low } }, { { s.id, s.high }, { s.endID, s.high } }));
+        endsIgnored = endsIgnored && sameSound ({ { s.id, s.low }, { s.endID, s.low } }, { { s.id, s.low }, { s.endID, s.high } });
+    }
+    const bool tailStopsAt10 = sameSound ({ { qv::ParamID::reverbTail, 10.0f } }, { { qv::ParamID::reverbTail, 12.0f } })
+                               && sameSound ({ { qv::ParamID::reverbTail, 10.0f } }, { { qv::ParamID::reverbTail, 20.0f } });
+    const bool preDelayStopsAt100 =
+        sameSound ({ { qv::ParamID::reverbPreDelay, 100.0f } }, { { qv::ParamID::reverbPreDelay, 250.0f } })
+        && ! sameSound ({ { qv::ParamID::reverbPreDelay, 40.0f } }, { { qv::ParamID::reverbPreDelay, 100.0f } });
+
+    const auto prose = manualProse();
+    const auto sweeps = passageHolding (prose, "use their start values only");
+    EXPECT_EQ (sweeps.contains ("<b>TAIL</b>, <b>Pre-Delay</b> and <b>Diffuse</b>") && sweeps.contains ("change nothing"),
+               endsIgnored)
+        << sweeps;
+    EXPECT_EQ (passageHolding (prose, "every value above 10 s sounds as 10 s").isNotEmpty(), tailStopsAt10);
+    EXPECT_EQ (passageHolding (prose, "every Pre-Delay from 100 to 250 ms gives the same pre-delay").isNotEmpty(),
+               preDelayStopsAt100);
+}
+
+TEST (ManualText, SaysTheLimiterSweepsMoveOncePerBlock)
+{
+    // The limiter's output gain swept over every refresh cycle, at 0 % mix: only that gain acts,
+    // so the sound against the plain stutter gives the gain at every sample.
+    const auto plain = rendered ({});
+    const auto swept = rendered ({ { qv::ParamID::limiterFollow, 1.0f },
+                                   { qv::ParamID::limiterOutput, -1.0f },
+                                   { qv::ParamID::limiterOutputRange, -24.0f } });
+    bool steadyWithinBlocks = true;
+    int blocksWithNewGain = 0, blocks = 0;
+    float previousGain = 0.0f;
+    for (int start = 0; start < plain.getNumSamples(); start += renderBlockSize, ++blocks)
+    {
+        float lowest = 1.0e9f, highest = 0.0f;
+        for (int i = start; i < std::min (start + renderBlockSize, plain.getNumSamples()); ++i)
+            if (const float p = plain.getSample (0, i); std::abs (p) > 0.01f)
+            {
+                const float gain = swept.getSample (0, i) / p;
+                lowest = std::min (lowest, gain);
+                highest = std::max (highest, gain);
+            }
+        ASSERT_LE (lowest, highest) << "a block with signal";
+        steadyWithinBlocks = steadyWithinBlocks && highest - lowest < 1.0e-4f * highest;
+        if (blocks > 0 && std::abs (highest - previousGain) > 1.0e-3f * highest)
+            ++blocksWithNewGain;
+        previousGain = highest;
+    }
+    ASSERT_GT (blocksWithNewGain, blocks / 2) << "the sweep moves";
+
+    const auto sweeps = passageHolding (manualProse(), "The limiter's settings move once per audio block");
+    EXPECT_EQ (sweeps.isNotEmpty() && sweeps.contains ("hardly follow the slice"), steadyWithinBlocks) << sweeps;
+}
+
+TEST (ManualText, NamesTheModulesWhoseGainsActAtZeroMix)
+{
+    const auto untouched = rendered ({});
+    const auto passage = passageHolding (manualProse(), "They act even while the module's mix is at 0 %");
+    ASSERT_TRUE (passage.isNotEmpty());
+    const auto exceptions = passage.fromFirstOccurrenceOf ("except in", false, false);
+    for (int m = 0; m < 24; ++m)
+    {
+        const auto word = moduleWord (m);
+        SCOPED_TRACE (word);
+        // Each gain on its own switches the module on, with its mix still at 0 %.
+        const bool inputActs = largestDifference (rendered ({ { (word + "Input").toRawUTF8(), 6.0f } }), untouched) > 0.0f;
+        const bool outputActs = largestDifference (rendered ({ { (word + "Output").toRawUTF8(), -12.0f } }), untouched) > 0.0f;
+        EXPECT_EQ (inputActs, outputActs) << "the manual speaks of both gains together";
+        EXPECT_EQ (exceptions.containsIgnoreCase (pageModules[m].caption), ! outputActs) << passage;
+    }
+}
+
+TEST (ManualText, NamesTheSettingsWindowsWithoutExtraSettings)
+{
+    const auto passage = passageHolding (manualProse(), "have no extra settings");
+    ASSERT_TRUE (passage.isNotEmpty());
+    for (int m = 0; m < 24; ++m)
+    {
+        // Follow, Input Gain and Output Gain only.
+        const bool onlyTheCommonRows = FxModulePopup::moduleControls (m).size() == 3;
+        EXPECT_EQ (passage.containsIgnoreCase (pageModules[m].caption), onlyTheCommonRows) << pageModules[m].caption;
+    }
+}
+
+TEST (ManualText, NamesTheGeneratedSettingsWithoutAnEndValue)
+{
+    std::vector<KeywordRule> rules;
+    KeywordRuleTables::addTimingRules (rules);
+    KeywordRuleTables::addEffectRules (rules);
+    KeywordRuleTables::addIntensityRules (rules);
+    KeywordRuleTables::addGenreRules (rules);
+    KeywordRuleTables::addTextureRules (rules);
+
+    HLQuaverraAudioProcessor processor;
+    const auto prose = manualProse();
+    const auto generator = prose.fromFirstOccurrenceOf ("<h2 id=\"generator\">", false, false)
+                               .upToFirstOccurrenceOf ("<h2", false, false);
+    const std::set<juce::String> window (std::begin (windowParameterIDs), std::end (windowParameterIDs));
+    std::set<juce::String> drawn;
+    for (const auto& rule : rules)
+        for (const auto& target : rule.targets)
+            drawn.insert (target.parameterID);
+    ASSERT_GT (drawn.size(), 20u);
+
+    juce::StringArray withoutEnd;
+    for (const auto& id : drawn)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        // The window's own controls are named in the manual by their place in the window.
+        if (window.count (id) == 0 && processor.apvts.getParameter (id + "Range") == nullptr)
+        {
+            withoutEnd.add (id);
+            EXPECT_TRUE (generator.contains ("<em>" + p->getName (100) + "</em>")) << id;
+        }
+    }
+    EXPECT_EQ (withoutEnd.joinIntoString (" "), "delayPingPong phaserOrder sidechainShape");
+
+    // The exciter's amount, which the generator may draw, is named there as doing nothing.
+    ASSERT_TRUE (drawn.count (qv::ParamID::exciterAmt) == 1);
+    EXPECT_TRUE (passageHolding (generator, "<em>Exciter Amount</em>").contains ("does nothing you can hear"));
+}
+
+TEST (ManualText, SaysTheGeneratorTextLastsAsLongAsTheWindow)
+{
+    HLQuaverraAudioProcessor processor;
+    const auto promptOf = [] (juce::Component& editor) -> juce::TextEditor& {
+        auto* popup = editor.findChildWithID ("aiGenPopup");
+        return *dynamic_cast<juce::TextEditor*> (popup->findChildWithID ("promptEditor"));
+    };
+    const juce::String typed ("dark glitchy triplets");
+    bool keptWhileOpen, keptAfterClosing;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        dynamic_cast<juce::Button*> (editor->findChildWithID ("aiGenButton"))->onClick();
+        promptOf (*editor).setText (typed, false);
+        dynamic_cast<juce::Button*> (editor->findChildWithID ("aiGenPopup")->findChildWithID ("closeButton"))->onClick();
+        dynamic_cast<juce::Button*> (editor->findChildWithID ("aiGenButton"))->onClick();
+        keptWhileOpen = promptOf (*editor).getText() == typed;
+    }
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> reopened (processor.createEditor());
+        keptAfterClosing = promptOf (*reopened).getText() == typed;
+    }
+    ASSERT_TRUE (keptWhileOpen);
+
+    const auto passage = passageHolding (manualProse(), "Your text stays in the box while the plug-in window stays open");
+    EXPECT_EQ (passage.contains ("when you close the window, it is gone"), ! keptAfterClosing) << passage;
+}
+
+TEST (ManualText, SaysACommaIsADecimalComma)
+{
+    const bool decimalComma = qv::TypedValue::read ("12,000", " Hz") == 12.0 && qv::TypedValue::read ("1,5", " s") == 1.5;
+    const auto passage = passageHolding (manualProse(), "A comma is a decimal comma");
+    EXPECT_EQ (passage.contains ("<kbd>12,000</kbd> is 12,") && passage.contains ("<kbd>1,5</kbd> is 1.5"), decimalComma)
+        << passage;
 }
