@@ -491,3 +491,54 @@ TEST (ManualText, SaysACommaIsADecimalComma)
     EXPECT_EQ (passage.contains ("<kbd>12,000</kbd> is 12,") && passage.contains ("<kbd>1,5</kbd> is 1.5"), decimalComma)
         << passage;
 }
+
+namespace
+{
+/** The words in <kbd> marks within a passage. */
+juce::StringArray keysIn (const juce::String& passage)
+{
+    juce::StringArray keys;
+    for (int at = passage.indexOf ("<kbd>"); at >= 0; at = passage.indexOf (at + 1, "<kbd>"))
+        keys.add (passage.substring (at + 5).upToFirstOccurrenceOf ("</kbd>", false, false));
+    return keys;
+}
+} // namespace
+
+TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
+{
+    const auto prose = manualProse();
+    struct Kind
+    {
+        const char* item;    // the list item naming the spellings
+        const char* control; // a control of that kind, and what "2" with the unit reads as there
+        double two;
+    };
+    for (const auto& kind : { Kind { "<li>seconds:", " ms", 2000.0 }, Kind { "<li>milliseconds:", " s", 0.002 },
+                              Kind { "<li>hertz:", " Hz", 2.0 } })
+    {
+        auto spellings = keysIn (passageHolding (prose, kind.item).fromFirstOccurrenceOf (kind.item, true, false));
+        spellings.removeString ("2k");
+        ASSERT_GE (spellings.size(), 2) << kind.item;
+        for (const auto& unit : spellings)
+        {
+            const double two = unit == "kHz" || unit == "k" ? 2000.0 : kind.two;
+            for (const auto& typed : { "2 " + unit, "2" + unit.toUpperCase(), "2 " + unit + "." })
+            {
+                SCOPED_TRACE (typed + " on" + kind.control);
+                const auto read = qv::TypedValue::read (typed, kind.control);
+                ASSERT_TRUE (read.has_value());
+                EXPECT_NEAR (*read, two, two * 1.0e-9);
+                EXPECT_FALSE (qv::TypedValue::read (typed, " dB").has_value()) << "refused on a level";
+            }
+        }
+    }
+
+    const auto hertz = passageHolding (prose, "<li>hertz:").fromFirstOccurrenceOf ("<li>hertz:", true, false);
+    ASSERT_TRUE (hertz.contains ("<kbd>2k</kbd> is 2000 Hz")) << hertz;
+    EXPECT_EQ (qv::TypedValue::read ("2k", " Hz"), 2000.0);
+    EXPECT_FALSE (qv::TypedValue::read ("2k", " dB").has_value());
+
+    const auto minus = passageHolding (prose, "The minus sign");
+    ASSERT_TRUE (minus.contains ("<kbd>&minus;</kbd> works like <kbd>-</kbd>")) << minus;
+    EXPECT_EQ (qv::TypedValue::read (juce::String::fromUTF8 ("\xe2\x88\x92" "12"), " dB"), -12.0);
+}
