@@ -1,6 +1,7 @@
 // The factory bank as a user steps through it: every preset plays at about the level of the plain
 // stutter with the same timing on a full mix, never much louder on anything else, stays below full
-// scale, keeps the character its name promises, and every gate preset really gates.
+// scale, keeps the character its name promises, every gate preset really gates, and every sweep
+// changes the sound.
 //
 // Six kinds of generated programme material (ProgrammeMaterial.h: a dense mix, sparse drums, a bass
 // groove, a voice, a pad and a percussion loop of sharp hits; four bars at 120 BPM), each at two
@@ -26,6 +27,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -92,17 +94,28 @@ float valueIn (const Settings& s, const juce::String& id, float otherwise)
     return otherwise;
 }
 
+/** The engine's slice and refresh cycle in a render, in samples. */
+struct Timing
+{
+    int slice = 0, refresh = 0;
+};
+
 /** Plays the input through a fresh processor with these settings, transport running at 120 BPM. */
-juce::AudioBuffer<float> render (const Settings& settings, const juce::AudioBuffer<float>& in, bool* limiterOn = nullptr)
+juce::AudioBuffer<float> render (const Settings& settings, const juce::AudioBuffer<float>& in, bool* limiterOn = nullptr,
+                                 Timing* timing = nullptr, bool seedVinyl = false)
 {
     qvtest::ProcessorRig rig (rate, blockSize);
     for (auto& [id, value] : settings)
         rig.set (id, value);
     rig.processor->prepareToPlay (rate, blockSize);
+    if (seedVinyl)
+        rig.processor->engine.module<qv::VinylModule>().random.setSeed (1);
     if (limiterOn != nullptr)
         *limiterOn = rig.processor->engine.isModuleActive (qv::chainIndex<qv::LimiterModule>);
     auto out = in;
     rig.run (out, blockSize);
+    if (timing != nullptr)
+        *timing = { rig.processor->engine.getSliceLength(), rig.processor->engine.getRefreshPeriod() };
     return out;
 }
 
@@ -337,12 +350,12 @@ const juce::AudioBuffer<float>& signalAudio (Signal s)
     return kinds().front().audio;
 }
 
-/** A render with the shared random source restarted, so that two renders of the same chain
-    (with and without one module) draw the same dither and noise. */
-juce::AudioBuffer<float> renderSeeded (const Settings& settings, Signal s)
+/** A render with the shared random source and the vinyl's own restarted, so that two renders of
+    the same chain (with and without one module) draw the same dither and noise. */
+juce::AudioBuffer<float> renderSeeded (const Settings& settings, Signal s, Timing* timing = nullptr)
 {
     qv::seedPlatformRand (1);
-    return render (settings, signalAudio (s));
+    return render (settings, signalAudio (s), nullptr, timing, true);
 }
 
 Settings timingOf (const Settings& settings)
@@ -386,6 +399,38 @@ double shareAbove (const Settings& settings, Signal s, double hz)
 {
     auto share = [hz] (const std::vector<double>& p) { return bandPower (p, hz, 20000.0) / bandPower (p, 20.0, 20000.0); };
     return toDb (share (spectrumOf (renderSeeded (settings, s)))) - toDb (share (spectrumOf (renderSeeded (timingOf (settings), s))));
+}
+
+/** How much brighter the end of every slice plays than its start: the share of the power above a
+    frequency in the last third of each slice against that in its first third, each against the
+    plain stutter at the same places, over all the slices (dB). The de-click ramps at the slices'
+    ends are left out. On a steady signal only the preset's own motion moves it: the dense mix's
+    hits would brighten a fixed exciter's share as they decay. */
+double brighteningOverEachSlice (const Settings& settings, Signal s, double hz)
+{
+    Timing t;
+    const auto preset = renderSeeded (settings, s, &t), plain = renderSeeded (timingOf (settings), s);
+    constexpr int order = 10; // 23 ms windows: several to each third of a slice
+    const int ramp = (int) (0.015 * rate), third = t.slice / 3;
+    std::vector<double> early[2], late[2]; // the preset's, then the plain stutter's
+    auto add = [] (std::vector<double>& sum, const std::vector<double>& p)
+    {
+        sum.resize (p.size());
+        for (size_t k = 0; k < p.size(); ++k)
+            sum[k] += p[k];
+    };
+    for (int cycle = 0; t.slice > 0 && cycle + t.refresh <= preset.getNumSamples(); cycle += t.refresh)
+        for (int start = cycle; start + t.slice <= cycle + t.refresh; start += t.slice)
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto& b = k == 0 ? preset : plain;
+                add (early[k], powerSpectrum (b, start + ramp, start + third, order));
+                add (late[k], powerSpectrum (b, start + t.slice - third, start + t.slice - ramp, order));
+            }
+    if (early[0].empty())
+        return -HUGE_VAL;
+    auto share = [hz] (const std::vector<double>& p) { return bandPower (p, hz, 20000.0) / bandPower (p, 20.0, 20000.0); };
+    return toDb (share (late[0]) / share (late[1])) - toDb (share (early[0]) / share (early[1]));
 }
 
 /** How deep a gate, fade, sidechain or tremolo cuts: over 10 ms windows, the spread between the
@@ -472,6 +517,8 @@ const std::vector<CharacterRow>& characterTable()
         { "Exciter92", { 92 }, airAbove (10000.0), "share above 10 kHz on the dense mix", 8.1 - 3.0 },
         { "Exciter94", { 94 }, airAbove (5000.0), "share above 5 kHz on the dense mix", 11.5 - 3.0 },
         { "Exciter95", { 95 }, airAbove (5000.0), "share above 5 kHz on the dense mix", 8.6 - 3.0 },
+        { "EverySliceGrowsBrighter94", { 94 }, [] (const Settings& s) { return brighteningOverEachSlice (s, Signal::drone, 4000.0); },
+          "share above 4 kHz in each slice's last third over its first, on the drone", 5.0 },
         { "Exciter96", { 96 }, airAbove (6000.0), "share above 6 kHz on the dense mix", 11.7 - 3.0 },
         { "Exciter97", { 97 }, airAbove (4000.0), "share above 4 kHz on the dense mix", 14.5 - 3.0 },
         { "Exciter98", { 98 }, airAbove (9000.0), "share above 9 kHz on the dense mix", 2.7 - 3.0 },
@@ -527,6 +574,64 @@ TEST (FactoryPresetCharacters, TheYardsticksMeasureNothingOnThePlainStutter)
                                          Signal::sine6), -10.0);
     EXPECT_GT (depth (with (plain, { { "gateMix", 100.0f }, { "gateMixRange", 100.0f }, { "gateThreshold", -30.0f }, { "gateThresholdRange", 0.0f } }),
                       Signal::drone), 15.0);
+}
+
+// The presets that ship exactly as they were given.
+const std::set<std::string> presetsGivenInFull { "1-Classic Eighths",     "2-Glitchy Triplet Chops", "20-Gate + LP Sweep",
+                                                 "29-Sidechain In Space", "39-Choppy Tape",          "93-Presence Bliss",
+                                                 "106-Bitcrush Sweeps" };
+
+TEST (FactoryPresetCharacters, EverySweepChangesTheSound)
+{
+    // A sweep on a setting whose end value the sound never reads (the exciter's amount, the
+    // reverb's tail, pre-delay and diffusion) promises motion that never comes: holding each sweep
+    // at its start value must change what the dense mix plays.
+    HLQuaverraAudioProcessor defaults;
+    const auto applied = [&defaults] (const Settings& s, const juce::String& id)
+    {
+        auto* p = defaults.apvts.getParameter (id);
+        return p->convertFrom0to1 (p->convertTo0to1 (valueIn (s, id, p->convertFrom0to1 (p->getDefaultValue()))));
+    };
+    constexpr double leastChange = -60.0; // dB of the designed render's power
+    int sweeps = 0;
+    for (int index = 0; index < qv::FactoryPresetBank::count(); ++index)
+    {
+        const std::string name = qv::FactoryPresetBank::name (index);
+        if (presetsGivenInFull.count (name) != 0)
+            continue;
+        const auto& settings = bankSettings (index + 1);
+        std::optional<juce::AudioBuffer<float>> designed;
+        for (const auto& spec : qv::parameterSpecs)
+        {
+            const juce::String endId (spec.id);
+            if (! endId.endsWith ("Range"))
+                continue;
+            const auto startId = endId.dropLastCharacters (5);
+            const float start = applied (settings, startId), end = applied (settings, endId);
+            if (start == end)
+                continue;
+            ++sweeps;
+            if (! designed)
+                designed = renderSeeded (settings, Signal::denseMix);
+            auto heldSettings = settings;
+            heldSettings.emplace_back (endId, start); // set last, so it wins
+            const auto held = renderSeeded (heldSettings, Signal::denseMix);
+            double difference = 0.0, power = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < held.getNumSamples(); ++i)
+                {
+                    const double d = designed->getSample (ch, i);
+                    difference += (d - held.getSample (ch, i)) * (d - held.getSample (ch, i));
+                    power += d * d;
+                }
+            const double change = toDb (difference / power);
+            if (std::getenv ("QV_PRINT_PRESET_LEVELS") != nullptr)
+                std::cout << "SWEEP " << name << ' ' << startId << ' ' << start << " -> " << end << ": " << change << " dB\n";
+            EXPECT_GT (change, leastChange) << name << ": " << startId << " sweeps from " << start << " to " << end
+                                            << ", but held at its start the sound changes by only " << change << " dB";
+        }
+    }
+    EXPECT_GE (sweeps, 40);
 }
 
 // For designing presets: QV_PRESET=<number> QV_CHANGES="id=value,id=value" prints that preset's

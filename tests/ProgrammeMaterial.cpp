@@ -433,10 +433,12 @@ std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start,
 
 double bandPower (const std::vector<double>& power, double lowHz, double highHz)
 {
+    // The spectrum holds half its transform's bins.
+    const double binHz = rate / (2.0 * (double) power.size());
     double sum = 0.0;
     for (size_t k = 1; k < power.size(); ++k)
     {
-        const double hz = (double) k * rate / fftSize;
+        const double hz = (double) k * binHz;
         if (hz >= lowHz && hz < highHz)
             sum += power[k];
     }

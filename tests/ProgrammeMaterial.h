@@ -59,7 +59,7 @@ juce::AudioBuffer<float> sine (double hz, float peakDb);
 constexpr int fftOrder = 13, fftSize = 1 << fftOrder;
 std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int start, int end, int order = fftOrder);
 
-/** The power of a spectrum between two frequencies (bins whose centre lies in [lowHz, highHz)). */
+/** The power of a spectrum of any order between two frequencies (bins whose centre lies in [lowHz, highHz)). */
 double bandPower (const std::vector<double>& power, double lowHz, double highHz);
 
 } // namespace qvtest::programme
