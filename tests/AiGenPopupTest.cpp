@@ -2,6 +2,7 @@
 // its status and summary, the close after a successful run, and closing the window mid-run.
 
 #include "TestHelpers.h"
+#include "UiTestHelpers.h"
 #include "UiData.h"
 #include "ui/PluginEditor.h"
 
@@ -9,14 +10,7 @@
 
 namespace
 {
-template <typename T>
-T& child (juce::Component& parent, const char* id)
-{
-    auto* c = dynamic_cast<T*> (parent.findChildWithID (id));
-    if (c == nullptr)
-        throw std::runtime_error (std::string ("no child ") + id);
-    return *c;
-}
+using qvtest::child;
 
 struct PopupFixture : ::testing::Test
 {

@@ -576,11 +576,6 @@ TEST (FactoryPresetCharacters, TheYardsticksMeasureNothingOnThePlainStutter)
                       Signal::drone), 15.0);
 }
 
-// The presets that ship exactly as they were given.
-const std::set<std::string> presetsGivenInFull { "1-Classic Eighths",     "2-Glitchy Triplet Chops", "20-Gate + LP Sweep",
-                                                 "29-Sidechain In Space", "39-Choppy Tape",          "93-Presence Bliss",
-                                                 "106-Bitcrush Sweeps" };
-
 TEST (FactoryPresetCharacters, EverySweepChangesTheSound)
 {
     // A sweep on a setting whose end value the sound never reads (the exciter's amount, the
@@ -597,8 +592,6 @@ TEST (FactoryPresetCharacters, EverySweepChangesTheSound)
     for (int index = 0; index < qv::FactoryPresetBank::count(); ++index)
     {
         const std::string name = qv::FactoryPresetBank::name (index);
-        if (presetsGivenInFull.count (name) != 0)
-            continue;
         const auto& settings = bankSettings (index + 1);
         std::optional<juce::AudioBuffer<float>> designed;
         for (const auto& spec : qv::parameterSpecs)

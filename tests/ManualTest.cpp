@@ -67,13 +67,30 @@ juce::String passageHolding (const juce::String& text, const juce::String& needl
     const int at = text.indexOf (needle);
     if (at < 0)
         return {};
-    const auto before = text.substring (0, at);
+    // Up to the needle's first characters, so that a needle opening its own item finds that one.
+    const auto before = text.substring (0, at + 3);
     const int start = std::max (before.lastIndexOf ("<p"), before.lastIndexOf ("<li"));
     int end = text.length();
     for (const char* close : { "</p>", "</li>" })
         if (const int e = text.indexOf (at, close); e >= 0)
             end = std::min (end, e);
     return text.substring (std::max (0, start), end);
+}
+
+/** The text of the section whose heading has the given id, up to the next heading. */
+juce::String sectionOf (const juce::String& text, const char* id)
+{
+    return text.fromFirstOccurrenceOf ("<h2 id=\"" + juce::String (id) + "\">", false, false)
+        .upToFirstOccurrenceOf ("<h2", false, false);
+}
+
+/** The words in <kbd> marks within a passage. */
+juce::StringArray keysIn (const juce::String& passage)
+{
+    juce::StringArray keys;
+    for (int at = passage.indexOf ("<kbd>"); at >= 0; at = passage.indexOf (at + 1, "<kbd>"))
+        keys.add (passage.substring (at + 5).upToFirstOccurrenceOf ("</kbd>", false, false));
+    return keys;
 }
 
 /** Two seconds of the programme loop with drums, bass, pad and arpeggio, at the loops' tempo. */
@@ -248,7 +265,7 @@ TEST (ManualText, SaysTheExciterAmountIsUnheardExactlyWhileItIs)
 TEST (ManualText, SaysEveryModuleMixStartsAtZeroAndHoldsTheMainSettingBack)
 {
     const auto prose = manualProse();
-    const auto pages = prose.fromFirstOccurrenceOf ("<h2 id=\"pages\">", false, false).upToFirstOccurrenceOf ("<h2", false, false);
+    const auto pages = sectionOf (prose, "pages");
     EXPECT_TRUE (pages.contains ("Every module's mix starts at 0 %")) << pages;
     EXPECT_TRUE (pages.contains ("does nothing you can hear until"));
 
@@ -304,8 +321,7 @@ TEST (ManualText, SaysAtANewTempoOneBlockPassesDryAndATempoRampStopsTheStutter)
     const bool rampPassesAll =
         largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * block; }), input) == 0.0f;
 
-    const auto controls = manualProse().fromFirstOccurrenceOf ("<h2 id=\"main-controls\">", false, false)
-                              .upToFirstOccurrenceOf ("<h2", false, false);
+    const auto controls = sectionOf (manualProse(), "main-controls");
     EXPECT_EQ (controls.contains ("At a new tempo, one audio block passes through without stutter"), newTempoPassesOneBlock);
     EXPECT_EQ (controls.contains ("not at 120 BPM") && controls.contains ("starts one block late"), newTempoPassesOneBlock);
     EXPECT_EQ (controls.contains ("every block passes through without stutter"), rampPassesAll);
@@ -429,8 +445,7 @@ TEST (ManualText, NamesTheGeneratedSettingsWithoutAnEndValue)
 
     HLQuaverraAudioProcessor processor;
     const auto prose = manualProse();
-    const auto generator = prose.fromFirstOccurrenceOf ("<h2 id=\"generator\">", false, false)
-                               .upToFirstOccurrenceOf ("<h2", false, false);
+    const auto generator = sectionOf (prose, "generator");
     const std::set<juce::String> window (std::begin (windowParameterIDs), std::end (windowParameterIDs));
     std::set<juce::String> drawn;
     for (const auto& rule : rules)
@@ -492,18 +507,6 @@ TEST (ManualText, SaysACommaIsADecimalComma)
         << passage;
 }
 
-namespace
-{
-/** The words in <kbd> marks within a passage. */
-juce::StringArray keysIn (const juce::String& passage)
-{
-    juce::StringArray keys;
-    for (int at = passage.indexOf ("<kbd>"); at >= 0; at = passage.indexOf (at + 1, "<kbd>"))
-        keys.add (passage.substring (at + 5).upToFirstOccurrenceOf ("</kbd>", false, false));
-    return keys;
-}
-} // namespace
-
 TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
 {
     const auto prose = manualProse();
@@ -516,7 +519,7 @@ TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
     for (const auto& kind : { Kind { "<li>seconds:", " ms", 2000.0 }, Kind { "<li>milliseconds:", " s", 0.002 },
                               Kind { "<li>hertz:", " Hz", 2.0 } })
     {
-        auto spellings = keysIn (passageHolding (prose, kind.item).fromFirstOccurrenceOf (kind.item, true, false));
+        auto spellings = keysIn (passageHolding (prose, kind.item));
         spellings.removeString ("2k");
         ASSERT_GE (spellings.size(), 2) << kind.item;
         for (const auto& unit : spellings)
@@ -533,7 +536,7 @@ TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
         }
     }
 
-    const auto hertz = passageHolding (prose, "<li>hertz:").fromFirstOccurrenceOf ("<li>hertz:", true, false);
+    const auto hertz = passageHolding (prose, "<li>hertz:");
     ASSERT_TRUE (hertz.contains ("<kbd>2k</kbd> is 2000 Hz")) << hertz;
     EXPECT_EQ (qv::TypedValue::read ("2k", " Hz"), 2000.0);
     EXPECT_FALSE (qv::TypedValue::read ("2k", " dB").has_value());

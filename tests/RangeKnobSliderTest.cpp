@@ -336,15 +336,6 @@ struct WindowKnobs
 
     WindowKnobs() { editor->setVisible (true); } // as a host shows it
 
-    template <typename T>
-    T& child (juce::Component& parent, const juce::String& id)
-    {
-        auto* c = dynamic_cast<T*> (parent.findChildWithID (id));
-        if (c == nullptr)
-            throw std::runtime_error (("no child " + id).toStdString());
-        return *c;
-    }
-
     RangeKnobSlider& knob (const juce::String& id) { return child<RangeKnobSlider> (*editor, id); }
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.apvts.getParameter (id); }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace qvtest
 {
@@ -94,6 +95,16 @@ inline bool isDark (juce::Colour c)
 inline juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
 {
     return centre.getPointOnCircumference (radius, angle);
+}
+
+/** The direct child with the given component ID, of the given type; throws when there is none. */
+template <typename T>
+T& child (juce::Component& parent, const juce::String& id)
+{
+    auto* c = dynamic_cast<T*> (parent.findChildWithID (id));
+    if (c == nullptr)
+        throw std::runtime_error (("no child " + id).toStdString());
+    return *c;
 }
 
 /** A stand-in for the window: shows a hidden read-out with a marker text and counts the requests. */

@@ -56,6 +56,23 @@ void DesktopServices::launchAsync (juce::FileChooser& chooser, int flags, FileRe
     workingDirectory.setAsCurrentWorkingDirectory();
 }
 
+namespace
+{
+/** The first component of the type among the children (and, when deep, their descendants). */
+template <typename T>
+T* findWithin (juce::Component& parent, bool deep = true)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* found = deep ? findWithin<T> (*child) : nullptr)
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 void DesktopServices::watchTypedName (const std::shared_ptr<TypedName>& typed)
 {
     // The framework's own dialog (used when no desktop dialog is installed) joins its folder and
@@ -65,26 +82,12 @@ void DesktopServices::watchTypedName (const std::shared_ptr<TypedName>& typed)
     if (dialog == nullptr)
         return;
 
-    std::function<juce::FileBrowserComponent* (juce::Component&)> findBrowser = [&] (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
-                return browser;
-            if (auto* browser = findBrowser (*child))
-                return browser;
-        }
-        return static_cast<juce::FileBrowserComponent*> (nullptr);
-    };
-    auto* browser = findBrowser (*dialog);
+    auto* browser = findWithin<juce::FileBrowserComponent> (*dialog);
     if (browser == nullptr || ! browser->isSaveMode())
         return;
 
     // The name box is the browser's only text box of its own.
-    juce::TextEditor* nameBox = nullptr;
-    for (auto* child : browser->getChildren())
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-            nameBox = editor;
+    auto* nameBox = findWithin<juce::TextEditor> (*browser, false);
     if (nameBox == nullptr)
         return;
 
