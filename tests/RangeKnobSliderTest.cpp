@@ -5,6 +5,7 @@
 #include "ui/controls/HoverableLabel.h"
 #include "ui/controls/RangeKnobSlider.h"
 #include "ui/controls/SmallKnobLookAndFeel.h"
+#include "ui/controls/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -598,11 +599,15 @@ TEST (RangeKnobInTheWindow, APairTheMusicianBroughtTogetherIsJoinedAgainByAJoini
 TEST (RangeKnobSlider, AnAltClickWithoutAMoveMakesNoSweep)
 {
     KnobRig rig;
+    rig.plainDragUp (10.0f); // the pair as the knob's own drag leaves it
+    const float setting = rig.value->getValue();
+    ASSERT_EQ (rig.range->getValue(), setting);
+
     rig.press (40.0f, leftButtonAlt);
     rig.release (40.0f, altKey);
-    EXPECT_EQ (rig.label.getText(), "-30.00 dB") << "the click shows the sweep end";
+    EXPECT_EQ (rig.label.getText(), formatUnitValue (rig.plainRange(), " dB", true)) << "the click shows the sweep end";
 
     rig.plainDragUp (20.0f);
-    EXPECT_GT (rig.plainValue(), -30.0f);
+    EXPECT_GT (rig.value->getValue(), setting);
     EXPECT_EQ (rig.range->getValue(), rig.value->getValue()) << "the sweep end still follows";
 }
