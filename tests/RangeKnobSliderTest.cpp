@@ -5,6 +5,7 @@
 #include "ui/controls/HoverableLabel.h"
 #include "ui/controls/RangeKnobSlider.h"
 #include "ui/controls/SmallKnobLookAndFeel.h"
+#include "ui/controls/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -467,4 +468,146 @@ TEST (RangeKnobInTheWindow, APlainDragCarriesTheSweepEndOfAPairJoinedWhileItsPag
             EXPECT_GT (setting.getValue(), before) << "the drag turns the setting";
             EXPECT_NEAR (end.getValue(), setting.getValue(), 1.0e-6f) << "and the sweep end with it";
         }
+}
+
+namespace
+{
+/** The knob's own gestures, from its centre. */
+enum class Turn
+{
+    drag,
+    wheel
+};
+
+/** Turns a window knob's setting up (positive) or down by the given steps: pixels of a drag or
+    turns of the wheel. */
+void turnSetting (RangeKnobSlider& knob, Turn turn, int steps)
+{
+    if (turn == Turn::drag)
+    {
+        WindowKnobs::drag (knob, 10.0f * (float) steps);
+        return;
+    }
+    const juce::Point<float> centre (knob.getWidth() * 0.5f, knob.getHeight() * 0.5f);
+    for (int i = 0; i < std::abs (steps); ++i)
+        knob.mouseWheelMove (mouseAt (knob, centre), { 0.0f, steps > 0 ? 0.5f : -0.5f, false, false, false });
+}
+
+/** The top of both ranges: the sweep end Alt-dragged there, then the setting turned onto it and
+    beyond (it stops at the top). */
+void turnOntoASweepEndAtTheTop (RangeKnobSlider& knob, Turn turn, juce::RangedAudioParameter& setting,
+                                juce::RangedAudioParameter& end)
+{
+    WindowKnobs::drag (knob, 200.0f, leftButtonAlt);
+    ASSERT_EQ (end.getValue(), 1.0f);
+    ASSERT_LT (setting.getValue(), 1.0f) << "the Alt drag left the setting";
+
+    turnSetting (knob, turn, 100);
+    ASSERT_EQ (setting.getValue(), 1.0f);
+    ASSERT_EQ (end.getValue(), 1.0f);
+}
+
+struct LandingCase
+{
+    const char* name;
+    const char* knobID;
+    const char* settingID;
+    Turn turn;
+};
+
+const LandingCase landingCases[] {
+    { "Gate Threshold swept to 0 dB, dragged", "moduleValueKnobs[0]", qv::ParamID::gateThreshold, Turn::drag },
+    { "Gate Threshold swept to 0 dB, wheel", "moduleValueKnobs[0]", qv::ParamID::gateThreshold, Turn::wheel },
+    { "Gate Mix swept to 100 %, dragged", "moduleMixKnobs[0]", qv::ParamID::gateMix, Turn::drag },
+    { "Gate Mix swept to 100 %, wheel", "moduleMixKnobs[0]", qv::ParamID::gateMix, Turn::wheel },
+};
+} // namespace
+
+TEST (RangeKnobInTheWindow, ASweepKeepsItsEndWhenTheMusicianTurnsTheSettingOntoIt)
+{
+    for (const auto& c : landingCases)
+    {
+        SCOPED_TRACE (c.name);
+        WindowKnobs w;
+        auto& knob = w.knob (c.knobID);
+        auto& setting = w.parameter (c.settingID);
+        auto& end = w.parameter (juce::String (c.settingID) + "Range");
+        ASSERT_EQ (knob.getValueParameterID(), c.settingID);
+
+        turnOntoASweepEndAtTheTop (knob, c.turn, setting, end);
+
+        // Back down, twice: each press or turn finds the pair as the musician left it.
+        for (int i = 0; i < 2; ++i)
+        {
+            const float before = setting.getValue();
+            turnSetting (knob, c.turn, -2);
+            EXPECT_LT (setting.getValue(), before) << "turn " << i << " lowers the setting";
+            EXPECT_EQ (end.getValue(), 1.0f) << "turn " << i << " leaves the sweep end at the top";
+        }
+    }
+}
+
+TEST (RangeKnobInTheWindow, APairTheMusicianBroughtTogetherIsJoinedAgainByAJoiningEditOrByOthers)
+{
+    // Each starts from a sweep end at the top with the setting turned onto it, the end staying.
+    const std::pair<const char*, std::function<void (WindowKnobs&, RangeKnobSlider&)>> joinings[] {
+        { "a double-click",
+          [] (WindowKnobs&, RangeKnobSlider& knob)
+          {
+              const juce::Point<float> centre (knob.getWidth() * 0.5f, knob.getHeight() * 0.5f);
+              knob.mouseDoubleClick (mouseAt (knob, centre, leftButton, 2));
+          } },
+        { "the same value typed into the read-out",
+          [] (WindowKnobs& w, RangeKnobSlider&)
+          {
+              auto& label = child<HoverableLabel> (*w.editor, "moduleValueLabels[0]");
+              w.editor->updateHoverValueText (&label);
+              label.showEditor();
+              auto* editor = label.getCurrentTextEditor();
+              ASSERT_NE (editor, nullptr);
+              editor->setText ("0 dB", false);
+              label.hideEditor (false);
+          } },
+        { "the host setting both to -10 dB",
+          [] (WindowKnobs& w, RangeKnobSlider&)
+          {
+              setPlain (w.processor, qv::ParamID::gateThreshold, -10.0f);
+              setPlain (w.processor, "gateThresholdRange", -10.0f);
+          } },
+    };
+
+    for (const auto& [name, join] : joinings)
+    {
+        SCOPED_TRACE (name);
+        WindowKnobs w;
+        auto& knob = w.knob ("moduleValueKnobs[0]");
+        auto& setting = w.parameter (qv::ParamID::gateThreshold);
+        auto& end = w.parameter ("gateThresholdRange");
+
+        turnOntoASweepEndAtTheTop (knob, Turn::drag, setting, end);
+        join (w, knob);
+        WindowKnobs::pump();
+        const float before = setting.getValue();
+        ASSERT_NEAR (end.getValue(), before, 1.0e-6f);
+
+        WindowKnobs::drag (knob, -20.0f);
+        EXPECT_LT (setting.getValue(), before) << "the drag turns the setting";
+        EXPECT_NEAR (end.getValue(), setting.getValue(), 1.0e-6f) << "and the sweep end with it";
+    }
+}
+
+TEST (RangeKnobSlider, AnAltClickWithoutAMoveMakesNoSweep)
+{
+    KnobRig rig;
+    rig.plainDragUp (10.0f); // the pair as the knob's own drag leaves it
+    const float setting = rig.value->getValue();
+    ASSERT_EQ (rig.range->getValue(), setting);
+
+    rig.press (40.0f, leftButtonAlt);
+    rig.release (40.0f, altKey);
+    EXPECT_EQ (rig.label.getText(), formatUnitValue (rig.plainRange(), " dB", true)) << "the click shows the sweep end";
+
+    rig.plainDragUp (20.0f);
+    EXPECT_GT (rig.value->getValue(), setting);
+    EXPECT_EQ (rig.range->getValue(), rig.value->getValue()) << "the sweep end still follows";
 }

@@ -8,7 +8,8 @@
 
 namespace
 {
-// Two normalised values closer than this are one value: no sweep.
+// Two normalised values closer than this are one value: no sweep, and no move by someone else
+// (a value the knob wrote may come back from a host through a double).
 constexpr float sameValueTolerance = 1.0e-6f;
 } // namespace
 
@@ -56,6 +57,7 @@ void RangeKnobSlider::setParameterIDs (const juce::String& valueID, const juce::
     if (value != nullptr && rangeParameter() != nullptr)
         setValue (value->convertFrom0to1 (value->getValue()), juce::dontSendNotification);
     rangeInSync = pairIsJoined();
+    rememberPair();
     repaint();
 }
 
@@ -65,6 +67,32 @@ bool RangeKnobSlider::pairIsJoined() const
     auto* range = rangeParameter();
     return value == nullptr || range == nullptr
            || std::abs (value->getValue() - range->getValue()) < sameValueTolerance;
+}
+
+void RangeKnobSlider::rememberPair()
+{
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    pairSeen = value != nullptr && range != nullptr;
+    if (pairSeen)
+    {
+        seenValue = value->getValue();
+        seenRange = range->getValue();
+    }
+}
+
+void RangeKnobSlider::lookAgainIfMovedElsewhere()
+{
+    auto* value = valueParameter();
+    auto* range = rangeParameter();
+    const bool asLeft = pairSeen && value != nullptr && range != nullptr
+                        && std::abs (value->getValue() - seenValue) < sameValueTolerance
+                        && std::abs (range->getValue() - seenRange) < sameValueTolerance;
+
+    // A pair the musician's own drag or wheel brought together keeps its sweep; one the host, a
+    // preset or the generator moved is taken as it is now.
+    if (! asLeft)
+        rangeInSync = pairIsJoined();
 }
 
 void RangeKnobSlider::formatKnobValue()
@@ -82,8 +110,13 @@ void RangeKnobSlider::collapseRangeTo (double settingValue)
 {
     auto* value = valueParameter();
     auto* range = rangeParameter();
-    if (value != nullptr && range != nullptr)
-        range->setValueNotifyingHost (value->convertTo0to1 ((float) settingValue));
+    if (value == nullptr || range == nullptr)
+        return;
+
+    range->setValueNotifyingHost (value->convertTo0to1 ((float) settingValue));
+    rangeInSync = true;
+    rememberPair();
+    repaint();
 }
 
 void RangeKnobSlider::followSettingWithRange()
@@ -112,18 +145,17 @@ void RangeKnobSlider::mouseDown (const juce::MouseEvent& e)
 
     if (altDragActive)
     {
-        // The setting stays where it is: the framework's press (and its drag of the setting) is skipped.
-        rangeInSync = false;
+        // The setting stays where it is: the framework's press (and its drag of the setting) is
+        // skipped. The pair parts at the first Alt step; an Alt click only shows the sweep end.
         lastMousePosition = e.position;
         if (parentIsOwner())
             formatKnobValue();
         return;
     }
 
-    // The host, a state restore or the generator may have parted or joined the pair since this
-    // knob last looked, so each plain press asks the parameters whether the sweep end follows.
-    rangeInSync = pairIsJoined();
+    lookAgainIfMovedElsewhere();
     HoverableSlider::mouseDown (e);
+    rememberPair();
 }
 
 void RangeKnobSlider::mouseDrag (const juce::MouseEvent& e)
@@ -156,6 +188,7 @@ void RangeKnobSlider::mouseDrag (const juce::MouseEvent& e)
         if (parentIsOwner() && hoverLabel != nullptr && hoverLabel->isVisible())
             hoverLabel->setText (rangeText (range->convertFrom0to1 (r)), juce::dontSendNotification);
 
+        rememberPair();
         repaint();
         return;
     }
@@ -169,6 +202,7 @@ void RangeKnobSlider::mouseDrag (const juce::MouseEvent& e)
         juce::Slider::mouseDrag (e);
 
     followSettingWithRange();
+    rememberPair();
 }
 
 void RangeKnobSlider::mouseUp (const juce::MouseEvent& e)
@@ -201,16 +235,17 @@ void RangeKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
     range->setValueNotifyingHost (value->getDefaultValue());
     range->endChangeGesture();
     rangeInSync = true;
+    rememberPair();
     repaint();
 }
 
 void RangeKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // The wheel turns the setting; a joined pair carries the sweep end along, as a plain drag
-    // does, and one parted since the last look keeps it.
-    rangeInSync = pairIsJoined();
+    // The wheel turns the setting and, as a plain drag does, carries a joined pair's sweep end.
+    lookAgainIfMovedElsewhere();
     juce::Slider::mouseWheelMove (e, wheel);
     followSettingWithRange();
+    rememberPair();
 }
 
 void RangeKnobSlider::paint (juce::Graphics& g)

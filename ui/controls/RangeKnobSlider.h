@@ -6,9 +6,12 @@
 
 /** A module knob that edits a setting and its sweep end (the setting's Range companion): a plain
     drag turns the setting, an Alt drag moves the sweep end, drawn as a coloured band between two
-    pointers. While the two are equal at a plain press the sweep end follows the setting, so no
-    sweep arises by accident; a pair already apart keeps its sweep end. The setting is bound
-    through the window's slider attachment; the knob writes the Range parameter itself. */
+    pointers. Until the musician parts the two with Alt, the sweep end follows the setting, so no
+    sweep arises by accident; a double-click or a typed value joins them again. The knob remembers
+    the pair as its own last gesture left it: a pair found otherwise was moved by someone else (the
+    host, a preset, the generator), and then the sweep end follows only if the two are equal now.
+    The setting is bound through the window's slider attachment; the knob writes the Range
+    parameter itself. */
 class RangeKnobSlider : public HoverableSlider
 {
 public:
@@ -29,7 +32,8 @@ public:
     void formatKnobValue();
 
     /** Moves the sweep end to a value of the setting (a typed value), notifying the host without a
-        change gesture. Nothing happens unless both parameters exist. */
+        change gesture; from then on the sweep end follows the setting. Nothing happens unless both
+        parameters exist. */
     void collapseRangeTo (double settingValue);
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -50,11 +54,21 @@ private:
     juce::Point<float> lastMousePosition;
     bool lastStepWasAlt = false; // the press or the previous drag step moved the sweep end
 
+    // The pair (normalised) as this knob last wrote or looked at it.
+    bool pairSeen = false;
+    float seenValue = 0.0f;
+    float seenRange = 0.0f;
+
     juce::RangedAudioParameter* valueParameter() const;
     juce::RangedAudioParameter* rangeParameter() const;
     bool parentIsOwner() const;
     /** The setting and its sweep end are one value now (or the knob has no sweep end). */
     bool pairIsJoined() const;
+    /** Notes the pair as it is now, as this knob's own doing. */
+    void rememberPair();
+    /** When someone else moved the pair since the knob last saw it, the sweep end follows the
+        setting only if the two are equal now; otherwise the knob's last decision stands. */
+    void lookAgainIfMovedElsewhere();
     juce::String rangeText (float plainValue) const;
     void followSettingWithRange();
 };
