@@ -251,6 +251,32 @@ TEST (StutterEngine, CyclesStayOnTheExactGridOverFourMinutes)
         }
 }
 
+// A new refresh length takes effect where the running cycle ends, and the exact grid counts afresh
+// from there: 174 BPM at 48 kHz, "1/16" (4137.93 frames) and then "1/8 T" (5517.24 frames).
+TEST (StutterEngine, ANewRefreshLengthStartsTheGridAtTheNextCycle)
+{
+    ProcessorRig rig (48000.0, 512, 1);
+    rig.playHead.bpm = 174.0;
+    rig.set ("stutterTimeBpm", 8.0f); // "1/32 D", 3103 frames
+    rig.set ("refreshTimeBpm", 10.0f);
+    auto signal = qvtest::constantSignal (1, 45000, 0.5f);
+    constexpr int changeAt = 13413; // 1000 frames into the fourth cycle
+    juce::AudioBuffer<float> head (signal.getArrayOfWritePointers(), 1, 0, changeAt);
+    juce::AudioBuffer<float> tail (signal.getArrayOfWritePointers(), 1, changeAt, signal.getNumSamples() - changeAt);
+    rig.run (head, 512);
+    rig.set ("refreshTimeBpm", 12.0f);
+    rig.run (tail, 512);
+
+    // Captures start where the output is exactly 0 and not one slice after the last capture start.
+    constexpr int slice = 3103;
+    std::vector<int> starts;
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        if (signal.getSample (0, i) == 0.0f && (starts.empty() || i != starts.back() + slice))
+            starts.push_back (i);
+    const std::vector<int> expected { 0, 4137, 8275, 12413, 16551, 22068, 27585, 33102, 38619, 44137 };
+    EXPECT_EQ (starts, expected);
+}
+
 // At the start of play the host's tempo holds at once: the first cycle begins at the first sample
 // with that tempo's lengths, the same on every play of the song, in a new instance or not.
 TEST (StutterEngine, PlayStartsOnTimeAtTheHostsTempo)
