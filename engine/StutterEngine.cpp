@@ -12,6 +12,16 @@ namespace
 constexpr float slowestHeldTempo = 20.0f;
 constexpr int longestDivision = 22;
 
+/** The sync divisions' lengths in beats as exact fractions (beats, per), in the order of beatLengths. */
+struct BeatFraction
+{
+    int beats, per;
+};
+constexpr std::array<BeatFraction, 23> beatFractions { { { 1, 48 }, { 1, 32 }, { 3, 64 }, { 1, 24 }, { 1, 16 }, { 3, 32 },
+                                                         { 1, 12 }, { 1, 8 },  { 3, 16 }, { 1, 6 },  { 1, 4 },  { 3, 8 },
+                                                         { 1, 3 },  { 1, 2 },  { 3, 4 },  { 2, 3 },  { 1, 1 },  { 3, 2 },
+                                                         { 4, 3 },  { 2, 1 },  { 3, 1 },  { 4, 1 },  { 8, 1 } } };
+
 template <typename M>
 concept HasFollowSetter = requires (M m) { m.setFollowMode (0); };
 
@@ -232,23 +242,55 @@ void StutterEngine::computeSliceLength() noexcept
     readPos = 0;
 }
 
-void StutterEngine::computeRefreshPeriod() noexcept
+void StutterEngine::computeRefreshPeriod (bool continueClock) noexcept
 {
     if (sampleRate <= 0.0f)
         return;
 
+    // The cycle's length as single-precision seconds give it, and the exact one: whole numbers of
+    // samples times the division as a fraction of whole numbers, so one rounding at most and a
+    // tempo that divides evenly gives a whole number.
     float seconds;
+    double exact;
     if (refreshSync->load() > 0.5f)
     {
         const int index = juce::jlimit (0, 22, (int) juce::jlimit (-1.0f, 23.0f, refreshTimeBpm->load()));
-        seconds = 60.0f / std::max (bpm, 1.0f) * beatLengths[(size_t) index];
+        const float tempo = std::max (bpm, 1.0f);
+        seconds = 60.0f / tempo * beatLengths[(size_t) index];
+        const auto [beats, per] = beatFractions[(size_t) index];
+        exact = (double) sampleRate * 60.0 * beats / ((double) tempo * per);
     }
     else
     {
-        seconds = refreshTimeFree->load() / 1000.0f;
+        const float ms = refreshTimeFree->load();
+        seconds = ms / 1000.0f;
+        exact = (double) sampleRate * (double) ms / 1000.0;
     }
-    refreshPeriod = std::max (1, (int) (sampleRate * seconds));
+    const int singlePrecisionLength = std::max (1, (int) (sampleRate * seconds));
+    exact = std::isfinite (exact) ? juce::jlimit (1.0, (double) (std::numeric_limits<int>::max() / 2), exact) : 1.0;
+
+    // Cycle k of a running clock ends at floor ((k + 1) x the exact length) samples after the clock
+    // started, so the fractions add up instead of being lost: cycles are one sample longer now and
+    // then, and the grid stays on the host's beat. A new length starts the clock afresh.
+    if (! continueClock || exact != clockPeriod)
+    {
+        clockPeriod = exact;
+        clockCycle = 0;
+        clockCycleEnd = 0;
+    }
+    else
+    {
+        ++clockCycle;
+    }
+    const auto cycleStart = clockCycleEnd;
+    clockCycleEnd = (std::int64_t) std::floor ((double) (clockCycle + 1) * clockPeriod);
+    refreshPeriod = (int) std::max<std::int64_t> (1, clockCycleEnd - cycleStart);
     refreshPos = 0;
+
+    // A slice as long as the cycle passes the whole cycle through; it still does in the cycles
+    // that are a sample longer, instead of replaying one sample behind ramps.
+    if (numChannels >= 1 && sliceLength >= singlePrecisionLength && sliceLength < refreshPeriod)
+        sliceLength = std::max (sliceLength, std::min (refreshPeriod, captureBuffer.getNumSamples()));
 }
 
 void StutterEngine::prepareEngine (const juce::dsp::ProcessSpec& spec)
@@ -319,16 +361,19 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
 
     joinNewlyActiveModules();
 
+    // A tempo that is not a usable number counts as no tempo: the last accepted one stands.
+    const bool usableTempo = std::isfinite (hostBpm) && hostBpm > 0.0f && hostBpm < 1.0e6f;
     if (! wasPlaying || tempoChanged)
     {
+        // Play starts at the host's tempo: the first cycle begins at the first sample played.
+        if (! wasPlaying && usableTempo)
+            bpm = hostBpm;
         restartCycle();
         tempoChanged = false;
     }
     wasPlaying = true;
 
-    // A tempo that is not a usable number counts as no tempo: the last accepted one stands.
-    if (std::isfinite (hostBpm) && hostBpm > 0.0f && hostBpm < 1.0e6f
-        && (int) (bpm * 100.0f) != (int) (hostBpm * 100.0f))
+    if (usableTempo && (int) (bpm * 100.0f) != (int) (hostBpm * 100.0f))
     {
         bpm = hostBpm;
         tempoChanged = true;
@@ -347,7 +392,7 @@ void StutterEngine::processEngine (juce::AudioBuffer<float>& buffer, float hostB
         if (refreshPos >= refreshPeriod)
         {
             computeSliceLength();
-            computeRefreshPeriod();
+            computeRefreshPeriod (true);
         }
         if (readPos >= sliceLength)
             readPos = 0;

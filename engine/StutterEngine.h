@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace qv
@@ -100,7 +101,9 @@ private:
     void rebuildChain() noexcept;
 
     void computeSliceLength() noexcept;
-    void computeRefreshPeriod() noexcept;
+    /** The length of the cycle that begins now; continueClock keeps counting the running clock
+        when the cycle's exact length has not changed, else the clock starts afresh here. */
+    void computeRefreshPeriod (bool continueClock = false) noexcept;
     void restartCycle() noexcept;
     void joinNewlyActiveModules() noexcept;
     void prepareAllModules();
@@ -169,6 +172,9 @@ private:
     int readPos = 0;
     int refreshPeriod = 0;
     int refreshPos = 0;
+    double clockPeriod = 0.0;       // exact cycle length of the running clock, in samples
+    std::int64_t clockCycle = 0;    // cycles since the clock started
+    std::int64_t clockCycleEnd = 0; // where the current cycle ends, in samples since the clock started
     bool isRecording = true;
     bool wasPlaying = false;
     bool tempoChanged = false;

@@ -309,21 +309,25 @@ TEST (ManualText, SaysTheCyclesCountFromThePlaybackStartWhileTheyDo)
 TEST (ManualText, SaysAtANewTempoOneBlockPassesDryAndATempoRampStopsTheStutter)
 {
     const auto input = programmeExcerpt();
-    const auto firstBlockDry = [&input] (double bpm) {
-        return largestDifference (rendered ({}, 0, [bpm] (int) { return bpm; }), input, 0, renderBlockSize) == 0.0f;
+    const auto blockDry = [&input] (const juce::AudioBuffer<float>& out, int block) {
+        return largestDifference (out, input, block * renderBlockSize, (block + 1) * renderBlockSize) == 0.0f;
     };
-    // 120 BPM is the tempo a fresh plug-in assumes: the stutter starts at once.
-    ASSERT_FALSE (firstBlockDry (120.0));
+    // Play starts at the host's tempo, whichever it is.
     const auto at100 = rendered ({}, 0, [] (int) { return 100.0; });
-    ASSERT_GT (largestDifference (at100, input, renderBlockSize), 0.01f); // it stutters after that block
-    const bool newTempoPassesOneBlock = firstBlockDry (100.0);
-    // A ramp: every block at a slightly faster tempo than the one before.
+    ASSERT_GT (largestDifference (at100, input, renderBlockSize), 0.01f);
+    const bool firstPlayLate = blockDry (at100, 0);
+    // A change while playing, after eight blocks at 120 BPM.
+    const bool newTempoPassesOneBlock =
+        blockDry (rendered ({}, 0, [] (int block) { return block < 8 ? 120.0 : 100.0; }), 8);
+    // A ramp: from the fifth block on, every block at a slightly faster tempo than the one before.
     const bool rampPassesAll =
-        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * block; }), input) == 0.0f;
+        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * std::max (0, block - 3); }), input,
+                           4 * renderBlockSize)
+        == 0.0f;
 
     const auto controls = sectionOf (manualProse(), "main-controls");
     EXPECT_EQ (controls.contains ("At a new tempo, one audio block passes through without stutter"), newTempoPassesOneBlock);
-    EXPECT_EQ (controls.contains ("not at 120 BPM") && controls.contains ("starts one block late"), newTempoPassesOneBlock);
+    EXPECT_EQ (controls.contains ("not at 120 BPM") && controls.contains ("starts one block late"), firstPlayLate);
     EXPECT_EQ (controls.contains ("every block passes through without stutter"), rampPassesAll);
 }
 

@@ -165,6 +165,177 @@ TEST (StutterEngine, NonFiniteHostTempoCountsAsNoTempo)
     }
 }
 
+// Over a whole song the cycles keep to the host's beat: cycle k starts floor (k x P) samples after
+// play starts, P the exact cycle length, whatever the host's block size. On a DC input a cycle
+// starts where its capture's fade-in is exactly 0; the one replay in each cycle starts at another 0
+// a slice later. Each cycle's last sample is the end of its fade-out, however long that cycle is
+// (the replays end before the slice's own fade-out).
+TEST (StutterEngine, CyclesStayOnTheExactGridOverFourMinutes)
+{
+    struct Case
+    {
+        double sampleRate, bpm;
+        float refresh, slice; // "refreshTimeBpm", "stutterTimeBpm": 8 = "1/32 D", 10 = "1/16", 12 = "1/8 T"
+        double beats;         // the refresh division in beats
+        int firstCycle;       // the first cycle's length, as single precision gave it
+    };
+    const Case cases[] = { { 48000, 174, 10, 8, 0.25, 4137 },
+                           { 48000, 174, 12, 10, 1.0 / 3.0, 5517 },
+                           { 44100, 128, 10, 8, 0.25, 5167 },
+                           { 44100, 128, 12, 10, 1.0 / 3.0, 6890 } };
+    constexpr int chunk = 2048 * 24;
+    for (const auto& c : cases)
+        for (const int blockSize : { 64, 512, 2048 })
+        {
+            SCOPED_TRACE (testing::Message() << c.bpm << " BPM, " << c.sampleRate << " Hz, refresh " << c.refresh
+                                             << ", blocks of " << blockSize);
+            ProcessorRig rig (c.sampleRate, blockSize, 1);
+            rig.set ("stutterTimeBpm", c.slice);
+            rig.set ("refreshTimeBpm", c.refresh);
+            rig.playHead.bpm = c.bpm;
+            const double period = c.sampleRate * 60.0 / c.bpm * c.beats;
+            const auto gridStart = [period] (std::int64_t k) { return (std::int64_t) std::floor ((double) k * period); };
+            const std::int64_t total = ((std::int64_t) (240.0 * c.sampleRate) / chunk + 1) * chunk; // over 4 minutes
+
+            int slice = 0;
+            float lastOfCycle = 0.0f, before = 0.5f;
+            std::int64_t cycles = 0, origin = -1, lastStart = -1, worst = 0, driftAtOneMinute = 0, badEnds = 0;
+            bool replayNext = false;
+            for (std::int64_t done = 0; done < total; done += chunk)
+            {
+                auto signal = qvtest::constantSignal (1, chunk, 0.5f);
+                rig.run (signal, blockSize);
+                if (slice == 0)
+                    slice = rig.processor->engine.getSliceLength();
+                const float* y = signal.getReadPointer (0);
+                for (int i = 0; i < chunk; ++i)
+                {
+                    const float previous = i > 0 ? y[i - 1] : before;
+                    if (y[i] != 0.0f)
+                        continue;
+                    const std::int64_t at = done + i;
+                    if (replayNext && at == lastStart + slice)
+                    {
+                        replayNext = false;
+                        continue;
+                    }
+                    if (origin < 0)
+                        origin = at;
+                    const auto off = at - origin - gridStart (cycles);
+                    worst = std::max (worst, std::abs (off));
+                    if (at - origin <= (std::int64_t) (60.0 * c.sampleRate))
+                        driftAtOneMinute = off;
+                    if (cycles == 1)
+                    {
+                        EXPECT_EQ (at - origin, c.firstCycle) << "the first cycle keeps its length";
+                        lastOfCycle = previous;
+                        EXPECT_LT (lastOfCycle, 0.01f);
+                    }
+                    else if (cycles > 1 && previous != lastOfCycle)
+                    {
+                        ++badEnds;
+                    }
+                    lastStart = at;
+                    replayNext = true;
+                    ++cycles;
+                }
+                before = y[chunk - 1];
+            }
+            const auto toMs = [&c] (std::int64_t samples) { return 1000.0 * (double) samples / c.sampleRate; };
+            EXPECT_EQ (origin, 0) << "the first cycle starts at the first sample played";
+            EXPECT_LE (worst, 1) << "cycle starts off the grid by up to " << toMs (worst) << " ms; "
+                                 << toMs (driftAtOneMinute) << " ms after one minute, "
+                                 << toMs (lastStart - origin - gridStart (cycles - 1)) << " ms at the end";
+            EXPECT_NEAR ((double) cycles, std::ceil ((double) (total - origin) / period), 1.0);
+            EXPECT_EQ (badEnds, 0) << "cycles whose last sample is not the end of their fade-out";
+        }
+}
+
+// A new refresh length takes effect where the running cycle ends, and the exact grid counts afresh
+// from there: 174 BPM at 48 kHz, "1/16" (4137.93 frames) and then "1/8 T" (5517.24 frames).
+TEST (StutterEngine, ANewRefreshLengthStartsTheGridAtTheNextCycle)
+{
+    ProcessorRig rig (48000.0, 512, 1);
+    rig.playHead.bpm = 174.0;
+    rig.set ("stutterTimeBpm", 8.0f); // "1/32 D", 3103 frames
+    rig.set ("refreshTimeBpm", 10.0f);
+    auto signal = qvtest::constantSignal (1, 45000, 0.5f);
+    constexpr int changeAt = 13413; // 1000 frames into the fourth cycle
+    juce::AudioBuffer<float> head (signal.getArrayOfWritePointers(), 1, 0, changeAt);
+    juce::AudioBuffer<float> tail (signal.getArrayOfWritePointers(), 1, changeAt, signal.getNumSamples() - changeAt);
+    rig.run (head, 512);
+    rig.set ("refreshTimeBpm", 12.0f);
+    rig.run (tail, 512);
+
+    // Captures start where the output is exactly 0 and not one slice after the last capture start.
+    constexpr int slice = 3103;
+    std::vector<int> starts;
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        if (signal.getSample (0, i) == 0.0f && (starts.empty() || i != starts.back() + slice))
+            starts.push_back (i);
+    const std::vector<int> expected { 0, 4137, 8275, 12413, 16551, 22068, 27585, 33102, 38619, 44137 };
+    EXPECT_EQ (starts, expected);
+}
+
+// At the start of play the host's tempo holds at once: the first cycle begins at the first sample
+// with that tempo's lengths, the same on every play of the song, in a new instance or not.
+TEST (StutterEngine, PlayStartsOnTimeAtTheHostsTempo)
+{
+    constexpr int slice = 15503, cycle = 20671, ramp = 661; // "1/8 D" in "1/4" at 128 BPM, 44.1 kHz
+    enum Before
+    {
+        newInstance,
+        playAt120,
+        playAt128
+    };
+    auto input = qvtest::toneSignal (2, 3 * cycle);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::add (input.getWritePointer (ch), 0.25f, input.getNumSamples());
+
+    juce::AudioBuffer<float> reference;
+    for (const auto before : { newInstance, playAt120, playAt128 })
+        for (const int blockSize : { 512, 2048 })
+        {
+            SCOPED_TRACE (testing::Message() << "case " << before << ", blocks of " << blockSize);
+            ProcessorRig rig (44100.0, blockSize);
+            if (before != newInstance)
+            {
+                rig.playHead.bpm = before == playAt120 ? 120.0 : 128.0;
+                auto earlier = qvtest::toneSignal (2, 30000);
+                rig.run (earlier, blockSize);
+                rig.playHead.playing = false;
+                rig.run (earlier, blockSize);
+                rig.playHead.playing = true;
+            }
+            rig.playHead.bpm = 128.0;
+
+            auto out = input;
+            juce::AudioBuffer<float> first (out.getArrayOfWritePointers(), 2, 0, blockSize);
+            rig.run (first, blockSize);
+            EXPECT_EQ (rig.processor->engine.getTempo(), 128.0f);
+            EXPECT_EQ (rig.processor->engine.getSliceLength(), slice);
+            EXPECT_EQ (rig.processor->engine.getRefreshPeriod(), cycle);
+            juce::AudioBuffer<float> rest (out.getArrayOfWritePointers(), 2, blockSize, out.getNumSamples() - blockSize);
+            rig.run (rest, blockSize);
+
+            // Cycles of 20671.875 frames: the second starts at 20671, the third at 41343.
+            for (const int start : { 0, slice, cycle, cycle + slice, 2 * cycle + 1, 2 * cycle + 1 + slice })
+                EXPECT_EQ (out.getSample (0, start), 0.0f) << "a capture or replay starts at frame " << start;
+            EXPECT_NEAR (out.getSample (0, 330), input.getSample (0, 330) * std::sin (1.5707964f * (330.0f / ramp)),
+                         1.0e-6f);
+            EXPECT_NEAR (out.getSample (1, slice + 2000), input.getSample (1, 2000), 1.0e-6f) << "the slice from frame 0";
+
+            if (reference.getNumSamples() == 0)
+            {
+                reference = out;
+                continue;
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "frame " << i;
+        }
+}
+
 struct LengthCase
 {
     double sampleRate;
@@ -182,6 +353,8 @@ TEST (StutterEngine, SliceAndRefreshLengths)
     const LengthCase cases[] = {
         { 44100, 120, true, 14, true, 16, 16537, 22050 },     // defaults: "1/8 D" in "1/4"
         { 44100, 140, true, 14, true, 16, 14175, 18900 },     // single-precision evaluation
+        { 44100, 140, true, 14, true, 14, 14175, 14175 },     // "1/8 D" in "1/8 D"
+        { 48000, 140, true, 14, true, 14, 15428, 15428 },     // the first of cycles 15428.57 long
         { 48000, 120, true, 14, true, 16, 18000, 24000 },
         { 44100, 120, true, 0, true, 22, 459, 176400 },       // "1/128 T" in "2 BARS"
         { 44100, 128, true, 12, true, 21, 6890, 82687 },      // "1/8 T" in "1 BAR"
@@ -218,15 +391,29 @@ TEST (StutterEngine, CaptureHoldsTwoBarsAtTwentyBpm)
     EXPECT_EQ (rig.processor->engine.getSliceLength(), 48000 * 24);
 }
 
+// Also a slice of the cycle's own division, in the cycles that are a sample longer than the slice.
 TEST (StutterEngine, SliceLongerThanCycleIsPlainPassThrough)
 {
-    ProcessorRig rig;
-    rig.set ("stutterTimeBpm", 21.0f); // 1 BAR slice in a 1/4 cycle
-    const auto input = qvtest::toneSignal (2, 50000);
-    auto out = input;
-    rig.run (out, 512);
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        ASSERT_EQ (out.getSample (0, i), input.getSample (0, i));
+    struct Case
+    {
+        double sampleRate, bpm;
+        float slice, refresh; // division indices
+    };
+    for (const auto& c : { Case { 44100, 120, 21, 16 },   // "1 BAR" in "1/4"
+                           Case { 48000, 174, 10, 10 },   // "1/16" in "1/16": 4137.93 frames
+                           Case { 44100, 128, 12, 12 } }) // "1/8 T" in "1/8 T": 6890.625 frames
+    {
+        SCOPED_TRACE (testing::Message() << c.bpm << " BPM, slice " << c.slice << ", refresh " << c.refresh);
+        ProcessorRig rig (c.sampleRate, 512);
+        rig.playHead.bpm = c.bpm;
+        rig.set ("stutterTimeBpm", c.slice);
+        rig.set ("refreshTimeBpm", c.refresh);
+        const auto input = qvtest::toneSignal (2, 50000);
+        auto out = input;
+        rig.run (out, 512);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (0, i), input.getSample (0, i)) << "frame " << i;
+    }
 }
 
 TEST (StutterEngine, SliceShorterThanRampNeverReachesFullLevel)
