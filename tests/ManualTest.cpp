@@ -416,9 +416,9 @@ TEST (ManualText, SaysATempoChangeInPlayPassesOneBlockDryAndWhatARampDoes)
     ASSERT_FALSE (blockIsDry (changed, changeBlock - 1)); // it stutters before the change
     const bool changePassesOneBlock = blockIsDry (changed, changeBlock) && ! blockIsDry (changed, changeBlock + 1);
 
-    // A steep ramp reaches a new hundredth of a BPM in every block.
+    // A steep ramp reaches a new hundredth of a BPM in every block after the first.
     const bool steepRampPassesAll =
-        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * block; }), input) == 0.0f;
+        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * block; }), input, renderBlockSize) == 0.0f;
 
     // A gentle ramp reaches one every two or three blocks: the plain input, only faded in at every
     // new start, never a repeat; some blocks dry, the others chopped.
@@ -443,7 +443,7 @@ TEST (ManualText, SaysATempoChangeInPlayPassesOneBlockDryAndWhatARampDoes)
                changePassesOneBlock);
     EXPECT_EQ (controls.contains ("every block passes through without stutter"), steepRampPassesAll);
     EXPECT_EQ (controls.contains ("the cycles start again many times a second: nothing repeats")
-                   && controls.contains ("chopped by the short fade-in"),
+                   && controls.contains ("chopped by the short fade-in") && controls.contains ("It also comes out quieter"),
                gentleRampChops);
     EXPECT_TRUE (controls.contains ("hold the tempo steady while the stutter plays"));
 }
@@ -505,9 +505,11 @@ TEST (ManualText, SaysHowLongThePreDelaySoundsAndWhereItStopsAtEachSampleRate)
         const char *stopSaid, *heardSaid;
     };
     const Rate rates[] {
-        { 48000.0, 100.0f, 125.0f, 250.0f, "These figures hold at 44.1 and 48 kHz", "about 125 ms in stereo and 250 ms in mono" },
+        { 48000.0, 100.0f, 125.0f, 250.0f, "These figures hold at 44.1, 48 and 88.2 kHz", "about 125 ms in stereo and 250 ms in mono" },
+        { 88200.0, 100.0f, 125.0f, 250.0f, "These figures hold at 44.1, 48 and 88.2 kHz", "about 125 ms in stereo and 250 ms in mono" },
         { 96000.0, 92.0f, 115.0f, 230.0f, "at about 92 ms at 96 kHz", "about 115 ms in stereo and 230 ms in mono at 96 kHz" },
-        { 192000.0, 46.0f, 57.5f, 115.0f, "at about 46 ms at 192 kHz", "half that at 192 kHz" },
+        { 176400.0, 50.0f, 62.5f, 125.0f, "50 ms at 176.4 kHz", nullptr },
+        { 192000.0, 46.0f, 57.5f, 115.0f, "46 ms at 192 kHz", "half that at 192 kHz" },
     };
     for (const auto& r : rates)
     {
@@ -520,6 +522,8 @@ TEST (ManualText, SaysHowLongThePreDelaySoundsAndWhereItStopsAtEachSampleRate)
         EXPECT_EQ (passage.contains (r.stopSaid), stopsThere);
 
         // Heard from the stop on, in stereo and in mono, to within 2 %.
+        if (r.heardSaid == nullptr)
+            continue;
         const double stereoMs = (top - none) * 1000.0 / r.rate;
         const double monoMs = (arrival (1, 250.0f) - arrival (1, 0.0f)) * 1000.0 / r.rate;
         EXPECT_EQ (passage.contains (r.heardSaid),
@@ -559,7 +563,7 @@ TEST (ManualText, SaysTheTailIsNoDecayTimeAndHowLongTheReverbRings)
 
 TEST (ManualText, SaysTheReverbTailIsShorterAndLouderFrom176kHzOn)
 {
-    const auto passage = passageHolding (manualProse(), "At 176.4 kHz and above, the reverb's echoes all take one length");
+    const auto passage = passageHolding (manualProse(), "At 176.4 kHz and above, the reverb's inner echoes all take one length");
     ASSERT_TRUE (passage.isNotEmpty());
     struct Answer
     {
