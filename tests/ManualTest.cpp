@@ -10,6 +10,7 @@
 #include "params/ParameterIds.h"
 #include "ui/FxModulePopup.h"
 #include "ui/PluginEditor.h"
+#include "ui/controls/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,101 @@ juce::String moduleWord (int m)
 {
     return juce::String (pageModules[m].mixID).dropLastCharacters (3);
 }
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+/** The signal through a processor at the given rate, on as many channels as the signal has, after
+    the settings, with a slice longer than the refresh cycle: nothing repeats and the input goes
+    straight through the modules. */
+juce::AudioBuffer<float> throughModules (double rate, const Settings& settings, juce::AudioBuffer<float> signal)
+{
+    qvtest::ProcessorRig rig (rate, renderBlockSize, signal.getNumChannels());
+    rig.set (qv::ParamID::stutterTimeBpm, 22.0f); // 2 BARS
+    rig.set (qv::ParamID::refreshTimeBpm, 16.0f); // 1/4
+    for (const auto& [id, value] : settings)
+        rig.set (id, value);
+    rig.run (signal, renderBlockSize);
+    return signal;
+}
+
+/** A sine of the given frequency and amplitudes, one after the other, each for the given seconds. */
+juce::AudioBuffer<float> sineOf (double rate, int channels, double hz, std::initializer_list<float> amplitudes,
+                                 double seconds)
+{
+    const int piece = (int) (seconds * rate);
+    juce::AudioBuffer<float> signal (channels, piece * (int) amplitudes.size());
+    int i = 0;
+    for (const float amplitude : amplitudes)
+        for (int k = 0; k < piece; ++k, ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                signal.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    return signal;
+}
+
+/** The reverb alone (mix 100 %, tail and pre-delay as given) answering one impulse, which comes
+    after half a second of silence so that its settings have settled; the answer starts at the
+    impulse. */
+juce::AudioBuffer<float> reverbAnswer (double rate, int channels, float tail, float preDelay, double seconds)
+{
+    const int impulseAt = (int) (0.5 * rate);
+    juce::AudioBuffer<float> signal (channels, impulseAt + (int) (seconds * rate));
+    signal.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        signal.setSample (ch, impulseAt, 1.0f);
+    const auto out = throughModules (rate,
+                                     { { qv::ParamID::reverbMix, 100.0f }, { qv::ParamID::reverbMixRange, 100.0f },
+                                       { qv::ParamID::reverbTail, tail }, { qv::ParamID::reverbPreDelay, preDelay } },
+                                     signal);
+    juce::AudioBuffer<float> answer (channels, out.getNumSamples() - impulseAt);
+    for (int ch = 0; ch < channels; ++ch)
+        answer.copyFrom (ch, 0, out, ch, impulseAt, answer.getNumSamples());
+    return answer;
+}
+
+/** The first sample of channel 0 that is not silent. */
+int firstSound (const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (0, i)) > 1.0e-9f)
+            return i;
+    return -1;
+}
+
+/** Seconds until the level over 10 ms windows has fallen for good 60 dB below its loudest window. */
+double fallBy60dB (const juce::AudioBuffer<float>& b, double rate)
+{
+    const int window = (int) (0.01 * rate);
+    std::vector<double> energies;
+    for (int start = 0; start + window <= b.getNumSamples(); start += window)
+    {
+        double e = 0.0;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = start; i < start + window; ++i)
+                e += (double) b.getSample (ch, i) * b.getSample (ch, i);
+        energies.push_back (e);
+    }
+    const double loudest = *std::max_element (energies.begin(), energies.end());
+    size_t last = 0;
+    for (size_t k = 0; k < energies.size(); ++k)
+        if (energies[k] > loudest * 1.0e-6)
+            last = k;
+    return (double) (last + 1) * 0.01;
+}
+
+/** The text with the character entities the manual uses written out. */
+juce::String withEntitiesDecoded (juce::String text)
+{
+    for (const auto& [entity, code] : std::initializer_list<std::pair<const char*, juce::juce_wchar>> {
+             { "&minus;", 0x2212 }, { "&ndash;", 0x2013 }, { "&infin;", 0x221e }, { "&nbsp;", 0x00a0 } })
+        text = text.replace (entity, juce::String::charToString (code));
+    for (int at = text.indexOf ("&#x"); at >= 0; at = text.indexOf ("&#x"))
+    {
+        const int end = text.indexOf (at, ";");
+        text = text.substring (0, at) + juce::String::charToString ((juce::juce_wchar) text.substring (at + 3, end).getHexValue32())
+               + text.substring (end + 1);
+    }
+    return text;
+}
 } // namespace
 
 TEST (ManualText, NamesEveryModuleAsThePageAndThePopupTitleDo)
@@ -306,34 +402,59 @@ TEST (ManualText, SaysTheCyclesCountFromThePlaybackStartWhileTheyDo)
     EXPECT_FALSE (prose.contains ("in time with the song"));
 }
 
-TEST (ManualText, SaysAtANewTempoOneBlockPassesDryAndATempoRampStopsTheStutter)
+TEST (ManualText, SaysATempoChangeInPlayPassesOneBlockDryAndWhatARampDoes)
 {
     const auto input = programmeExcerpt();
-    const auto blockDry = [&input] (const juce::AudioBuffer<float>& out, int block) {
+    const auto blockIsDry = [&input] (const juce::AudioBuffer<float>& out, int block) {
         return largestDifference (out, input, block * renderBlockSize, (block + 1) * renderBlockSize) == 0.0f;
     };
-    // Play starts at the host's tempo, whichever it is.
+
+    // At the loops' tempo into the first cycle's repeats (the slice "1/8 D" of the cycle "1/4"
+    // ends at sample 16537), then 100 BPM.
+    constexpr int changeBlock = 40;
+    const auto changed = rendered ({}, 0, [] (int block) { return block < changeBlock ? qvtest::programme::bpm : 100.0; });
+    ASSERT_FALSE (blockIsDry (changed, changeBlock - 1)); // it stutters before the change
+    const bool changePassesOneBlock = blockIsDry (changed, changeBlock) && ! blockIsDry (changed, changeBlock + 1);
+
+    // A steep ramp reaches a new hundredth of a BPM in every block after the first.
+    const bool steepRampPassesAll =
+        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * block; }), input, renderBlockSize) == 0.0f;
+
+    // A gentle ramp reaches one every two or three blocks: the plain input, only faded in at every
+    // new start, never a repeat; some blocks dry, the others chopped.
+    const auto gentle = rendered ({}, 0, [] (int block) { return 100.0 + 0.004 * block; });
+    int dryBlocks = 0, fadedSamples = 0;
+    float highestGain = 0.0f;
+    const int blocks = input.getNumSamples() / renderBlockSize;
+    for (int block = 0; block < blocks; ++block)
+        dryBlocks += blockIsDry (gentle, block) ? 1 : 0;
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            if (const float x = input.getSample (ch, i); std::abs (x) > 0.01f)
+            {
+                const float gain = gentle.getSample (ch, i) / x;
+                highestGain = std::max (highestGain, std::abs (gain - 0.5f) + 0.5f); // beyond 0..1 is not a fade
+                fadedSamples += gain < 0.5f ? 1 : 0;
+            }
+    const bool gentleRampChops = dryBlocks > 0 && dryBlocks < blocks && highestGain <= 1.0f + 1.0e-6f && fadedSamples > 1000;
+
+    // Play starts at the host's tempo, whichever it is, from its first block.
     const auto at100 = rendered ({}, 0, [] (int) { return 100.0; });
-    ASSERT_GT (largestDifference (at100, input, renderBlockSize), 0.01f);
-    const bool firstPlayLate = blockDry (at100, 0);
-    // A change while playing, after eight blocks at 120 BPM.
-    const bool newTempoPassesOneBlock =
-        blockDry (rendered ({}, 0, [] (int block) { return block < 8 ? 120.0 : 100.0; }), 8);
-    // A ramp: from the fifth block on, every block at a slightly faster tempo than the one before.
-    const bool rampPassesAll =
-        largestDifference (rendered ({}, 0, [] (int block) { return 100.0 + 0.5 * std::max (0, block - 3); }), input,
-                           4 * renderBlockSize)
-        == 0.0f;
+    const bool firstPlayOnTime = ! blockIsDry (at100, 0);
 
     const auto controls = sectionOf (manualProse(), "main-controls");
-    EXPECT_EQ (controls.contains ("At a new tempo, one audio block passes through without stutter"), newTempoPassesOneBlock);
-    EXPECT_EQ (controls.contains ("not at 120 BPM") && controls.contains ("starts one block late"), firstPlayLate);
-    EXPECT_EQ (controls.contains ("every block passes through without stutter"), rampPassesAll);
+    EXPECT_EQ (controls.contains ("Playback itself starts at the host's tempo from its first block"), firstPlayOnTime);
+    EXPECT_EQ (controls.contains ("When the tempo changes during playback, one audio block passes through without stutter"),
+               changePassesOneBlock);
+    EXPECT_EQ (controls.contains ("every block passes through without stutter"), steepRampPassesAll);
+    EXPECT_EQ (controls.contains ("the cycles start again many times a second: nothing repeats")
+                   && controls.contains ("chopped by the short fade-in") && controls.contains ("It also comes out quieter"),
+               gentleRampChops);
+    EXPECT_TRUE (controls.contains ("hold the tempo steady while the stutter plays"));
 }
 
 TEST (ManualText, SaysWhichReverbSettingsIgnoreTheirEndsAndWhereTheyStop)
 {
-    using Settings = std::vector<std::pair<const char*, float>>;
     const auto reverb = [] (Settings more) {
         more.insert (more.begin(), { { qv::ParamID::reverbMix, 100.0f }, { qv::ParamID::reverbMixRange, 100.0f } });
         return rendered (more);
@@ -370,9 +491,206 @@ TEST (ManualText, SaysWhichReverbSettingsIgnoreTheirEndsAndWhereTheyStop)
     EXPECT_EQ (sweeps.contains ("<b>TAIL</b>, <b>Pre-Delay</b> and <b>Diffuse</b>") && sweeps.contains ("change nothing"),
                endsIgnored)
         << sweeps;
-    EXPECT_EQ (passageHolding (prose, "every value above 10 s sounds as 10 s").isNotEmpty(), tailStopsAt10);
+    EXPECT_EQ (passageHolding (prose, "every value above 10 s sounds the same as 10 s").isNotEmpty(), tailStopsAt10);
     EXPECT_EQ (passageHolding (prose, "every Pre-Delay from 100 to 250 ms gives the same pre-delay").isNotEmpty(),
                preDelayStopsAt100);
+}
+
+TEST (ManualText, SaysHowLongThePreDelaySoundsAndWhereItStopsAtEachSampleRate)
+{
+    const auto passage = passageHolding (manualProse(), "The reverb's <b>Pre-Delay</b> is heard longer than it shows");
+    ASSERT_TRUE (passage.isNotEmpty());
+    EXPECT_TRUE (passage.contains ("Mono here means that your host runs Quaverra on one channel")) << passage;
+
+    struct Rate
+    {
+        double rate;
+        float stop;               // the shown Pre-Delay at which it stops growing
+        float stereoMs, monoMs;   // heard from there on
+        const char *stopSaid, *heardSaid;
+    };
+    const Rate rates[] {
+        { 48000.0, 100.0f, 125.0f, 250.0f, "These figures hold at 44.1, 48 and 88.2 kHz", "about 125 ms in stereo and 250 ms in mono" },
+        { 88200.0, 100.0f, 125.0f, 250.0f, "These figures hold at 44.1, 48 and 88.2 kHz", "about 125 ms in stereo and 250 ms in mono" },
+        { 96000.0, 92.0f, 115.0f, 230.0f, "at about 92 ms at 96 kHz", "about 115 ms in stereo and 230 ms in mono at 96 kHz" },
+        { 176400.0, 50.0f, 62.5f, 125.0f, "50 ms at 176.4 kHz", nullptr },
+        { 192000.0, 46.0f, 57.5f, 115.0f, "46 ms at 192 kHz", "half that at 192 kHz" },
+    };
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (r.rate);
+        const auto arrival = [&r] (int channels, float preDelay) {
+            return firstSound (reverbAnswer (r.rate, channels, 2.0f, preDelay, 0.35));
+        };
+        const int none = arrival (2, 0.0f), top = arrival (2, 250.0f);
+        const bool stopsThere = arrival (2, 0.97f * r.stop) < arrival (2, 1.03f * r.stop) && arrival (2, 1.03f * r.stop) == top;
+        EXPECT_EQ (passage.contains (r.stopSaid), stopsThere);
+
+        // Heard from the stop on, in stereo and in mono, to within 2 %.
+        if (r.heardSaid == nullptr)
+            continue;
+        const double stereoMs = (top - none) * 1000.0 / r.rate;
+        const double monoMs = (arrival (1, 250.0f) - arrival (1, 0.0f)) * 1000.0 / r.rate;
+        EXPECT_EQ (passage.contains (r.heardSaid),
+                   std::abs (stereoMs / r.stereoMs - 1.0) < 0.02 && std::abs (monoMs / r.monoMs - 1.0) < 0.02)
+            << stereoMs << " ms in stereo, " << monoMs << " ms in mono";
+    }
+
+    // Below the stop: 40 ms sounds as 50 ms in stereo and 100 ms in mono.
+    const auto heard = [] (int channels) {
+        return (firstSound (reverbAnswer (48000.0, channels, 2.0f, 40.0f, 0.2))
+                - firstSound (reverbAnswer (48000.0, channels, 2.0f, 0.0f, 0.2))) / 48.0;
+    };
+    EXPECT_EQ (passage.contains ("in stereo about 1.25 times as long (40 ms sounds as 50 ms), in mono 2.5 times (40 ms sounds as 100 ms)"),
+               std::abs (heard (2) - 50.0) < 1.0 && std::abs (heard (1) - 100.0) < 1.0)
+        << heard (2) << " " << heard (1);
+}
+
+TEST (ManualText, SaysTheTailIsNoDecayTimeAndHowLongTheReverbRings)
+{
+    const auto passage = passageHolding (manualProse(), "TAIL sets the size of the room");
+    ASSERT_TRUE (passage.isNotEmpty());
+    EXPECT_TRUE (passage.contains ("it is not the time the reverb takes to die away")) << passage;
+    // The short tail, where the render is cheap: in stereo and in mono at 48 kHz, to within 15 %.
+    struct Ring
+    {
+        int channels;
+        double seconds;
+        const char* said;
+    };
+    for (const auto& ring : { Ring { 2, 0.4, "0.4 s at TAIL 2 in stereo" }, Ring { 1, 0.8, "0.8 s in mono" } })
+    {
+        const double measured = fallBy60dB (reverbAnswer (48000.0, ring.channels, 2.0f, 0.0f, 2.0), 48000.0);
+        EXPECT_EQ (passage.contains (ring.said), std::abs (measured / ring.seconds - 1.0) < 0.15)
+            << measured << " s on " << ring.channels << " channels";
+    }
+}
+
+TEST (ManualText, SaysTheReverbTailIsShorterAndLouderFrom176kHzOn)
+{
+    const auto passage = passageHolding (manualProse(), "At 176.4 kHz and above, the reverb's inner echoes all take one length");
+    ASSERT_TRUE (passage.isNotEmpty());
+    struct Answer
+    {
+        double seconds, level; // the fall by 60 dB, and the level over the first second
+    };
+    const auto answerAt = [] (double rate) {
+        const auto answer = reverbAnswer (rate, 2, 2.0f, 0.0f, 1.0);
+        return Answer { fallBy60dB (answer, rate), answer.getRMSLevel (0, 0, answer.getNumSamples()) };
+    };
+    const auto at96 = answerAt (96000.0);
+    bool shorterAndLouder = true;
+    for (const double rate : { 176400.0, 192000.0 })
+    {
+        const auto high = answerAt (rate);
+        shorterAndLouder = shorterAndLouder && high.seconds < 0.8 * at96.seconds && high.level > 1.5 * at96.level;
+    }
+    EXPECT_EQ (passage.contains ("its tail is shorter, louder and more metallic"), shorterAndLouder) << passage;
+}
+
+TEST (ManualText, SaysWhereTheGateTimesStopLengtheningAtEachSampleRate)
+{
+    const auto passage = passageHolding (manualProse(), "The gate's <b>Attack</b> and <b>Release</b> stop lengthening");
+    ASSERT_TRUE (passage.isNotEmpty());
+    HLQuaverraAudioProcessor processor;
+    struct Time
+    {
+        const char *id, *endID;
+        float lowest, longest;
+    };
+    const auto timeOf = [&processor] (const char* id, const char* endID) {
+        const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
+        return Time { id, endID, range.start, range.end };
+    };
+    const Time times[] { timeOf (qv::ParamID::gateAttack, qv::ParamID::gateAttackRange),
+                         timeOf (qv::ParamID::gateRelease, qv::ParamID::gateReleaseRange) };
+
+    struct Rate
+    {
+        double rate;
+        float stop; // ms
+        const char* said;
+    };
+    for (const auto& r : { Rate { 44100.0, 23.0f, "about 23 ms at 44.1 kHz" }, Rate { 48000.0, 21.0f, "21 ms at 48 kHz" },
+                           Rate { 96000.0, 10.0f, "10 ms at 96 kHz" }, Rate { 192000.0, 5.0f, "5 ms at 192 kHz" } })
+    {
+        SCOPED_TRACE (r.rate);
+        // Loud, then below the threshold: the gate opens at the attack's pace and closes at the release's.
+        const auto gated = [&r] (const Time& t, float ms) {
+            return throughModules (r.rate,
+                                   { { qv::ParamID::gateMix, 100.0f }, { qv::ParamID::gateMixRange, 100.0f }, { t.id, ms },
+                                     { t.endID, ms } },
+                                   sineOf (r.rate, 2, 440.0, { 0.5f, 0.005f }, 0.1));
+        };
+        bool stopsThere = true;
+        for (const auto& t : times)
+        {
+            const auto longest = gated (t, t.longest);
+            // Shorter than the stop still sounds shorter, where the setting goes that low.
+            if (0.9f * r.stop >= t.lowest)
+                stopsThere = stopsThere && largestDifference (gated (t, 0.9f * r.stop), longest) > 0.0f;
+            stopsThere = stopsThere && largestDifference (gated (t, 1.1f * r.stop), longest) == 0.0f;
+        }
+        EXPECT_EQ (passage.contains (r.said), stopsThere);
+
+        if (r.rate == 192000.0)
+        {
+            const auto& release = times[1];
+            const bool releaseUnheard = largestDifference (gated (release, release.lowest), gated (release, release.longest)) == 0.0f;
+            EXPECT_EQ (passage.contains ("at 192 kHz every Release sounds the same"), releaseUnheard) << passage;
+        }
+    }
+}
+
+TEST (ManualText, SaysLofiAndBitcrusherHoldWholeSamplesAtEverySampleRate)
+{
+    const auto passage = passageHolding (manualProse(), "<b>Lofi</b> and <b>Bitcrusher</b> hold each sample");
+    ASSERT_TRUE (passage.isNotEmpty());
+    // Samples a held value lasts on average, on noise (a new value at every sample).
+    const auto heldFor = [] (double rate, const Settings& settings) {
+        juce::AudioBuffer<float> noise (2, (int) (0.1 * rate));
+        juce::Random random (34);
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                noise.setSample (ch, i, random.nextFloat() - 0.5f);
+        const auto out = throughModules (rate, settings, noise);
+        int changes = 0;
+        for (int i = 1; i < out.getNumSamples(); ++i)
+            changes += out.getSample (0, i) != out.getSample (0, i - 1) ? 1 : 0;
+        return (double) out.getNumSamples() / std::max (1, changes);
+    };
+    const Settings lofi { { qv::ParamID::lofiMix, 100.0f }, { qv::ParamID::lofiMixRange, 100.0f },
+                          { qv::ParamID::lofiDegrade, 75.0f }, { qv::ParamID::lofiDegradeRange, 75.0f } };
+    const Settings crusher { { qv::ParamID::bitcrusherMix, 100.0f }, { qv::ParamID::bitcrusherMixRange, 100.0f },
+                             { qv::ParamID::bitcrusherBit, 8.0f }, { qv::ParamID::bitcrusherBitRange, 8.0f } };
+    bool wholeSamples = true;
+    for (const auto* settings : { &lofi, &crusher })
+    {
+        const double at44 = heldFor (44100.0, *settings), at96 = heldFor (96000.0, *settings);
+        ASSERT_GT (at44, 2.5); // it holds
+        wholeSamples = wholeSamples && std::abs (at96 / at44 - 1.0) < 0.05;
+    }
+    EXPECT_EQ (passage.contains ("whatever the sample rate") && passage.contains ("at 96 kHz and above they sound cleaner"),
+               wholeSamples);
+}
+
+TEST (ManualText, SaysWhereThePhaserSweepStartsAtEachSampleRate)
+{
+    const auto passage = passageHolding (manualProse(), "the <b>Phaser</b>'s sweep starts near");
+    ASSERT_TRUE (passage.isNotEmpty());
+    // At depth 0 the sweep stays at its start: the notch (about 6 dB deep) lies there.
+    const auto level = [] (double rate, double hz) {
+        const auto out = throughModules (rate,
+                                         { { qv::ParamID::phaserMix, 100.0f }, { qv::ParamID::phaserMixRange, 100.0f },
+                                           { qv::ParamID::phaserDepth, 0.0f }, { qv::ParamID::phaserDepthRange, 0.0f } },
+                                         sineOf (rate, 1, hz, { 0.01f }, 0.3));
+        const int half = out.getNumSamples() / 2;
+        return out.getRMSLevel (0, half, half);
+    };
+    const bool startsThere = level (44100.0, 125.0) < 0.7f * level (44100.0, 310.0)
+                             && level (192000.0, 310.0) < 0.7f * level (192000.0, 125.0);
+    EXPECT_EQ (passage.contains ("At 192 kHz the <b>Phaser</b>'s sweep starts near 310 Hz instead of near 125 Hz"),
+               startsThere);
 }
 
 TEST (ManualText, SaysTheLimiterSweepsMoveOncePerBlock)
@@ -528,7 +846,9 @@ TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
         ASSERT_GE (spellings.size(), 2) << kind.item;
         for (const auto& unit : spellings)
         {
-            const double two = unit == "kHz" || unit == "k" ? 2000.0 : kind.two;
+            const bool thousand = unit.equalsIgnoreCase ("kHz") || unit.equalsIgnoreCase ("k")
+                                  || unit.equalsIgnoreCase ("kilohertz");
+            const double two = thousand ? 2000.0 : kind.two;
             for (const auto& typed : { "2 " + unit, "2" + unit.toUpperCase(), "2 " + unit + "." })
             {
                 SCOPED_TRACE (typed + " on" + kind.control);
@@ -545,7 +865,70 @@ TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
     EXPECT_EQ (qv::TypedValue::read ("2k", " Hz"), 2000.0);
     EXPECT_FALSE (qv::TypedValue::read ("2k", " dB").has_value());
 
-    const auto minus = passageHolding (prose, "The minus sign");
-    ASSERT_TRUE (minus.contains ("<kbd>&minus;</kbd> works like <kbd>-</kbd>")) << minus;
-    EXPECT_EQ (qv::TypedValue::read (juce::String::fromUTF8 ("\xe2\x88\x92" "12"), " dB"), -12.0);
+    // Every sign the manual names as working like "-", and the other characters of copied text.
+    const auto copied = passageHolding (prose, "Text copied from elsewhere works too");
+    const auto signs = copied.fromFirstOccurrenceOf ("The minus sign", false, false)
+                           .upToFirstOccurrenceOf ("work like <kbd>-</kbd>", false, false);
+    ASSERT_TRUE (copied.contains ("work like <kbd>-</kbd>")) << copied;
+    auto minusSigns = keysIn (signs);
+    ASSERT_GE (minusSigns.size(), 5) << signs;
+    for (const auto& sign : minusSigns)
+    {
+        const auto typed = withEntitiesDecoded (sign) + "12 dB";
+        SCOPED_TRACE (sign);
+        EXPECT_EQ (qv::TypedValue::read (typed, " dB"), -12.0);
+    }
+    // No-break, narrow no-break and thin space.
+    constexpr juce::juce_wchar spaces[] { 0x00a0, 0x202f, 0x2009 };
+    const bool spacesRead = std::all_of (std::begin (spaces), std::end (spaces), [] (juce::juce_wchar space) {
+        return qv::TypedValue::read ("500" + juce::String::charToString (space) + "ms", " s") == 0.5;
+    });
+    EXPECT_EQ (copied.contains ("A no-break space or a thin space works like a plain space"), spacesRead);
+    const auto minusInfinity = withEntitiesDecoded ("&minus;&infin; dB");
+    const bool infinityRead = qv::TypedValue::read (minusInfinity, " dB") == qv::TypedValue::read ("-inf dB", " dB");
+    EXPECT_EQ (copied.contains ("<kbd>&infin;</kbd> works like <kbd>inf</kbd>")
+                   && copied.contains ("<kbd>&minus;&infin; dB</kbd> gives a volume its lowest setting"),
+               infinityRead);
+}
+
+TEST (ManualText, SaysWhatATypedValueMeansOnEachKindOfControl)
+{
+    HLQuaverraAudioProcessor processor;
+    const auto typedOn = [&processor] (const char* id, const char* typed) {
+        auto* p = processor.apvts.getParameter (id);
+        return p->convertFrom0to1 (p->getValueForText (typed));
+    };
+    const auto prose = manualProse();
+    struct Claim
+    {
+        const char* said; // as the manual has it
+        const char* id;
+        const char* typed;
+        float value; // what the typed text sets
+    };
+    const Claim claims[] {
+        { "<kbd>3</kbd> on a cutoff that shows 8.00 kHz sets 3 Hz, and so its lowest setting, 20 Hz", qv::ParamID::lopassFreq, "3", 20.0f },
+        { "type <kbd>3k</kbd> for 3000 Hz", qv::ParamID::lopassFreq, "3k", 3000.0f },
+        { "<kbd>2</kbd> on a delay time that shows 1.50 s sets 2 ms (and so its lowest, 10 ms)", qv::ParamID::delayTime, "2", 10.0f },
+        { "type <kbd>2 s</kbd>", qv::ParamID::delayTime, "2 s", 2000.0f },
+        { "On Input and Output that is -24 dB, not silence", qv::ParamID::input, "-inf dB", -24.0f },
+        { "On Input and Output that is -24 dB, not silence", qv::ParamID::output, "-inf dB", -24.0f },
+        { "<kbd>8 dB</kbd> gives 8 bits", qv::ParamID::bitcrusherBit, "8 dB", 8.0f },
+        { "<kbd>abc</kbd> on a cutoff gives 20 Hz", qv::ParamID::lopassFreq, "abc", 20.0f },
+        { "<kbd>500 ms</kbd> on a knob in seconds gives 0.5 s", qv::ParamID::reverbTail, "500 ms", 0.5f },
+    };
+    for (const auto& claim : claims)
+    {
+        SCOPED_TRACE (juce::String (claim.typed) + " on " + claim.id);
+        const float value = typedOn (claim.id, claim.typed);
+        EXPECT_EQ (prose.contains (claim.said), std::abs (value - claim.value) <= 1.0e-3f * std::max (1.0f, std::abs (claim.value)))
+            << value;
+    }
+
+    // The read-outs the manual describes: a cutoff at 8000 Hz and a delay time at 1500 ms.
+    EXPECT_EQ (formatUnitValue (8000.0f, " Hz", false), "8.00 kHz");
+    EXPECT_EQ (formatUnitValue (1500.0f, " ms", false), "1.50 s");
+    // Text without a number on a control whose range holds 0.
+    EXPECT_EQ (typedOn (qv::ParamID::output, "abc"), 0.0f);
+    EXPECT_TRUE (prose.contains ("Text without a number sets 0, or the nearest value the control allows"));
 }
