@@ -28,7 +28,8 @@ bool waitFor (std::function<bool()> done, int ms = 10000)
     return done();
 }
 
-/** A window over a temporary home, with the desktop left as it is. */
+/** A window over a temporary home, with the desktop left as it is; in the framework's run, its
+    file dialogs are the ones shown where no desktop dialog is installed, whatever is installed. */
 struct DialogRig
 {
     juce::File home = juce::File::createTempFile ("qvhome");
@@ -42,6 +43,8 @@ struct DialogRig
         processor = std::make_unique<HLQuaverraAudioProcessor>();
         editor.reset (dynamic_cast<HLQuaverraAudioProcessorEditor*> (processor->createEditor()));
         editor->setVisible (true);
+        if (mode() == "framework")
+            editor->desktop.launchFileChooser = DesktopServices::launchOwnDialog;
     }
 
     ~DialogRig()
@@ -254,8 +257,6 @@ TEST (DialogsEndToEnd, FrameworkDialogs)
 {
     if (mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
 
     DialogRig rig;
     rig.writePreset ("Bass.qv2p", 42.0f);
@@ -301,8 +302,6 @@ TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
 {
     if (mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
 
     DialogRig rig;
     const auto kick = rig.writePreset ("Kick.qv2p", 42.0f);
@@ -370,12 +369,16 @@ TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"24.0\"/>"));
 }
+
 TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
 {
     if (mode() != "native" && mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
-    if (mode() == "framework" && juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
+
+    // Where the name was read as a home folder and no such user exists, it landed at the top of
+    // the file system.
+    const juce::File stray ("/~Pad.qv2p");
+    ASSERT_FALSE (stray.exists()) << "left by an earlier run";
 
     DialogRig rig;
     ASSERT_TRUE (rig.folder().createDirectory());
@@ -398,14 +401,16 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
 
     // The framework's own dialog will not take "~" or "~root" at all: it reads them as existing
     // folders and keeps its Save button greyed.
-    const auto names = mode() == "native" ? juce::StringArray { "~Pad", "~", "~root" } : juce::StringArray { "~Pad" };
+    const auto names = mode() == "native" ? juce::StringArray { "~Pad", "~", "~root", "~Lead.qv2p" }
+                                          : juce::StringArray { "~Pad", "~Lead.qv2p" };
     for (const auto& name : names)
     {
         SCOPED_TRACE (name);
+        const auto preset = name.upToLastOccurrenceOf (".qv2p", false, false);
         saveAs (name);
-        ASSERT_TRUE (waitFor ([&] { return rig.boxText() == name || rig.status().isNotEmpty(); }));
+        ASSERT_TRUE (waitFor ([&] { return rig.boxText() == preset || rig.status().isNotEmpty(); }));
         EXPECT_EQ (rig.status(), "");
-        EXPECT_TRUE (inFolder (name + ".qv2p").existsAsFile());
+        EXPECT_TRUE (inFolder (preset + ".qv2p").existsAsFile());
     }
     EXPECT_EQ (rig.files().size(), names.size());
 
@@ -420,5 +425,10 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
     answerAlert ("Replace '~Pad.qv2p'?", "Replace");
     ASSERT_TRUE (waitFor ([&] { return pad.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"55.0\"/>"); }));
     EXPECT_EQ (rig.files().size(), names.size());
+    EXPECT_FALSE (stray.exists());
+    if (const char* log = std::getenv ("QV_FAKE_LOG"); mode() == "framework" && log != nullptr)
+    {
+        EXPECT_FALSE (juce::File (log).exists()) << "the desktop's dialog was asked";
+    }
 }
 } // namespace
