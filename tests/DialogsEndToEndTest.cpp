@@ -375,11 +375,6 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
     if (mode() != "native" && mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
 
-    // Where the name was read as a home folder and no such user exists, it landed at the top of
-    // the file system.
-    const juce::File stray ("/~Pad.qv2p");
-    ASSERT_FALSE (stray.exists()) << "left by an earlier run";
-
     DialogRig rig;
     ASSERT_TRUE (rig.folder().createDirectory());
     const auto inFolder = [&] (const juce::String& name) { return juce::File (rig.folder().getFullPathName() + "/" + name); };
@@ -403,6 +398,18 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
     // folders and keeps its Save button greyed.
     const auto names = mode() == "native" ? juce::StringArray { "~Pad", "~", "~root", "~Lead.qv2p" }
                                           : juce::StringArray { "~Pad", "~Lead.qv2p" };
+    // Read as a home folder of a user that does not exist, a name landed at the top of the file
+    // system (where root may write).
+    const auto strayFile = [] (const juce::String& preset) { return juce::File ("/" + preset + ".qv2p"); };
+    for (const auto& name : names)
+        ASSERT_FALSE (strayFile (name.upToLastOccurrenceOf (".qv2p", false, false)).exists()) << "left by another run";
+    // A failing run takes away what it left there.
+    const juce::ScopeGuard removeStrays { [&]
+    {
+        for (const auto& name : names)
+            strayFile (name.upToLastOccurrenceOf (".qv2p", false, false)).deleteFile();
+    } };
+
     for (const auto& name : names)
     {
         SCOPED_TRACE (name);
@@ -411,6 +418,7 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
         ASSERT_TRUE (waitFor ([&] { return rig.boxText() == preset || rig.status().isNotEmpty(); }));
         EXPECT_EQ (rig.status(), "");
         EXPECT_TRUE (inFolder (preset + ".qv2p").existsAsFile());
+        EXPECT_FALSE (strayFile (preset).exists());
     }
     EXPECT_EQ (rig.files().size(), names.size());
 
@@ -425,7 +433,7 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
     answerAlert ("Replace '~Pad.qv2p'?", "Replace");
     ASSERT_TRUE (waitFor ([&] { return pad.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"55.0\"/>"); }));
     EXPECT_EQ (rig.files().size(), names.size());
-    EXPECT_FALSE (stray.exists());
+    EXPECT_FALSE (strayFile ("~Pad").exists());
     if (const char* log = std::getenv ("QV_FAKE_LOG"); mode() == "framework" && log != nullptr)
     {
         EXPECT_FALSE (juce::File (log).exists()) << "the desktop's dialog was asked";

@@ -104,7 +104,8 @@ private:
 
     /** The file the dialog names: the browser's own reading of the name box, except for a bare
         name starting with "~". The browser reads "~Pad" as the home folder of a user Pad, and
-        where there is no such user as "/~Pad"; it is a file of that name in the folder shown. */
+        where there is no such user the framework's chooser hands it back as "/~Pad"; here it is
+        a file of that name in the folder shown. */
     juce::File chosenFile() const
     {
         const auto& folder = parts->browser.getRoot();
