@@ -120,6 +120,7 @@ private:
         const auto chosen = accepted ? chosenFile() : juce::File();
         // The dialog goes as it closes, as the framework's chooser's does.
         parts.reset();
+        // Whoever receives the result may let this dialog go at once.
         const auto report = onResult;
         report (chosen);
     }
