@@ -298,6 +298,56 @@ TEST (DialogsEndToEnd, FrameworkDialogs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 }
 
+// The dialog shown without a desktop dialog looks as the framework's own chooser shows it, pixel
+// for pixel, in load and save mode.
+TEST (DialogsEndToEnd, FrameworkDialogsLookAsTheFrameworksOwn)
+{
+    if (mode() != "framework")
+        GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
+
+    DialogRig rig;
+    rig.writePreset ("Bass.qv2p", 42.0f);
+    const auto snapshot = [] (const juce::String& title, juce::Rectangle<int>& bounds)
+    {
+        juce::Component* dialog = nullptr;
+        EXPECT_TRUE (waitFor ([&] { return (dialog = findDialog (title)) != nullptr; }));
+        if (dialog == nullptr)
+            return juce::Image();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // the folder listed
+        bounds = dialog->getBounds();
+        return dialog->createComponentSnapshot (dialog->getLocalBounds());
+    };
+
+    for (const auto loading : { true, false })
+    {
+        const juce::String title = loading ? "Load Preset" : "Save Preset";
+        SCOPED_TRACE (title);
+        const int flags = juce::FileBrowserComponent::canSelectFiles
+                          | (loading ? juce::FileBrowserComponent::openMode : juce::FileBrowserComponent::saveMode);
+
+        juce::Rectangle<int> frameworkBounds, ownBounds;
+        juce::Image framework, own;
+        {
+            juce::FileChooser chooser (title, rig.folder(), "*.qv2p", false);
+            chooser.launchAsync (flags, [] (const juce::FileChooser&) {});
+            framework = snapshot (title, frameworkBounds);
+        }
+        ASSERT_TRUE (waitFor ([&] { return findDialog (title) == nullptr; }, 2000));
+        {
+            DesktopServices::FileDialog dialog (title, rig.folder(), "*.qv2p", flags);
+            DesktopServices::launchOwnDialog (dialog, [] (const juce::File&) {});
+            own = snapshot (title, ownBounds);
+        }
+        ASSERT_TRUE (framework.isValid() && own.isValid());
+        EXPECT_EQ (ownBounds, frameworkBounds);
+        int differing = 0;
+        for (int y = 0; y < framework.getHeight(); ++y)
+            for (int x = 0; x < framework.getWidth(); ++x)
+                differing += framework.getPixelAt (x, y) != own.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
 {
     if (mode() != "framework")
