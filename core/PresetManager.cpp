@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresetBank.h"
+#include "FileInFolder.h"
 #include "../params/ParameterIds.h"
 #include "ParameterStateDocument.h"
 #include "PluginProcessor.h"
@@ -157,10 +158,9 @@ juce::File PresetManager::saveTargetFor (const juce::File& chosen)
 {
     if (chosen.hasFileExtension (presetExtension))
         return chosen;
-    // Joined as text: the framework's child and sibling calls read a name starting with "~" as a
-    // home folder ("~Pad" would become another user's "Pad").
-    return juce::File (juce::File::addTrailingSeparator (chosen.getParentDirectory().getFullPathName())
-                       + chosen.getFileName() + presetExtension);
+    // Joined as text: the framework's sibling call reads a name starting with "~" as a home
+    // folder, so for "~Pad" it looked up a user named "Pad.qv2p".
+    return qv::fileInFolder (chosen.getParentDirectory(), chosen.getFileName() + presetExtension);
 }
 
 PresetManager::SaveResult PresetManager::checkSaveChoice (const juce::File& chosen)

@@ -28,7 +28,8 @@ bool waitFor (std::function<bool()> done, int ms = 10000)
     return done();
 }
 
-/** A window over a temporary home, with the desktop left as it is. */
+/** A window over a temporary home, with the desktop left as it is; in the framework's run, its
+    file dialogs are the ones shown where no desktop dialog is installed, whatever is installed. */
 struct DialogRig
 {
     juce::File home = juce::File::createTempFile ("qvhome");
@@ -42,6 +43,8 @@ struct DialogRig
         processor = std::make_unique<HLQuaverraAudioProcessor>();
         editor.reset (dynamic_cast<HLQuaverraAudioProcessorEditor*> (processor->createEditor()));
         editor->setVisible (true);
+        if (mode() == "framework")
+            editor->desktop.launchFileChooser = DesktopServices::launchOwnDialog;
     }
 
     ~DialogRig()
@@ -254,8 +257,6 @@ TEST (DialogsEndToEnd, FrameworkDialogs)
 {
     if (mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
 
     DialogRig rig;
     rig.writePreset ("Bass.qv2p", 42.0f);
@@ -297,12 +298,60 @@ TEST (DialogsEndToEnd, FrameworkDialogs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 }
 
+// The dialog shown without a desktop dialog looks as the framework's own chooser shows it, pixel
+// for pixel, in load and save mode.
+TEST (DialogsEndToEnd, FrameworkDialogsLookAsTheFrameworksOwn)
+{
+    if (mode() != "framework")
+        GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
+
+    DialogRig rig;
+    rig.writePreset ("Bass.qv2p", 42.0f);
+    const auto snapshot = [] (const juce::String& title, juce::Rectangle<int>& bounds)
+    {
+        juce::Component* dialog = nullptr;
+        EXPECT_TRUE (waitFor ([&] { return (dialog = findDialog (title)) != nullptr; }));
+        if (dialog == nullptr)
+            return juce::Image();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // the folder listed
+        bounds = dialog->getBounds();
+        return dialog->createComponentSnapshot (dialog->getLocalBounds());
+    };
+
+    for (const auto loading : { true, false })
+    {
+        const juce::String title = loading ? "Load Preset" : "Save Preset";
+        SCOPED_TRACE (title);
+        const int flags = juce::FileBrowserComponent::canSelectFiles
+                          | (loading ? juce::FileBrowserComponent::openMode : juce::FileBrowserComponent::saveMode);
+
+        juce::Rectangle<int> frameworkBounds, ownBounds;
+        juce::Image framework, own;
+        {
+            juce::FileChooser chooser (title, rig.folder(), "*.qv2p", false);
+            chooser.launchAsync (flags, [] (const juce::FileChooser&) {});
+            framework = snapshot (title, frameworkBounds);
+        }
+        ASSERT_TRUE (waitFor ([&] { return findDialog (title) == nullptr; }, 2000));
+        {
+            DesktopServices::FileDialog dialog (title, rig.folder(), "*.qv2p", flags);
+            DesktopServices::launchOwnDialog (dialog, [] (const juce::File&) {});
+            own = snapshot (title, ownBounds);
+        }
+        ASSERT_TRUE (framework.isValid() && own.isValid());
+        EXPECT_EQ (ownBounds, frameworkBounds);
+        int differing = 0;
+        for (int y = 0; y < framework.getHeight(); ++y)
+            for (int x = 0; x < framework.getWidth(); ++x)
+                differing += framework.getPixelAt (x, y) != own.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
 {
     if (mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
 
     DialogRig rig;
     const auto kick = rig.writePreset ("Kick.qv2p", 42.0f);
@@ -370,12 +419,11 @@ TEST (DialogsEndToEnd, FrameworkDialogsAskBeforeReplacingAndSayWhy)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_TRUE (kick.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"24.0\"/>"));
 }
+
 TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
 {
     if (mode() != "native" && mode() != "framework")
         GTEST_SKIP() << "run by tests/dialogs_e2e.sh";
-    if (mode() == "framework" && juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "zenity or kdialog is installed: the framework's own dialog is not used";
 
     DialogRig rig;
     ASSERT_TRUE (rig.folder().createDirectory());
@@ -398,14 +446,29 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
 
     // The framework's own dialog will not take "~" or "~root" at all: it reads them as existing
     // folders and keeps its Save button greyed.
-    const auto names = mode() == "native" ? juce::StringArray { "~Pad", "~", "~root" } : juce::StringArray { "~Pad" };
+    const auto names = mode() == "native" ? juce::StringArray { "~Pad", "~", "~root", "~Lead.qv2p" }
+                                          : juce::StringArray { "~Pad", "~Lead.qv2p" };
+    // Read as a home folder of a user that does not exist, a name landed at the top of the file
+    // system (where root may write).
+    const auto strayFile = [] (const juce::String& preset) { return juce::File ("/" + preset + ".qv2p"); };
+    for (const auto& name : names)
+        ASSERT_FALSE (strayFile (name.upToLastOccurrenceOf (".qv2p", false, false)).exists()) << "left by another run";
+    // A failing run takes away what it left there.
+    const juce::ScopeGuard removeStrays { [&]
+    {
+        for (const auto& name : names)
+            strayFile (name.upToLastOccurrenceOf (".qv2p", false, false)).deleteFile();
+    } };
+
     for (const auto& name : names)
     {
         SCOPED_TRACE (name);
+        const auto preset = name.upToLastOccurrenceOf (".qv2p", false, false);
         saveAs (name);
-        ASSERT_TRUE (waitFor ([&] { return rig.boxText() == name || rig.status().isNotEmpty(); }));
+        ASSERT_TRUE (waitFor ([&] { return rig.boxText() == preset || rig.status().isNotEmpty(); }));
         EXPECT_EQ (rig.status(), "");
-        EXPECT_TRUE (inFolder (name + ".qv2p").existsAsFile());
+        EXPECT_TRUE (inFolder (preset + ".qv2p").existsAsFile());
+        EXPECT_FALSE (strayFile (preset).exists());
     }
     EXPECT_EQ (rig.files().size(), names.size());
 
@@ -420,5 +483,10 @@ TEST (DialogsEndToEnd, NamesStartingWithATildeSaveIntoTheChosenFolder)
     answerAlert ("Replace '~Pad.qv2p'?", "Replace");
     ASSERT_TRUE (waitFor ([&] { return pad.loadFileAsString().contains ("<PARAM id=\"gateMix\" value=\"55.0\"/>"); }));
     EXPECT_EQ (rig.files().size(), names.size());
+    EXPECT_FALSE (strayFile ("~Pad").exists());
+    if (const char* log = std::getenv ("QV_FAKE_LOG"); mode() == "framework" && log != nullptr)
+    {
+        EXPECT_FALSE (juce::File (log).exists()) << "the desktop's dialog was asked";
+    }
 }
 } // namespace

@@ -66,9 +66,9 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setVisible (true);
         editor->desktop.openUrl = [this] (const juce::URL& page) { pages.add (page.toString (true)); };
-        editor->desktop.launchFileChooser = [this] (juce::FileChooser&, int flags, DesktopServices::FileResult result)
+        editor->desktop.launchFileChooser = [this] (DesktopServices::FileDialog& dialog, DesktopServices::FileResult result)
         {
-            dialogFlags.add (flags);
+            dialogFlags.add (dialog.flags);
             pendingDialog = std::move (result);
         };
         editor->desktop.ask = [this] (juce::Component&, const juce::MessageBoxOptions& question, DesktopServices::Answer a)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Drives the preset dialogs and the manual link end to end on a virtual X display: once with
 # stand-ins for zenity and xdg-open first on PATH (they record what they are asked and answer
-# with a chosen path), once with the framework's own dialog. Exits 77 (skipped) without Xvfb.
+# with a chosen path), once with the dialog shown where no desktop dialog is installed. That run
+# keeps the stand-ins on PATH too, so it is the same on every machine: the tests ask for that
+# dialog themselves, and a call that reached the stand-in zenity would be cancelled.
+# Exits 77 (skipped) without Xvfb.
 #   bash tests/dialogs_e2e.sh build/tests/QuaverraTests
 set -euo pipefail
 tests=$1
@@ -51,4 +54,5 @@ run() {
     return $status
 }
 run QV_DIALOG_E2E=native QV_FAKE_LOG="$fake/log" QV_FAKE_ANSWER="$fake/answer" PATH="$fake:$PATH"
-run QV_DIALOG_E2E=framework
+rm -f "$fake/log" "$fake/answer"
+run QV_DIALOG_E2E=framework QV_FAKE_LOG="$fake/log" QV_FAKE_ANSWER="$fake/answer" PATH="$fake:$PATH"

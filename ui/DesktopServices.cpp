@@ -1,5 +1,7 @@
 #include "DesktopServices.h"
 
+#include "core/FileInFolder.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,70 +41,127 @@ void DesktopServices::openInDefaultBrowser (const juce::URL& page)
         waitpid (child, nullptr, 0);
 }
 
-void DesktopServices::launchAsync (juce::FileChooser& chooser, int flags, FileResult onResult)
+/** The framework's file browser in its dialog box, put together as the framework's own chooser
+    does it. The browser keeps its name box to itself but hands it to its look-and-feel to lay
+    out; that is where it is picked up, so the name can be read as typed. */
+class DesktopServices::FileDialog::OwnDialog
 {
+public:
+    OwnDialog (const FileDialog& request, FileResult onResultToUse)
+        : onResult (std::move (onResultToUse)), parts (std::make_unique<Parts> (request))
+    {
+        parts->box.centreWithDefaultSize (nullptr);
+        parts->box.enterModalState (true,
+                                    juce::ModalCallbackFunction::create (
+                                        [this, box = juce::Component::SafePointer<juce::Component> (&parts->box)] (int result)
+                                        {
+                                            if (box != nullptr)
+                                                closed (result != 0);
+                                        }),
+                                    false);
+    }
+
+    ~OwnDialog()
+    {
+        if (parts != nullptr)
+            parts->box.exitModalState (0);
+    }
+
+private:
+    /** The default look, which also keeps the name box it is given to lay out. */
+    struct NameBoxLook : juce::LookAndFeel_V4
+    {
+        void layoutFileBrowserComponent (juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* list,
+                                         juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
+                                         juce::TextEditor* filenameBox, juce::Button* goUpButton) override
+        {
+            nameBox = filenameBox;
+            juce::LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, pathBox, filenameBox, goUpButton);
+        }
+
+        juce::Component::SafePointer<juce::TextEditor> nameBox;
+    };
+
+    struct Parts
+    {
+        explicit Parts (const FileDialog& request)
+            : filter ((request.flags & juce::FileBrowserComponent::canSelectFiles) != 0 ? request.filters : juce::String(),
+                      (request.flags & juce::FileBrowserComponent::canSelectDirectories) != 0 ? "*" : juce::String(), {}),
+              browser (request.flags, request.start, &filter, nullptr),
+              box (request.title, {}, browser, (request.flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                   browser.findColour (juce::AlertWindow::backgroundColourId))
+        {
+            browser.setLookAndFeel (&look);
+        }
+
+        ~Parts() { browser.setLookAndFeel (nullptr); }
+
+        NameBoxLook look;
+        juce::WildcardFileFilter filter;
+        juce::FileBrowserComponent browser;
+        juce::FileChooserDialogBox box;
+    };
+
+    /** The file the dialog names: the browser's own reading of the name box, except for a bare
+        name starting with "~". The browser reads "~Pad" as the home folder of a user Pad, and
+        where there is no such user the framework's chooser hands it back as "/~Pad"; here it is
+        a file of that name in the folder shown. */
+    juce::File chosenFile() const
+    {
+        const auto& folder = parts->browser.getRoot();
+        const auto name = parts->look.nameBox != nullptr ? parts->look.nameBox->getText() : juce::String();
+        if (name.startsWithChar ('~') && ! name.containsChar ('/') && folder != juce::File())
+            return qv::fileInFolder (folder, name);
+        return parts->browser.getNumSelectedFiles() > 0 ? parts->browser.getSelectedFile (0) : juce::File();
+    }
+
+    void closed (bool accepted)
+    {
+        const auto chosen = accepted ? chosenFile() : juce::File();
+        // The dialog goes as it closes, as the framework's chooser's does.
+        parts.reset();
+        // Whoever receives the result may let this dialog go at once.
+        const auto report = onResult;
+        report (chosen);
+    }
+
+    FileResult onResult;
+    std::unique_ptr<Parts> parts;
+};
+
+DesktopServices::FileDialog::FileDialog (const juce::String& titleToUse, const juce::File& startToUse,
+                                         const juce::String& filtersToUse, int flagsToUse)
+    : title (titleToUse),
+      start (startToUse),
+      filters (filtersToUse.containsNonWhitespaceChars() ? filtersToUse : "*"),
+      flags (flagsToUse)
+{
+}
+
+DesktopServices::FileDialog::~FileDialog() = default;
+
+void DesktopServices::launchAsync (FileDialog& dialog, FileResult onResult)
+{
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        launchOwnDialog (dialog, std::move (onResult));
+        return;
+    }
+
     // The framework's zenity launcher moves the process into the start folder to show it there;
     // the host's working directory is not ours to change, so it is put back once the dialog runs.
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    auto typed = std::make_shared<TypedName>();
-    chooser.launchAsync (flags, [onResult = std::move (onResult), typed] (const juce::FileChooser& fc)
-                         {
-                             auto result = fc.getResult();
-                             if (result != juce::File() && typed->startsWithTilde())
-                                 result = juce::File (juce::File::addTrailingSeparator (typed->folder.getFullPathName()) + typed->name);
-                             onResult (result);
-                         });
-    watchTypedName (typed);
+    dialog.ownDialog.reset();
+    dialog.desktopChooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.start, dialog.filters);
+    dialog.desktopChooser->launchAsync (dialog.flags, [onResult = std::move (onResult)] (const juce::FileChooser& chooser)
+                                        { onResult (chooser.getResult()); });
     workingDirectory.setAsCurrentWorkingDirectory();
 }
 
-namespace
+void DesktopServices::launchOwnDialog (FileDialog& dialog, FileResult onResult)
 {
-/** The first component of the type among the children (and, when deep, their descendants). */
-template <typename T>
-T* findWithin (juce::Component& parent, bool deep = true)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* found = deep ? findWithin<T> (*child) : nullptr)
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
-
-void DesktopServices::watchTypedName (const std::shared_ptr<TypedName>& typed)
-{
-    // The framework's own dialog (used when no desktop dialog is installed) joins its folder and
-    // the typed name with a call that reads "~Pad" as user Pad's home folder. The folder and the
-    // name as typed are read just before it closes, so the answer can be joined literally.
-    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
-    if (dialog == nullptr)
-        return;
-
-    auto* browser = findWithin<juce::FileBrowserComponent> (*dialog);
-    if (browser == nullptr || ! browser->isSaveMode())
-        return;
-
-    // The name box is the browser's only text box of its own.
-    auto* nameBox = findWithin<juce::TextEditor> (*browser, false);
-    if (nameBox == nullptr)
-        return;
-
-    // Callbacks attached later run first, so this one still sees the dialog.
-    juce::ModalComponentManager::getInstance()->attachCallback (
-        dialog, juce::ModalCallbackFunction::create (
-                    [typed, browserPtr = juce::Component::SafePointer<juce::FileBrowserComponent> (browser),
-                     namePtr = juce::Component::SafePointer<juce::TextEditor> (nameBox)] (int)
-                    {
-                        if (browserPtr != nullptr && namePtr != nullptr)
-                        {
-                            typed->folder = browserPtr->getRoot();
-                            typed->name = namePtr->getText();
-                        }
-                    }));
+    dialog.desktopChooser.reset();
+    dialog.ownDialog = std::make_unique<FileDialog::OwnDialog> (dialog, std::move (onResult));
 }
 
 juce::Component* DesktopServices::askAsync (juce::Component& window, const juce::MessageBoxOptions& question, Answer onAnswer)

@@ -956,14 +956,14 @@ void HLQuaverraAudioProcessorEditor::launchPresetDialog (bool loading)
 
     const int flags = juce::FileBrowserComponent::canSelectFiles
                       | (loading ? juce::FileBrowserComponent::openMode : juce::FileBrowserComponent::saveMode);
-    auto& chooser = *fileChoosers.emplace_back (std::make_unique<juce::FileChooser> (
-        loading ? "Load Preset" : "Save Preset", presetManager->getPresetFolder(), "*.qv2p"));
+    auto& dialog = *fileDialogs.emplace_back (std::make_unique<DesktopServices::FileDialog> (
+        loading ? "Load Preset" : "Save Preset", presetManager->getPresetFolder(), "*.qv2p", flags));
 
-    desktop.launchFileChooser (chooser, flags,
-                               [safe = SafePointer (this), chooserPtr = &chooser, loading] (const juce::File& file)
+    desktop.launchFileChooser (dialog,
+                               [safe = SafePointer (this), dialogPtr = &dialog, loading] (const juce::File& file)
                                {
                                    // Handled after the dialog has closed completely; dropped with the window.
-                                   juce::MessageManager::callAsync ([safe, chooserPtr, loading, file]
+                                   juce::MessageManager::callAsync ([safe, dialogPtr, loading, file]
                                    {
                                        if (safe == nullptr)
                                            return;
@@ -971,16 +971,16 @@ void HLQuaverraAudioProcessorEditor::launchPresetDialog (bool loading)
                                            safe->onLoadPresetFileChosen (file);
                                        else
                                            safe->onSavePresetFileChosen (file);
-                                       safe->releaseFileChooser (chooserPtr);
+                                       safe->releaseFileDialog (dialogPtr);
                                    });
                                });
 }
 
-void HLQuaverraAudioProcessorEditor::releaseFileChooser (const juce::FileChooser* chooser)
+void HLQuaverraAudioProcessorEditor::releaseFileDialog (const DesktopServices::FileDialog* dialog)
 {
-    fileChoosers.erase (std::remove_if (fileChoosers.begin(), fileChoosers.end(),
-                                        [chooser] (const auto& c) { return c.get() == chooser; }),
-                        fileChoosers.end());
+    fileDialogs.erase (std::remove_if (fileDialogs.begin(), fileDialogs.end(),
+                                       [dialog] (const auto& d) { return d.get() == dialog; }),
+                       fileDialogs.end());
 }
 
 void HLQuaverraAudioProcessorEditor::onLoadPresetFileChosen (const juce::File& file)

@@ -122,7 +122,7 @@ private:
     bool isWindowShown() const;
     void postPresetRefresh();
     void launchPresetDialog (bool loading);
-    void releaseFileChooser (const juce::FileChooser* chooser);
+    void releaseFileDialog (const DesktopServices::FileDialog* dialog);
     /** Saves to the chosen file and shows why when it could not. */
     void savePreset (const juce::File& chosen);
     /** Shows a message on the status line for a number of timer ticks. */
@@ -189,7 +189,7 @@ private:
 
     // Every file dialog this window opened and whose result is not handled yet. They go with the
     // window, and a result that arrives after it has gone is dropped.
-    std::vector<std::unique_ptr<juce::FileChooser>> fileChoosers;
+    std::vector<std::unique_ptr<DesktopServices::FileDialog>> fileDialogs;
 
     // Parameter changes may arrive on the audio thread: each kind of update is flagged here and
     // carried out once on the message thread, reading the values current then.
