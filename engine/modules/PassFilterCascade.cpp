@@ -13,6 +13,10 @@ namespace
 // so that it cannot ring on for seconds after the input has calmed down.
 constexpr float runawayLevel = 1.0e10f;
 constexpr float butterworthQ = 0.707f;
+// The same Q for the double-precision designs, and the all-pass's 1/sqrt(2) as the framework's
+// makers hold it in double.
+constexpr double wideButterworthQ = 0.707;
+constexpr double inverseRootTwo = 0.70710678118654752440;
 } // namespace
 
 PassFilterCascade::PassFilterCascade (Kind k) : kind (k)
@@ -26,6 +30,7 @@ void PassFilterCascade::prepare (float newSampleRate)
 {
     sampleRate = newSampleRate;
     maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
+    wide = sampleRate > 48000.0f;
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
@@ -41,6 +46,7 @@ void PassFilterCascade::prepare (float newSampleRate)
 void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
 {
     state = {};
+    wideState = {};
     cutoffSmoother.setCurrentAndTargetValue (cutoff);
     qSmoother.setCurrentAndTargetValue (q);
     lastCutoff = cutoff;
@@ -119,6 +125,11 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
         return false;
 
     const DesignKey key = keyOf (cutoff0, q0, cutoff1, q1, slope);
+    if (wide)
+    {
+        designWide (key, channelOneOnly);
+        return true;
+    }
     const auto makeStages = [&] {
         if (position >= 0 && position < (int) remembered.size())
         {
@@ -229,8 +240,83 @@ void PassFilterCascade::useDesign (const CompactDesign& d, int slope) noexcept
     stages[2] = slope >= 2 ? second (2) : (slope == 1 ? first (3) : stages[0]);
 }
 
+void PassFilterCascade::designWide (const DesignKey& key, bool channelOneOnly) noexcept
+{
+    // The framework's coefficient makers in double precision, operation for operation, with the
+    // tangent taken once per channel; the second-order makers' a0 is 1, so only the first-order
+    // ones are normalised.
+    const bool lowPass = kind == Kind::lowPass;
+    const double rate = (double) sampleRate;
+    for (int ch = channelOneOnly ? 1 : 0; ch < 2; ++ch)
+    {
+        const double f = ch == 0 ? key.cutoff0 : key.cutoff1, q = ch == 0 ? key.q0 : key.q1;
+        const double t = std::tan (juce::MathConstants<double>::pi * f / rate);
+        const double cot = 1 / t;
+        const auto put = [this, ch] (size_t stage, double b0, double b1, double b2, double a1, double a2) {
+            auto& s = wideStages[stage];
+            s.b0[ch] = b0;
+            s.b1[ch] = b1;
+            s.b2[ch] = b2;
+            s.a1[ch] = a1;
+            s.a2[ch] = a2;
+        };
+        const auto secondOrder = [&] (size_t stage, double quality) {
+            const double n = lowPass ? cot : t;
+            const double nSquared = n * n;
+            const double invQ = 1 / quality;
+            const double c1 = 1 / (1 + invQ * n + nSquared);
+            put (stage, c1, lowPass ? c1 * 2 : c1 * -2, c1, lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1),
+                 c1 * (1 - invQ * n + nSquared));
+        };
+        const auto allPass = [&] (size_t stage) {
+            const double n = cot;
+            const double nSquared = n * n;
+            const double invQ = 1 / inverseRootTwo;
+            const double c1 = 1 / (1 + invQ * n + nSquared);
+            const double b0 = c1 * (1 - n * invQ + nSquared);
+            const double b1 = c1 * 2 * (1 - nSquared);
+            put (stage, b0, b1, 1, b1, b0);
+        };
+        const auto firstOrder = [&] (size_t stage) {
+            const double n = t;
+            const double a0Inv = 1 / (n + 1);
+            const double b0 = lowPass ? n * a0Inv : a0Inv;
+            put (stage, b0, lowPass ? b0 : -b0, 0, (n - 1) * a0Inv, 0);
+        };
+
+        // As the single-precision cascade: the last stage at the set Q, the slope turning the
+        // all-passes ahead of it into Butterworth or first-order stages.
+        secondOrder (3, q);
+        if (key.slope == 4)
+        {
+            for (size_t i = 0; i < 3; ++i)
+                secondOrder (i, wideButterworthQ);
+            continue;
+        }
+        allPass (0);
+        if (key.slope == 3)
+            firstOrder (1);
+        else
+            allPass (1);
+        if (key.slope >= 2)
+            secondOrder (2, wideButterworthQ);
+        else if (key.slope == 1)
+            firstOrder (2);
+        else
+            allPass (2);
+    }
+}
+
 void PassFilterCascade::joinLanes() noexcept
 {
+    if (wide)
+    {
+        for (auto& s : wideStages)
+            for (DoubleLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
+                (*c)[0] = (*c)[1];
+        lanesSplit = false;
+        return;
+    }
     // Channel one's design into both channels' lanes.
     for (auto& s : stages)
         for (FloatLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
@@ -310,11 +396,51 @@ void PassFilterCascade::joinLanes() noexcept
     return y;
 }
 
+[[gnu::always_inline]] inline FloatLanes PassFilterCascade::filterWide (FloatLanes a, std::array<WideState, 4>& z,
+                                                                        LaneMask inFrame) const noexcept
+{
+    // The same stages in double precision, both channels at once.
+    DoubleLanes y { (double) a[0], (double) a[1] };
+    for (size_t i = 0; i < wideStages.size(); ++i)
+    {
+        const auto& c = wideStages[i];
+        auto& s = z[i];
+        const DoubleLanes in = y;
+        y = (c.b0 * in) + s.z0;
+        s.z0 = (c.b1 * in) - (c.a1 * y) + s.z1;
+        s.z1 = (c.b2 * in) - (c.a2 * y);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (inFrame[ch] != 0 && ! (std::abs (y[ch]) < (double) runawayLevel)) [[unlikely]]
+        {
+            for (auto& s : z)
+                s.z0[ch] = s.z1[ch] = 0.0;
+            y[ch] = 0.0;
+        }
+    }
+    return lanes::leftRight ((float) y[0], (float) y[1]);
+}
+
 FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
                                        float slope, int position) noexcept
 {
     followTargets (io, cutoffTarget, qTarget, slope, position);
     const LaneMask inFrame = lanes::ofFrame (io);
+    if (wide)
+    {
+        // A channel outside the frame keeps its state.
+        auto z = wideState;
+        const FloatLanes y = softClip (filterWide (a, z, inFrame));
+        for (int ch = io.first; ch < io.end; ++ch)
+            for (size_t i = 0; i < z.size(); ++i)
+            {
+                wideState[i].z0[ch] = z[i].z0[ch];
+                wideState[i].z1[ch] = z[i].z1[ch];
+            }
+        return y;
+    }
     if (io.first == 0 && io.end == 2)
         return softClip (filter (a, state, inFrame));
 
@@ -329,6 +455,15 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
 void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const RunFrame> settings,
                                     float slope) noexcept
 {
+    if (wide)
+        run<true> (frames, settings, slope);
+    else
+        run<false> (frames, settings, slope);
+}
+
+template <bool inDouble>
+void PassFilterCascade::run (std::span<float[2]> frames, std::span<const RunFrame> settings, float slope) noexcept
+{
     // The filter's output first, frame by frame: each frame waits on the one before it through
     // the smoothers and the filter state (held in locals: the sample writes cannot touch it).
     // Then the soft clip and the mix, which wait on nothing but that output, two frames at a time.
@@ -337,6 +472,7 @@ void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const 
     constexpr size_t chunk = 64;
     alignas (16) float filtered[chunk + 1][2];
     auto z = state;
+    auto wz = wideState;
     for (size_t from = 0; from < frames.size(); from += chunk)
     {
         const size_t n = std::min (chunk, frames.size() - from);
@@ -353,7 +489,7 @@ void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const 
             const float* x = frame (k);
             const FloatLanes a = lanes::sanitise (s.inputGain * FloatLanes { x[0], x[1], 0.0f, 0.0f });
             followTargets (whole, s.cutoff, s.q, slope, s.position);
-            const FloatLanes y = filter (a, z, inFrame);
+            const FloatLanes y = inDouble ? filterWide (a, wz, inFrame) : filter (a, z, inFrame);
             filtered[k][0] = y[0];
             filtered[k][1] = y[1];
         }
@@ -382,7 +518,10 @@ void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const 
                 std::memcpy (frame (k), &out, sizeof (out) / 2);
         }
     }
-    state = z;
+    if constexpr (inDouble)
+        wideState = wz;
+    else
+        state = z;
 }
 
 void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,
