@@ -35,11 +35,16 @@ void PassFilterCascade::prepare (float newSampleRate)
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
 
-    // A new rate: every design made so far is void. Two cache lines a frame (2 MiB in all).
-    static_assert (sizeof (RememberedDesign) == 128);
-    if (remembered.empty())
+    // A new rate: every design made so far is void. Two cache lines a frame (2 MiB in all), or
+    // four in double precision (4 MiB).
+    static_assert (sizeof (RememberedDesign) == 128 && sizeof (RememberedWideDesign) == 256);
+    if (! wide && remembered.empty())
         remembered.resize ((size_t) rememberedFrames);
+    if (wide && rememberedWide.empty())
+        rememberedWide.resize ((size_t) rememberedFrames);
     for (auto& r : remembered)
+        r.key = DesignKey {};
+    for (auto& r : rememberedWide)
         r.key = DesignKey {};
 }
 
@@ -127,7 +132,22 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
     const DesignKey key = keyOf (cutoff0, q0, cutoff1, q1, slope);
     if (wide)
     {
-        designWide (key, channelOneOnly);
+        if (position >= 0 && position < (int) rememberedWide.size())
+        {
+            auto& r = rememberedWide[(size_t) position];
+            if (! (r.key == key))
+            {
+                makeWideDesign (key, r.design);
+                r.key = key;
+            }
+            useWideDesign (r.design, key.slope, channelOneOnly);
+        }
+        else
+        {
+            WideCompactDesign d;
+            makeWideDesign (key, d);
+            useWideDesign (d, key.slope, channelOneOnly);
+        }
         return true;
     }
     const auto makeStages = [&] {
@@ -240,70 +260,103 @@ void PassFilterCascade::useDesign (const CompactDesign& d, int slope) noexcept
     stages[2] = slope >= 2 ? second (2) : (slope == 1 ? first (3) : stages[0]);
 }
 
-void PassFilterCascade::designWide (const DesignKey& key, bool channelOneOnly) noexcept
+void PassFilterCascade::makeWideDesign (const DesignKey& key, WideCompactDesign& d) const noexcept
 {
-    // The framework's coefficient makers in double precision, operation for operation, with the
-    // tangent taken once per channel; the second-order makers' a0 is 1, so only the first-order
-    // ones are normalised.
-    const bool lowPass = kind == Kind::lowPass;
+    // The framework's coefficient makers in double precision, operation for operation, both
+    // channels side by side, with the tangent taken once per channel. The second-order makers'
+    // a0 is 1, so only the first-order ones are normalised.
+    using D = DoubleLanes;
     const double rate = (double) sampleRate;
-    for (int ch = channelOneOnly ? 1 : 0; ch < 2; ++ch)
-    {
-        const double f = ch == 0 ? key.cutoff0 : key.cutoff1, q = ch == 0 ? key.q0 : key.q1;
-        const double t = std::tan (juce::MathConstants<double>::pi * f / rate);
-        const double cot = 1 / t;
-        const auto put = [this, ch] (size_t stage, double b0, double b1, double b2, double a1, double a2) {
-            auto& s = wideStages[stage];
-            s.b0[ch] = b0;
-            s.b1[ch] = b1;
-            s.b2[ch] = b2;
-            s.a1[ch] = a1;
-            s.a2[ch] = a2;
-        };
-        const auto secondOrder = [&] (size_t stage, double quality) {
-            const double n = lowPass ? cot : t;
-            const double nSquared = n * n;
-            const double invQ = 1 / quality;
-            const double c1 = 1 / (1 + invQ * n + nSquared);
-            put (stage, c1, lowPass ? c1 * 2 : c1 * -2, c1, lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1),
-                 c1 * (1 - invQ * n + nSquared));
-        };
-        const auto allPass = [&] (size_t stage) {
-            const double n = cot;
-            const double nSquared = n * n;
-            const double invQ = 1 / inverseRootTwo;
-            const double c1 = 1 / (1 + invQ * n + nSquared);
-            const double b0 = c1 * (1 - n * invQ + nSquared);
-            const double b1 = c1 * 2 * (1 - nSquared);
-            put (stage, b0, b1, 1, b1, b0);
-        };
-        const auto firstOrder = [&] (size_t stage) {
-            const double n = t;
-            const double a0Inv = 1 / (n + 1);
-            const double b0 = lowPass ? n * a0Inv : a0Inv;
-            put (stage, b0, lowPass ? b0 : -b0, 0, (n - 1) * a0Inv, 0);
-        };
+    const auto tangent = [rate] (float f) { return std::tan (juce::MathConstants<double>::pi * (double) f / rate); };
+    const double t0 = tangent (key.cutoff0);
+    const D t { t0, key.cutoff1 == key.cutoff0 ? t0 : tangent (key.cutoff1) };
+    const D cot = 1 / t;
+    const bool lowPass = kind == Kind::lowPass;
 
-        // As the single-precision cascade: the last stage at the set Q, the slope turning the
-        // all-passes ahead of it into Butterworth or first-order stages.
-        secondOrder (3, q);
-        if (key.slope == 4)
-        {
-            for (size_t i = 0; i < 3; ++i)
-                secondOrder (i, wideButterworthQ);
-            continue;
-        }
-        allPass (0);
-        if (key.slope == 3)
-            firstOrder (1);
-        else
-            allPass (1);
-        if (key.slope >= 2)
-            secondOrder (2, wideButterworthQ);
-        else if (key.slope == 1)
-            firstOrder (2);
-        else
-            allPass (2);
+    const auto put = [&d] (size_t stage, D x, D y, D z) {
+        const D* v[3] = { &x, &y, &z };
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                d.values[stage][i][ch] = (*v[i])[ch];
+    };
+    // c1 (= b0 = b2, b1 its double), a1 and a2.
+    const auto secondOrder = [&] (size_t stage, D quality) {
+        const D n = lowPass ? cot : t;
+        const D nSquared = n * n;
+        const D invQ = 1 / quality;
+        const D c1 = 1 / (1 + invQ * n + nSquared);
+        put (stage, c1, lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1), c1 * (1 - invQ * n + nSquared));
+    };
+
+    secondOrder (1, D { key.q0, key.q1 });
+    const D butterworth { wideButterworthQ, wideButterworthQ };
+    if (key.slope == 4)
+    {
+        secondOrder (0, butterworth);
+        return;
+    }
+    {
+        // The all-pass: b0 and b1.
+        const D n = cot;
+        const D nSquared = n * n;
+        const double invQ = 1 / inverseRootTwo;
+        const D c1 = 1 / (1 + invQ * n + nSquared);
+        put (0, c1 * (1 - n * invQ + nSquared), c1 * 2 * (1 - nSquared), D {});
+    }
+    if (key.slope >= 2)
+        secondOrder (2, butterworth);
+    if (key.slope == 1 || key.slope == 3)
+    {
+        // The first-order stage: b0 and a1.
+        const D n = t;
+        const D a0Inv = 1 / (n + 1);
+        put (3, lowPass ? n * a0Inv : a0Inv, (n - 1) * a0Inv, D {});
+    }
+}
+
+void PassFilterCascade::useWideDesign (const WideCompactDesign& d, int slope, bool channelOneOnly) noexcept
+{
+    using D = DoubleLanes;
+    const bool lowPass = kind == Kind::lowPass;
+    const auto get = [&d] (size_t stage, size_t i) { return D { d.values[stage][i][0], d.values[stage][i][1] }; };
+    const auto second = [&] (size_t from) {
+        const D c1 = get (from, 0);
+        return WideStage { c1, lowPass ? c1 * 2 : c1 * -2, c1, get (from, 1), get (from, 2) };
+    };
+    const auto first = [&] (size_t from) {
+        const D b0 = get (from, 0);
+        return WideStage { b0, lowPass ? b0 : -b0, D {}, get (from, 1), D {} };
+    };
+
+    std::array<WideStage, 4> designed;
+    designed[3] = second (1);
+    if (slope == 4)
+    {
+        designed[0] = designed[1] = designed[2] = second (0);
+    }
+    else
+    {
+        const D b0 = get (0, 0), b1 = get (0, 1);
+        designed[0] = { b0, b1, D { 1.0, 1.0 }, b1, b0 };
+        designed[1] = slope == 3 ? first (3) : designed[0];
+        designed[2] = slope >= 2 ? second (2) : (slope == 1 ? first (3) : designed[0]);
+    }
+
+    if (! channelOneOnly)
+    {
+        wideStages = designed;
+        return;
+    }
+    // Channel 0 keeps the design it had.
+    for (size_t i = 0; i < wideStages.size(); ++i)
+    {
+        auto& s = wideStages[i];
+        const auto& n = designed[i];
+        s.b0[1] = n.b0[1];
+        s.b1[1] = n.b1[1];
+        s.b2[1] = n.b2[1];
+        s.a1[1] = n.a1[1];
+        s.a2[1] = n.a2[1];
     }
 }
 

@@ -129,6 +129,18 @@ private:
         CompactDesign design;
     };
 
+    /** The same numbers in double precision, for the double-precision cascade. */
+    struct WideCompactDesign
+    {
+        double values[4][3][2];
+    };
+
+    struct alignas (64) RememberedWideDesign
+    {
+        DesignKey key;
+        WideCompactDesign design;
+    };
+
     /** Clamps and designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's,
         or only the latter into channel 1's; false (and nothing changed) for a non-finite cutoff0
         or q0. A position within the remembered frames reuses or remembers the design there. */
@@ -143,9 +155,12 @@ private:
     /** Puts a compact design into the stages' lanes. */
     void useDesign (const CompactDesign& d, int slope) noexcept;
 
-    /** The key's design in double precision into the wide stages: channel 1's lane alone, or
+    /** The key's design in double precision, in compact form. */
+    void makeWideDesign (const DesignKey& key, WideCompactDesign& d) const noexcept;
+
+    /** Puts a compact double-precision design into the wide stages: channel 1's lane alone, or
         both channels'. */
-    void designWide (const DesignKey& key, bool channelOneOnly) noexcept;
+    void useWideDesign (const WideCompactDesign& d, int slope, bool channelOneOnly) noexcept;
 
     /** Steps the smoothers towards the targets once per channel of the frame, in channel order,
         and redesigns where they moved far enough. */
@@ -191,6 +206,7 @@ private:
     // and reused while its key is the same, to the bit.
     static constexpr int rememberedFrames = 1 << 14;
     std::vector<RememberedDesign> remembered;
+    std::vector<RememberedWideDesign> rememberedWide; // the same, above 48 kHz
 };
 
 /** A run of a pass module's whole frames (both channels): its settings read once, each frame's
