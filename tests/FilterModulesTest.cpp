@@ -455,7 +455,7 @@ PassLevels twentyHertzPassLevels (Kind kind, float q, double tone, double rate)
 // A 20 Hz low or high pass keeps its response at every rate a host may run, at Q 0.707 and at the
 // resonant Q 18, on a tone in its passband (5 Hz low pass, 1 kHz high pass) and in its stop band:
 // all finite, the tone's level within 1 dB of its level at 44.1 kHz and the whole output no more
-// than 1 dB louder than there. In single precision the low pass was 2.4 dB off at 5 Hz at 192 kHz
+// than 1 dB louder than there. In single precision the low pass was 3 dB off at 5 Hz at 192 kHz
 // and ran away at 384 kHz, pinning a 1 kHz tone near full scale.
 TEST (FilterSampleRates, TwentyHertzFiltersHoldTheirLevelsUpTo384kHz)
 {

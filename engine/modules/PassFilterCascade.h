@@ -191,7 +191,7 @@ private:
     // Above 48 kHz a low cutoff puts the poles so near 1 that single-precision coefficients
     // and state cannot hold them (at 384 kHz a 20 Hz filter runs away): the cascade then
     // designs and filters in double precision, in wideStages and wideState. At 48 kHz and
-    // below it stays single precision, as it always was.
+    // below it stays single precision, so that what was made at these rates sounds as before.
     bool wide = false;
     std::array<WideStage, 4> wideStages;
     std::array<WideState, 4> wideState {};
