@@ -86,24 +86,25 @@ void nextNoiseBlock (juce::AudioBuffer<float>& b, int& offset)
     offset += b.getNumSamples();
 }
 
-void reportRate (benchmark::State& state)
+void reportRate (benchmark::State& state, double sampleRate = rate)
 {
     const double frames = (double) state.iterations() * block;
     state.SetItemsProcessed ((int64_t) frames);
     // Seconds per stereo frame (printed with an SI prefix, e.g. 52n = 52 ns).
     state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
 
+/** A module on the noise at a sample rate, sweeping or not (see registerModuleBenchmarks). */
 template <typename M, bool sweeping>
-void BM_Module (benchmark::State& state)
+void runModule (benchmark::State& state, double sampleRate)
 {
     auto m = std::make_unique<M>();
     if constexpr (sweeping)
         sweepSettings (*m);
     else
         standingSettings (*m);
-    m->prepare ({ rate, (juce::uint32) block, 2 });
+    m->prepare ({ sampleRate, (juce::uint32) block, 2 });
     juce::AudioBuffer<float> buffer (2, block);
     int offset = 0;
     const int sliceLength = 9000, refreshPeriod = 24000;
@@ -143,8 +144,26 @@ void BM_Module (benchmark::State& state)
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportRate (state);
+    reportRate (state, sampleRate);
 }
+
+template <typename M, bool sweeping>
+void BM_Module (benchmark::State& state)
+{
+    runModule<M, sweeping> (state, rate);
+}
+
+// The pass filters at 192 kHz, where they design and filter in double precision, sweeping and
+// standing (the same slice and cycle lengths in samples as at 48 kHz).
+template <typename M, bool sweeping>
+void BM_ModuleAt192k (benchmark::State& state)
+{
+    runModule<M, sweeping> (state, 192000.0);
+}
+BENCHMARK (BM_ModuleAt192k<qv::LowPassModule, true>)->Name ("ModuleAt192k/lopass")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ModuleAt192k<qv::HighPassModule, true>)->Name ("ModuleAt192k/hipass")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ModuleAt192k<qv::LowPassModule, false>)->Name ("ModuleStandingAt192k/lopass")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ModuleAt192k<qv::HighPassModule, false>)->Name ("ModuleStandingAt192k/hipass")->Unit (benchmark::kMicrosecond);
 
 template <typename... Ms>
 void registerModuleBenchmarks (std::type_identity<std::tuple<Ms...>>)

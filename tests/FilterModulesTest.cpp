@@ -8,8 +8,10 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -383,6 +385,98 @@ TEST (FilterRows, ActivationAndClamps)
     EXPECT_EQ (m.freq.get(), 20000.0f);
     applySetting (m, "lopassQ", 40.0f);
     EXPECT_EQ (m.q.get(), 18.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+//==============================================================================
+/** Levels (dB against the input tone) of a 20 Hz low or high pass at Q q on a tone, set through
+    the processor's parameters and played at the given rate. */
+struct PassLevels
+{
+    double tone = 0.0; // the tone's own component
+    double rms = 0.0;  // the whole output: the tone, noise and anything the filter adds
+};
+
+/** The slice and the refresh cycle last 10 s, so the 3 s render is all first capture: the live
+    input through the filter. The tone fades in over 0.5 s (no start transient to ring the
+    resonance) and is measured over the last second, whole cycles of 5 Hz and 1 kHz. Not a
+    number if any sample is not finite. */
+PassLevels twentyHertzPassLevels (Kind kind, float q, double tone, double rate)
+{
+    qvtest::ProcessorRig rig (rate, 512);
+    rig.set (qv::ParamID::stutterSync, 0.0f);
+    rig.set (qv::ParamID::stutterTimeFree, 10000.0f);
+    rig.set (qv::ParamID::refreshSync, 0.0f);
+    rig.set (qv::ParamID::refreshTimeFree, 10000.0f);
+    const juce::String prefix = kind == Kind::lowPass ? "lopass" : "hipass";
+    for (const auto& [suffix, value] : { std::pair { "Freq", 20.0f }, std::pair { "FreqRange", 20.0f },
+                                         std::pair { "Q", q }, std::pair { "QRange", q },
+                                         std::pair { "Mix", 100.0f }, std::pair { "MixRange", 100.0f } })
+        rig.set (prefix + suffix, value);
+
+    const int samples = (int) (3.0 * rate), measured = (int) rate;
+    const double amplitude = 0.1, fade = 0.5 * rate;
+    juce::AudioBuffer<float> signal (2, samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        const double envelope = i < fade ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / fade) : 1.0;
+        const float x = (float) (amplitude * envelope * std::sin (juce::MathConstants<double>::twoPi * tone * i / rate));
+        signal.setSample (0, i, x);
+        signal.setSample (1, i, x);
+    }
+    rig.run (signal);
+    const int module = kind == Kind::lowPass ? qv::chainIndex<LowPassModule> : qv::chainIndex<HighPassModule>;
+    EXPECT_TRUE (rig.processor->engine.isModuleActive (module));
+    EXPECT_GE (rig.processor->engine.getSliceLength(), samples);
+
+    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    double sum = 0.0, toneSum = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* y = signal.getReadPointer (ch);
+        const std::vector<float> channel (y, y + samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            if (! std::isfinite (y[i]))
+                return { notANumber, notANumber };
+            if (i >= samples - measured)
+                sum += (double) y[i] * y[i];
+        }
+        toneSum += std::pow (toneAmplitude (channel, (size_t) (samples - measured), (size_t) measured, tone, rate), 2.0);
+    }
+    return { toDb (std::sqrt (toneSum / 2.0) / amplitude),
+             toDb (std::sqrt (sum / (2.0 * measured)) / (amplitude / std::sqrt (2.0))) };
+}
+
+// A 20 Hz low or high pass keeps its response at every rate a host may run, at Q 0.707 and at the
+// resonant Q 18, on a tone in its passband (5 Hz low pass, 1 kHz high pass) and in its stop band:
+// all finite, the tone's level within 1 dB of its level at 44.1 kHz and the whole output no more
+// than 1 dB louder than there. In single precision the low pass was 3 dB off at 5 Hz at 192 kHz
+// and ran away at 384 kHz, pinning a 1 kHz tone near full scale.
+TEST (FilterSampleRates, TwentyHertzFiltersHoldTheirLevelsUpTo384kHz)
+{
+    for (const Kind kind : { Kind::lowPass, Kind::highPass })
+        for (const float q : { 0.707f, 18.0f })
+            for (const double tone : { 5.0, 1000.0 })
+            {
+                const auto reference = twentyHertzPassLevels (kind, q, tone, 44100.0);
+                ASSERT_TRUE (std::isfinite (reference.tone));
+                for (const double rate : { 96000.0, 192000.0, 384000.0 })
+                {
+                    const auto levels = twentyHertzPassLevels (kind, q, tone, rate);
+                    const auto name = [&] {
+                        return std::string (kindName (kind)) + " Q " + juce::String (q, 3).toStdString() + ", "
+                               + std::to_string ((int) tone) + " Hz at " + std::to_string ((int) rate) + " Hz";
+                    };
+                    ASSERT_TRUE (std::isfinite (levels.tone)) << name();
+                    EXPECT_NEAR (levels.tone, reference.tone, 1.0) << name() << " (44.1 kHz: " << reference.tone << " dB)";
+                    EXPECT_LE (levels.rms, reference.rms + 1.0) << name() << " (44.1 kHz: " << reference.rms << " dB RMS)";
+                }
+            }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // framework's own coefficient makers (std::tan inside), redesigned at every call whose smoothed
 // values move: the output must be the same to the last bit, stereo, while cutoff and Q sweep
 // and the slice wraps. This covers the inline tangent and the second channel's design made ahead.
+// Up to 48 kHz the model is the framework's single-precision designs and filters, above it their
+// double-precision ones.
 #include "engine/modules/FastTan.h"
 #include "engine/modules/HighPassModule.h"
 #include "engine/modules/LowPassModule.h"
@@ -16,33 +18,36 @@
 namespace
 {
 
-using Array6 = std::array<float, 6>;
-
 /** A design of the framework's makers normalised by a0, as the framework's filter holds it. */
+template <typename T>
 struct Section
 {
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    using Array6 = std::array<T, 6>;
+    T b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 
     static Section of (const Array6& v)
     {
-        const float a0Inv = 1.0f / v[3];
+        const T a0Inv = T (1) / v[3];
         return { v[0] * a0Inv, v[1] * a0Inv, v[2] * a0Inv, v[4] * a0Inv, v[5] * a0Inv };
     }
-    static Section of (const std::array<float, 4>& v) { return of (Array6 { v[0], v[1], 0.0f, v[2], v[3], 0.0f }); }
+    static Section of (const std::array<T, 4>& v) { return of (Array6 { v[0], v[1], T (0), v[2], v[3], T (0) }); }
 };
 
 /** The filter as the framework's pieces make it: smoothers stepped once per call, a design from
-    the coefficient makers whenever the smoothed values move, four TDF-II stages per channel. */
+    the coefficient makers whenever the smoothed values move, four TDF-II stages per channel, in
+    single (T = float) or double precision. */
+template <typename T>
 struct Model
 {
-    using Coeffs = juce::dsp::IIR::ArrayCoefficients<float>;
+    using Coeffs = juce::dsp::IIR::ArrayCoefficients<T>;
+    using Section = ::Section<T>;
 
     bool lowPass;
     double rate;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoff, q;
     float lastCutoff, lastQ;
     std::array<Section, 4> stages;
-    std::array<std::array<float, 8>, 2> state {};
+    std::array<std::array<T, 8>, 2> state {};
 
     Model (bool isLowPass, double sampleRate, float startCutoff, float startQ, int slope)
         : lowPass (isLowPass), rate (sampleRate), lastCutoff (startCutoff), lastQ (startQ)
@@ -58,10 +63,13 @@ struct Model
     {
         f = f < 20.0f ? 20.0f : std::min ({ f, 0.45f * (float) rate, 20000.0f });
         quality = quality < 0.1f ? 0.1f : std::min (quality, 18.0f);
-        const auto pass = Section::of (lowPass ? Coeffs::makeLowPass (rate, f, quality) : Coeffs::makeHighPass (rate, f, quality));
-        const auto butterworth = Section::of (lowPass ? Coeffs::makeLowPass (rate, f, 0.707f) : Coeffs::makeHighPass (rate, f, 0.707f));
-        const auto first = Section::of (lowPass ? Coeffs::makeFirstOrderLowPass (rate, f) : Coeffs::makeFirstOrderHighPass (rate, f));
-        const auto allPass = Section::of (Coeffs::makeAllPass (rate, f));
+        const T cutoffT = f, qT = quality, butterworthQ = T (0.707);
+        const auto pass = Section::of (lowPass ? Coeffs::makeLowPass (rate, cutoffT, qT) : Coeffs::makeHighPass (rate, cutoffT, qT));
+        const auto butterworth = Section::of (lowPass ? Coeffs::makeLowPass (rate, cutoffT, butterworthQ)
+                                                      : Coeffs::makeHighPass (rate, cutoffT, butterworthQ));
+        const auto first = Section::of (lowPass ? Coeffs::makeFirstOrderLowPass (rate, cutoffT)
+                                                : Coeffs::makeFirstOrderHighPass (rate, cutoffT));
+        const auto allPass = Section::of (Coeffs::makeAllPass (rate, cutoffT));
         const std::array<std::array<Section, 3>, 5> leading { { { allPass, allPass, allPass },
                                                                { allPass, allPass, first },
                                                                { allPass, allPass, butterworth },
@@ -83,16 +91,16 @@ struct Model
             lastQ = v;
         }
         auto& z = state[(size_t) channel];
-        float y = x;
+        T y = x;
         for (size_t i = 0; i < 4; ++i)
         {
             const auto& s = stages[i];
-            const float in = y;
+            const T in = y;
             y = (s.b0 * in) + z[2 * i];
             z[2 * i] = (s.b1 * in) - (s.a1 * y) + z[2 * i + 1];
             z[2 * i + 1] = (s.b2 * in) - (s.a2 * y);
         }
-        const float clipped = qv::PassFilterCascade::softClip (y);
+        const float clipped = qv::PassFilterCascade::softClip ((float) y);
         return x + (clipped - x) * 100.0f / 100.0f;
     }
 };
@@ -115,6 +123,9 @@ struct Case
     float freq, freqEnd, q, qEnd;
     int slope;
 };
+
+template <typename M, typename ModelType>
+void compareWithModel (M& m, ModelType model, const Case& c);
 
 template <typename M>
 void expectSameAsModel (bool lowPass, const char* prefix, const Case& c)
@@ -139,8 +150,15 @@ void expectSameAsModel (bool lowPass, const char* prefix, const Case& c)
     for (const auto& row : M::settingRows())
         qv::storeSetting (m, row, valueFor (row.paramId));
     m.prepare ({ c.rate, 512, 2 });
-    Model model (lowPass, c.rate, c.freq, c.q, c.slope);
+    if (c.rate > 48000.0)
+        compareWithModel (m, Model<double> (lowPass, c.rate, c.freq, c.q, c.slope), c);
+    else
+        compareWithModel (m, Model<float> (lowPass, c.rate, c.freq, c.q, c.slope), c);
+}
 
+template <typename M, typename ModelType>
+void compareWithModel (M& m, ModelType model, const Case& c)
+{
     juce::Random random (7);
     const int sliceLength = (int) (c.rate * 0.15);
     for (int n = 0; n < (int) (c.rate * 0.5); ++n)
@@ -169,6 +187,8 @@ const Case cases[] = {
     { 96000.0, 12000.0f, 200.0f, 0.707f, 2.0f, 2 },
     { 44100.0, 300.0f, 9000.0f, 1.0f, 1.0f, 3 },
     { 96000.0, 60.0f, 18000.0f, 3.0f, 0.3f, 4 },
+    { 192000.0, 20.0f, 2000.0f, 18.0f, 0.707f, 3 }, // low and resonant at the high rates
+    { 384000.0, 2000.0f, 20.0f, 0.5f, 18.0f, 1 },
 };
 
 TEST (PassFilterDesign, LowPassIsTheFrameworksDesignsToTheLastBit)

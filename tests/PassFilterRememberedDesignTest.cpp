@@ -32,12 +32,14 @@ TEST (PassFilterRememberedDesign, ReplayedSlicesGiveWhatAFreshDesignGives)
     // Each pass runs three times: the later times meet the designs the time before remembered
     // (the first starts from where the pass before left the smoothers). Between passes, what a
     // frame's design depends on changes. The 48 and 96 kHz passes clamp to the same cutoff and
-    // Q, so only the rate tells their designs apart.
+    // Q, so only the rate tells their designs apart. Above 48 kHz the designs are the double-
+    // precision ones.
     const Pass passes[] = {
         {48000.0, 12000.0f, 6.0f, 2, false},  {48000.0, 12000.0f, 6.0f, 3, false},
         {48000.0, 12000.0f, 6.0f, 4, false},  {48000.0, 9000.0f, 0.3f, 0, false},
         {48000.0, 9000.0f, 0.3f, 1, true},    {48000.0, 30000.0f, 25.0f, 3, false},
-        {96000.0, 30000.0f, 25.0f, 3, false}, {44100.0, 30000.0f, 25.0f, 1, false},
+        {96000.0, 30000.0f, 25.0f, 3, false}, {96000.0, 9000.0f, 0.3f, 1, true},
+        {192000.0, 20.0f, 18.0f, 4, true},    {44100.0, 30000.0f, 25.0f, 1, false},
     };
     constexpr int frames = 4500; // long enough for the smoothers to forget the pass before
     const float cutoffStart = 300.0f, qStart = 1.0f;

@@ -13,6 +13,10 @@ namespace
 // so that it cannot ring on for seconds after the input has calmed down.
 constexpr float runawayLevel = 1.0e10f;
 constexpr float butterworthQ = 0.707f;
+// The same Q for the double-precision designs, and the all-pass's 1/sqrt(2) as the framework's
+// makers hold it in double.
+constexpr double wideButterworthQ = 0.707;
+constexpr double inverseRootTwo = 0.70710678118654752440;
 } // namespace
 
 PassFilterCascade::PassFilterCascade (Kind k) : kind (k)
@@ -26,21 +30,28 @@ void PassFilterCascade::prepare (float newSampleRate)
 {
     sampleRate = newSampleRate;
     maxCutoff = std::min (0.45f * sampleRate, 20000.0f);
+    wide = sampleRate > 48000.0f;
     const int rampSteps = sampleRate > 0.0f ? (int) std::floor (0.01 * (double) sampleRate) : 0;
     cutoffSmoother.reset (rampSteps);
     qSmoother.reset (rampSteps);
 
-    // A new rate: every design made so far is void. Two cache lines a frame (2 MiB in all).
-    static_assert (sizeof (RememberedDesign) == 128);
-    if (remembered.empty())
+    // A new rate: every design made so far is void. Two cache lines a frame (2 MiB in all), or
+    // four in double precision (4 MiB).
+    static_assert (sizeof (RememberedDesign) == 128 && sizeof (RememberedWideDesign) == 256);
+    if (! wide && remembered.empty())
         remembered.resize ((size_t) rememberedFrames);
+    if (wide && rememberedWide.empty())
+        rememberedWide.resize ((size_t) rememberedFrames);
     for (auto& r : remembered)
+        r.key = DesignKey {};
+    for (auto& r : rememberedWide)
         r.key = DesignKey {};
 }
 
 void PassFilterCascade::reset (float cutoff, float q, int slope) noexcept
 {
     state = {};
+    wideState = {};
     cutoffSmoother.setCurrentAndTargetValue (cutoff);
     qSmoother.setCurrentAndTargetValue (q);
     lastCutoff = cutoff;
@@ -119,6 +130,26 @@ bool PassFilterCascade::design (float cutoff0, float q0, float cutoff1, float q1
         return false;
 
     const DesignKey key = keyOf (cutoff0, q0, cutoff1, q1, slope);
+    if (wide)
+    {
+        if (position >= 0 && position < (int) rememberedWide.size())
+        {
+            auto& r = rememberedWide[(size_t) position];
+            if (! (r.key == key))
+            {
+                makeWideDesign (key, r.design);
+                r.key = key;
+            }
+            useWideDesign (r.design, key.slope, channelOneOnly);
+        }
+        else
+        {
+            WideCompactDesign d;
+            makeWideDesign (key, d);
+            useWideDesign (d, key.slope, channelOneOnly);
+        }
+        return true;
+    }
     const auto makeStages = [&] {
         if (position >= 0 && position < (int) remembered.size())
         {
@@ -229,8 +260,116 @@ void PassFilterCascade::useDesign (const CompactDesign& d, int slope) noexcept
     stages[2] = slope >= 2 ? second (2) : (slope == 1 ? first (3) : stages[0]);
 }
 
+void PassFilterCascade::makeWideDesign (const DesignKey& key, WideCompactDesign& d) const noexcept
+{
+    // The framework's coefficient makers in double precision, operation for operation, both
+    // channels side by side, with the tangent taken once per channel. The second-order makers'
+    // a0 is 1, so only the first-order ones are normalised.
+    using D = DoubleLanes;
+    const double rate = (double) sampleRate;
+    const auto tangent = [rate] (float f) { return std::tan (juce::MathConstants<double>::pi * (double) f / rate); };
+    const double t0 = tangent (key.cutoff0);
+    const D t { t0, key.cutoff1 == key.cutoff0 ? t0 : tangent (key.cutoff1) };
+    const D cot = 1 / t;
+    const bool lowPass = kind == Kind::lowPass;
+
+    const auto put = [&d] (size_t stage, D x, D y, D z) {
+        const D* v[3] = { &x, &y, &z };
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                d.values[stage][i][ch] = (*v[i])[ch];
+    };
+    // c1 (= b0 = b2, b1 its double), a1 and a2.
+    const auto secondOrder = [&] (size_t stage, D quality) {
+        const D n = lowPass ? cot : t;
+        const D nSquared = n * n;
+        const D invQ = 1 / quality;
+        const D c1 = 1 / (1 + invQ * n + nSquared);
+        put (stage, c1, lowPass ? c1 * 2 * (1 - nSquared) : c1 * 2 * (nSquared - 1), c1 * (1 - invQ * n + nSquared));
+    };
+
+    secondOrder (1, D { key.q0, key.q1 });
+    const D butterworth { wideButterworthQ, wideButterworthQ };
+    if (key.slope == 4)
+    {
+        secondOrder (0, butterworth);
+        return;
+    }
+    {
+        // The all-pass: b0 and b1.
+        const D n = cot;
+        const D nSquared = n * n;
+        const double invQ = 1 / inverseRootTwo;
+        const D c1 = 1 / (1 + invQ * n + nSquared);
+        put (0, c1 * (1 - n * invQ + nSquared), c1 * 2 * (1 - nSquared), D {});
+    }
+    if (key.slope >= 2)
+        secondOrder (2, butterworth);
+    if (key.slope == 1 || key.slope == 3)
+    {
+        // The first-order stage: b0 and a1.
+        const D n = t;
+        const D a0Inv = 1 / (n + 1);
+        put (3, lowPass ? n * a0Inv : a0Inv, (n - 1) * a0Inv, D {});
+    }
+}
+
+void PassFilterCascade::useWideDesign (const WideCompactDesign& d, int slope, bool channelOneOnly) noexcept
+{
+    using D = DoubleLanes;
+    const bool lowPass = kind == Kind::lowPass;
+    const auto get = [&d] (size_t stage, size_t i) { return D { d.values[stage][i][0], d.values[stage][i][1] }; };
+    const auto second = [&] (size_t from) {
+        const D c1 = get (from, 0);
+        return WideStage { c1, lowPass ? c1 * 2 : c1 * -2, c1, get (from, 1), get (from, 2) };
+    };
+    const auto first = [&] (size_t from) {
+        const D b0 = get (from, 0);
+        return WideStage { b0, lowPass ? b0 : -b0, D {}, get (from, 1), D {} };
+    };
+
+    std::array<WideStage, 4> designed;
+    designed[3] = second (1);
+    if (slope == 4)
+    {
+        designed[0] = designed[1] = designed[2] = second (0);
+    }
+    else
+    {
+        const D b0 = get (0, 0), b1 = get (0, 1);
+        designed[0] = { b0, b1, D { 1.0, 1.0 }, b1, b0 };
+        designed[1] = slope == 3 ? first (3) : designed[0];
+        designed[2] = slope >= 2 ? second (2) : (slope == 1 ? first (3) : designed[0]);
+    }
+
+    if (! channelOneOnly)
+    {
+        wideStages = designed;
+        return;
+    }
+    // Channel 0 keeps the design it had.
+    for (size_t i = 0; i < wideStages.size(); ++i)
+    {
+        auto& s = wideStages[i];
+        const auto& n = designed[i];
+        s.b0[1] = n.b0[1];
+        s.b1[1] = n.b1[1];
+        s.b2[1] = n.b2[1];
+        s.a1[1] = n.a1[1];
+        s.a2[1] = n.a2[1];
+    }
+}
+
 void PassFilterCascade::joinLanes() noexcept
 {
+    if (wide)
+    {
+        for (auto& s : wideStages)
+            for (DoubleLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
+                (*c)[0] = (*c)[1];
+        lanesSplit = false;
+        return;
+    }
     // Channel one's design into both channels' lanes.
     for (auto& s : stages)
         for (FloatLanes* c : { &s.b0, &s.b1, &s.b2, &s.a1, &s.a2 })
@@ -310,11 +449,51 @@ void PassFilterCascade::joinLanes() noexcept
     return y;
 }
 
+[[gnu::always_inline]] inline FloatLanes PassFilterCascade::filterWide (FloatLanes a, std::array<WideState, 4>& z,
+                                                                        LaneMask inFrame) const noexcept
+{
+    // The same stages in double precision, both channels at once.
+    DoubleLanes y { (double) a[0], (double) a[1] };
+    for (size_t i = 0; i < wideStages.size(); ++i)
+    {
+        const auto& c = wideStages[i];
+        auto& s = z[i];
+        const DoubleLanes in = y;
+        y = (c.b0 * in) + s.z0;
+        s.z0 = (c.b1 * in) - (c.a1 * y) + s.z1;
+        s.z1 = (c.b2 * in) - (c.a2 * y);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (inFrame[ch] != 0 && ! (std::abs (y[ch]) < (double) runawayLevel)) [[unlikely]]
+        {
+            for (auto& s : z)
+                s.z0[ch] = s.z1[ch] = 0.0;
+            y[ch] = 0.0;
+        }
+    }
+    return lanes::leftRight ((float) y[0], (float) y[1]);
+}
+
 FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cutoffTarget, float qTarget,
                                        float slope, int position) noexcept
 {
     followTargets (io, cutoffTarget, qTarget, slope, position);
     const LaneMask inFrame = lanes::ofFrame (io);
+    if (wide)
+    {
+        // A channel outside the frame keeps its state.
+        auto z = wideState;
+        const FloatLanes y = softClip (filterWide (a, z, inFrame));
+        for (int ch = io.first; ch < io.end; ++ch)
+            for (size_t i = 0; i < z.size(); ++i)
+            {
+                wideState[i].z0[ch] = z[i].z0[ch];
+                wideState[i].z1[ch] = z[i].z1[ch];
+            }
+        return y;
+    }
     if (io.first == 0 && io.end == 2)
         return softClip (filter (a, state, inFrame));
 
@@ -329,6 +508,15 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
 void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const RunFrame> settings,
                                     float slope) noexcept
 {
+    if (wide)
+        run<true> (frames, settings, slope);
+    else
+        run<false> (frames, settings, slope);
+}
+
+template <bool inDouble>
+void PassFilterCascade::run (std::span<float[2]> frames, std::span<const RunFrame> settings, float slope) noexcept
+{
     // The filter's output first, frame by frame: each frame waits on the one before it through
     // the smoothers and the filter state (held in locals: the sample writes cannot touch it).
     // Then the soft clip and the mix, which wait on nothing but that output, two frames at a time.
@@ -337,6 +525,7 @@ void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const 
     constexpr size_t chunk = 64;
     alignas (16) float filtered[chunk + 1][2];
     auto z = state;
+    auto wz = wideState;
     for (size_t from = 0; from < frames.size(); from += chunk)
     {
         const size_t n = std::min (chunk, frames.size() - from);
@@ -353,7 +542,7 @@ void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const 
             const float* x = frame (k);
             const FloatLanes a = lanes::sanitise (s.inputGain * FloatLanes { x[0], x[1], 0.0f, 0.0f });
             followTargets (whole, s.cutoff, s.q, slope, s.position);
-            const FloatLanes y = filter (a, z, inFrame);
+            const FloatLanes y = inDouble ? filterWide (a, wz, inFrame) : filter (a, z, inFrame);
             filtered[k][0] = y[0];
             filtered[k][1] = y[1];
         }
@@ -382,7 +571,10 @@ void PassFilterCascade::processRun (std::span<float[2]> frames, std::span<const 
                 std::memcpy (frame (k), &out, sizeof (out) / 2);
         }
     }
-    state = z;
+    if constexpr (inDouble)
+        wideState = wz;
+    else
+        state = z;
 }
 
 void PassFilterCascade::processFrame (FrameSamples io, float inputGain, float mix, float outputGain,

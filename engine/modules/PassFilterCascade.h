@@ -14,7 +14,8 @@ namespace qv
 /** The resonant filter shared by the low-pass and high-pass modules: per channel a cascade
     of four second-order stages whose slope (12 to 48 dB/oct) picks how many of them filter
     and how many are all-passes, with smoothed cutoff and Q and a bounded cubic soft clip.
-    Both channels' cascades run side by side in lanes. */
+    Both channels' cascades run side by side in lanes. Up to 48 kHz the designs and the stages
+    are single precision; above it they are double precision (see `wide`). */
 class PassFilterCascade
 {
 public:
@@ -83,6 +84,21 @@ private:
         FloatLanes z0 {}, z1 {};
     };
 
+    /** Two doubles worked on lane by lane: channel c in lane c. */
+    using DoubleLanes = double __attribute__ ((vector_size (16)));
+
+    /** A second-order section of the double-precision cascade, channel c's design in lane c. */
+    struct WideStage
+    {
+        DoubleLanes b0 { 1.0, 1.0 }, b1 {}, b2 {}, a1 {}, a2 {};
+    };
+
+    /** Transposed direct form II state of one double-precision stage, channel c in lane c. */
+    struct WideState
+    {
+        DoubleLanes z0 {}, z1 {};
+    };
+
     /** What a design depends on besides the rate: both channels' clamped cutoff and Q and the
         clamped slope. */
     struct DesignKey
@@ -113,6 +129,18 @@ private:
         CompactDesign design;
     };
 
+    /** The same numbers in double precision, for the double-precision cascade. */
+    struct WideCompactDesign
+    {
+        double values[4][3][2];
+    };
+
+    struct alignas (64) RememberedWideDesign
+    {
+        DesignKey key;
+        WideCompactDesign design;
+    };
+
     /** Clamps and designs (cutoff0, q0) into channel 0's lanes and (cutoff1, q1) into channel 1's,
         or only the latter into channel 1's; false (and nothing changed) for a non-finite cutoff0
         or q0. A position within the remembered frames reuses or remembers the design there. */
@@ -127,6 +155,13 @@ private:
     /** Puts a compact design into the stages' lanes. */
     void useDesign (const CompactDesign& d, int slope) noexcept;
 
+    /** The key's design in double precision, in compact form. */
+    void makeWideDesign (const DesignKey& key, WideCompactDesign& d) const noexcept;
+
+    /** Puts a compact double-precision design into the wide stages: channel 1's lane alone, or
+        both channels'. */
+    void useWideDesign (const WideCompactDesign& d, int slope, bool channelOneOnly) noexcept;
+
     /** Steps the smoothers towards the targets once per channel of the frame, in channel order,
         and redesigns where they moved far enough. */
     void followTargets (FrameSamples io, float cutoffTarget, float qTarget, float slope, int position) noexcept;
@@ -134,6 +169,13 @@ private:
     /** The input-gained samples a through the stages with state z (before the soft clip); a lane
         of inFrame whose output ran away has its state cleared and gives 0. */
     FloatLanes filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept;
+
+    /** The same through the double-precision stages with state z. */
+    FloatLanes filterWide (FloatLanes a, std::array<WideState, 4>& z, LaneMask inFrame) const noexcept;
+
+    /** processRun's work, through the single- or the double-precision stages. */
+    template <bool inDouble>
+    void run (std::span<float[2]> frames, std::span<const RunFrame> settings, float slope) noexcept;
 
     /** Moves the design of the smoothed values that last moved into channel 0's lanes too. */
     void joinLanes() noexcept;
@@ -146,6 +188,13 @@ private:
     // channel 1 redesigned after channel 0); otherwise every lane holds the latest.
     bool lanesSplit = false;
     std::array<StageState, 4> state {};
+    // Above 48 kHz a low cutoff puts the poles so near 1 that single-precision coefficients
+    // and state cannot hold them (at 384 kHz a 20 Hz filter runs away): the cascade then
+    // designs and filters in double precision, in wideStages and wideState. At 48 kHz and
+    // below it stays single precision, so that what was made at these rates sounds as before.
+    bool wide = false;
+    std::array<WideStage, 4> wideStages;
+    std::array<WideState, 4> wideState {};
     Smoother cutoffSmoother;
     Smoother qSmoother;
     float lastCutoff = 0.0f;
@@ -157,6 +206,7 @@ private:
     // and reused while its key is the same, to the bit.
     static constexpr int rememberedFrames = 1 << 14;
     std::vector<RememberedDesign> remembered;
+    std::vector<RememberedWideDesign> rememberedWide; // the same, above 48 kHz
 };
 
 /** A run of a pass module's whole frames (both channels): its settings read once, each frame's
