@@ -524,7 +524,7 @@ TEST (ManualText, EveryUnitSpellingItListsIsReadAndRefusedOnAnotherKind)
         ASSERT_GE (spellings.size(), 2) << kind.item;
         for (const auto& unit : spellings)
         {
-            const double two = unit == "kHz" || unit == "k" ? 2000.0 : kind.two;
+            const double two = unit == "kHz" || unit == "kilohertz" || unit == "k" ? 2000.0 : kind.two;
             for (const auto& typed : { "2 " + unit, "2" + unit.toUpperCase(), "2 " + unit + "." })
             {
                 SCOPED_TRACE (typed + " on" + kind.control);
