@@ -198,4 +198,17 @@ std::optional<double> read (const juce::String& typed, const juce::String& unit)
     return value == 0.0 ? 0.0 : value; // "-0" is 0: a negative zero would be stored as typed
 }
 
+int wholeNumber (const juce::String& typed)
+{
+    const auto utf8 = plainCharacters (typed).toStdString();
+    auto text = trimmed (utf8);
+    const bool negative = ! text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix (1);
+    long long magnitude = 0;
+    for (size_t i = 0; i < text.size() && isDigit (text[i]); ++i)
+        magnitude = std::min (magnitude * 10 + (text[i] - '0'), (long long) std::numeric_limits<int>::max());
+    return (int) (negative ? -magnitude : magnitude);
+}
+
 } // namespace qv::TypedValue

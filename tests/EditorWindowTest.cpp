@@ -443,6 +443,11 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         { "dB", 0, "outputLabel", qv::ParamID::output, 0.0f },
         { "-", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.1f },
         { "250 ms", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        // A count and a switch take whole numbers of any length, and typeset minus signs.
+        { "4294967299", 0, nullptr, qv::ParamID::pageNum, 8.0f },
+        { "-2147483648", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
+        { "\u2013" "1", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
+        { "-2147483648", 0, nullptr, qv::ParamID::stutterSync, 1.0f },
     };
 
     const auto check = [&cases] (const char* locale)
