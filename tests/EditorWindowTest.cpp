@@ -453,6 +453,17 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
     const auto check = [&cases] (const char* locale)
     {
         WindowRig w;
+        const auto typeInto = [&w] (HoverableLabel& label, const juce::String& typed)
+        {
+            label.setVisible (false);
+            w.editor->updateHoverValueText (&label);
+            label.showEditor();
+            auto* textEditor = label.getCurrentTextEditor();
+            ASSERT_NE (textEditor, nullptr);
+            textEditor->setText (typed, false);
+            label.hideEditor (false);
+        };
+
         for (const auto& c : cases)
         {
             const auto typed = juce::String::fromUTF8 (c.typed);
@@ -476,13 +487,7 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
                 setPlain (w.processor(), qv::ParamID::pageNum, (float) c.page);
             w.pump();
             auto& label = w.child<HoverableLabel> (c.readout);
-            label.setVisible (false);
-            w.editor->updateHoverValueText (&label);
-            label.showEditor();
-            auto* textEditor = label.getCurrentTextEditor();
-            ASSERT_NE (textEditor, nullptr);
-            textEditor->setText (typed, false);
-            label.hideEditor (false);
+            typeInto (label, typed);
             expectStored (qvtest::valueOf (w.processor(), c.id));
 
             if (! c.stored)
@@ -495,6 +500,13 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
                 EXPECT_EQ (shown, label.getText());
             }
         }
+
+        // Nor does one that leaves the value where it was: a level typed beyond its top, twice.
+        auto& output = w.child<HoverableLabel> ("outputLabel");
+        typeInto (output, "100");
+        typeInto (output, "100");
+        EXPECT_EQ (qvtest::valueOf (w.processor(), qv::ParamID::output), 24.0f);
+        EXPECT_EQ (output.getText(), "24.00 dB");
     };
 
     check ("C");
