@@ -443,11 +443,13 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         { "dB", 0, "outputLabel", qv::ParamID::output, 0.0f },
         { "-", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.1f },
         { "250 ms", 0, "outputLabel", qv::ParamID::output, std::nullopt },
-        // A count and a switch take whole numbers of any length, and typeset minus signs.
+        // A count and a switch take whole numbers of any length (the framework's reading wraps
+        // them around an int, so a huge number turned a switch off), and typeset minus signs.
         { "4294967299", 0, nullptr, qv::ParamID::pageNum, 8.0f },
+        { "-4294967296", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
         { "-2147483648", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
         { "\u2013" "1", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
-        { "-2147483648", 0, nullptr, qv::ParamID::stutterSync, 1.0f },
+        { "4294967296", 0, nullptr, qv::ParamID::stutterSync, 1.0f },
     };
 
     const auto check = [&cases] (const char* locale)
@@ -506,7 +508,7 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         typeInto (output, "100");
         typeInto (output, "100");
         EXPECT_EQ (qvtest::valueOf (w.processor(), qv::ParamID::output), 24.0f);
-        EXPECT_EQ (output.getText(), "24.00 dB");
+        EXPECT_EQ (output.getText(), juce::String ("24.00 dB"));
     };
 
     check ("C");
