@@ -203,7 +203,7 @@ int wholeNumber (const juce::String& typed)
     const auto utf8 = plainCharacters (typed).toStdString();
     auto text = trimmed (utf8);
     const bool negative = ! text.empty() && text.front() == '-';
-    if (negative)
+    if (! text.empty() && (text.front() == '-' || text.front() == '+'))
         text.remove_prefix (1);
     long long magnitude = 0;
     for (size_t i = 0; i < text.size() && isDigit (text[i]); ++i)

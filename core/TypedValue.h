@@ -30,7 +30,7 @@ namespace qv::TypedValue
 std::optional<double> read (const juce::String& typed, const juce::String& unit);
 
 /** The whole number a text starts with, as the framework reads one for a count or a switch
-    (digits after an optional "-", which may be typeset as above; anything after them dropped;
+    (digits after an optional sign, the minus typeset or not as above; anything after them dropped;
     0 without digits), held within int's range where the framework's reading overflows. */
 int wholeNumber (const juce::String& typed);
 

@@ -446,6 +446,7 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         // A count and a switch take whole numbers of any length (the framework's reading wraps
         // them around an int, so a huge number turned a switch off), and typeset minus signs.
         { "4294967299", 0, nullptr, qv::ParamID::pageNum, 8.0f },
+        { "+5", 0, nullptr, qv::ParamID::pageNum, 5.0f },
         { "-4294967296", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
         { "-2147483648", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
         { "\u2013" "1", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
