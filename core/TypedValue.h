@@ -14,16 +14,24 @@ namespace qv::TypedValue
     control without one), read the same under every locale:
 
     - the leading number, with a full stop, or a comma when the text holds no full stop
-      ("1,5" is 1.5, "1.000,5" is 1); the minus sign U+2212 is a "-";
+      ("1,5" is 1.5, "1.000,5" is 1), its exponent as large as typed ("1e9999999999" is an
+      infinite number); the minus sign U+2212 and the dashes U+2012, U+2013, U+FE63 and U+FF0D
+      are a "-", the no-break and thin spaces U+00A0, U+202F and U+2009 are blanks, and the
+      infinity sign U+221E is "inf";
     - a unit after it, in any case, with or without a blank and a closing full stop: s, sec,
-      secs, second, seconds; ms, msec, msecs, millisecond, milliseconds; Hz; kHz, or k alone
-      ("2k"); dB; %. It converts within its dimension: "500 msec" is 0.5 in seconds, "2 s" is
-      2000 in milliseconds, "2.5k" is 2500 in hertz; a unit of another dimension ("500 ms" or
-      "2k" on a level) gives nothing; a word that is no unit, or any unit on a control without
-      one, is ignored, and the number stands;
+      secs, second, seconds; ms, msec, msecs, millisecond, milliseconds; Hz, hertz; kHz,
+      kilohertz, or k alone ("2k"); dB; %. It converts within its dimension: "500 msec" is 0.5
+      in seconds, "2 s" is 2000 in milliseconds, "2.5k" is 2500 in hertz; a unit of another
+      dimension ("500 ms" or "2k" on a level) gives nothing; a word that is no unit, or any unit
+      on a control without one, is ignored, and the number stands;
     - "-inf" (also "-inf dB") in decibels is the volume floor -60.1;
     - a text without a leading number reads as 0, and one that names no finite number ("nan",
       "inf", "1e999") gives nothing. */
 std::optional<double> read (const juce::String& typed, const juce::String& unit);
+
+/** The whole number a text starts with, as the framework reads one for a count or a switch
+    (digits after an optional sign, the minus typeset or not as above; anything after them dropped;
+    0 without digits), held within int's range where the framework's reading overflows. */
+int wholeNumber (const juce::String& typed);
 
 } // namespace qv::TypedValue

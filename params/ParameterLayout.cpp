@@ -99,6 +99,28 @@ public:
 private:
     const juce::String unit;
 };
+
+/** A count's and a switch's text-to-value: the framework's own, read without its overflow. */
+juce::AudioParameterIntAttributes wholeNumberAttributes()
+{
+    return juce::AudioParameterIntAttributes().withValueFromStringFunction ([] (const juce::String& text)
+                                                                             { return TypedValue::wholeNumber (text); });
+}
+
+juce::AudioParameterBoolAttributes switchAttributes()
+{
+    return juce::AudioParameterBoolAttributes().withValueFromStringFunction (
+        [] (const juce::String& text)
+        {
+            for (const auto* on : { "on", "yes", "true" })
+                if (text.equalsIgnoreCase (on))
+                    return true;
+            for (const auto* off : { "off", "no", "false" })
+                if (text.equalsIgnoreCase (off))
+                    return false;
+            return TypedValue::wholeNumber (text) != 0;
+        });
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
@@ -113,10 +135,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
         {
             case ParamKind::intParam:
                 params.push_back (std::make_unique<juce::AudioParameterInt> (id, spec.name, (int) spec.minValue,
-                                                                             (int) spec.maxValue, (int) spec.defaultValue));
+                                                                             (int) spec.maxValue, (int) spec.defaultValue,
+                                                                             wholeNumberAttributes()));
                 break;
             case ParamKind::boolParam:
-                params.push_back (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f));
+                params.push_back (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f,
+                                                                              switchAttributes()));
                 break;
             case ParamKind::linearFloat:
             {

@@ -404,11 +404,69 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         { "\u2212" "inf dB.", 0, "inputLabel", qv::ParamID::input, -24.0f },
         { "\u2212" "3,5 dB", 0, "outputLabel", qv::ParamID::output, -3.5f },
         { "\u2212" "0,5", 0, nullptr, qv::ParamID::flangerFeedback, -0.5f },
+        // An exponent of any length: beyond a double's range the number is infinite (refused, or
+        // the floor of a level), below it 0. The framework's own reader overflowed an int here.
+        { "1e9999999999", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
+        { "1e4294967296", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        { "-1e2147483648 dB", 0, "outputLabel", qv::ParamID::output, -24.0f },
+        { "-1e9999999999", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -60.0f },
+        { "1e-9999999999", 0, "inputLabel", qv::ParamID::input, 0.0f },
+        { "5e-2147483649 s", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 10.0f },
+        { "2e9999999999", 0, nullptr, qv::ParamID::compressorRelease, std::nullopt },
+        // Dashes, blanks and the infinity sign as they come from typeset or pasted text.
+        { "\u2013" "12 dB", 0, "outputLabel", qv::ParamID::output, -12.0f },
+        { "\u2012" "6", 0, "inputLabel", qv::ParamID::input, -6.0f },
+        { "\uFE63" "3,5", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -3.5f },
+        { "\uFF0D" "0,5", 0, nullptr, qv::ParamID::flangerFeedback, -0.5f },
+        { "\u2013" "inf dB", 0, "inputLabel", qv::ParamID::input, -24.0f },
+        { "500\u00A0ms", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.5f },
+        { "0,25\u2009s", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 250.0f },
+        { "2,5\u202FkHz", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2500.0f },
+        { "\u00A0-6 dB\u00A0", 0, "inputLabel", qv::ParamID::input, -6.0f },
+        { "50\u202Fms", 0, "mixLabel", qv::ParamID::mix, std::nullopt },
+        { "1\u00A0s", 0, nullptr, qv::ParamID::compressorRelease, 1000.0f },
+        { "\u2212\u221E dB", 0, "outputLabel", qv::ParamID::output, -24.0f },
+        { "-\u221E", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -60.0f },
+        { "\u221E", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
+        // Hertz spelt out, and refused on other kinds.
+        { "2 kilohertz", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2000.0f },
+        { "1,5 KILOHERTZ.", 7, "moduleValueLabels[0]", qv::ParamID::deesserFreq, 1500.0f },
+        { "440 Hertz", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 440.0f },
+        { "3kilohertz", 0, nullptr, qv::ParamID::exciterFreq, 3000.0f },
+        { "2 kilohertz", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        { "100 hertz", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, std::nullopt },
+        { "5 Hertz", 0, nullptr, qv::ParamID::compressorAttack, std::nullopt },
+        { "12 kilohertz", 4, "moduleValueLabels[0]", qv::ParamID::bitcrusherBit, 12.0f },
+        // A text without a leading number is 0, within the range.
+        { "abc", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, 0.0f },
+        { "\u2013", 0, "inputLabel", qv::ParamID::input, 0.0f },
+        { "dB", 0, "outputLabel", qv::ParamID::output, 0.0f },
+        { "-", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 0.1f },
+        { "250 ms", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        // A count and a switch take whole numbers of any length (the framework's reading wraps
+        // them around an int, so a huge number turned a switch off), and typeset minus signs.
+        { "4294967299", 0, nullptr, qv::ParamID::pageNum, 8.0f },
+        { "+5", 0, nullptr, qv::ParamID::pageNum, 5.0f },
+        { "-4294967296", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
+        { "-2147483648", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
+        { "\u2013" "1", 0, nullptr, qv::ParamID::currentPresetIndex, -1.0f },
+        { "4294967296", 0, nullptr, qv::ParamID::stutterSync, 1.0f },
     };
 
     const auto check = [&cases] (const char* locale)
     {
         WindowRig w;
+        const auto typeInto = [&w] (HoverableLabel& label, const juce::String& typed)
+        {
+            label.setVisible (false);
+            w.editor->updateHoverValueText (&label);
+            label.showEditor();
+            auto* textEditor = label.getCurrentTextEditor();
+            ASSERT_NE (textEditor, nullptr);
+            textEditor->setText (typed, false);
+            label.hideEditor (false);
+        };
+
         for (const auto& c : cases)
         {
             const auto typed = juce::String::fromUTF8 (c.typed);
@@ -432,15 +490,26 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
                 setPlain (w.processor(), qv::ParamID::pageNum, (float) c.page);
             w.pump();
             auto& label = w.child<HoverableLabel> (c.readout);
-            label.setVisible (false);
-            w.editor->updateHoverValueText (&label);
-            label.showEditor();
-            auto* textEditor = label.getCurrentTextEditor();
-            ASSERT_NE (textEditor, nullptr);
-            textEditor->setText (typed, false);
-            label.hideEditor (false);
+            typeInto (label, typed);
             expectStored (qvtest::valueOf (w.processor(), c.id));
+
+            if (! c.stored)
+            {
+                // A refused text does not stay in the read-out: it shows the control's value, as
+                // when it comes up.
+                const auto shown = label.getText();
+                label.setVisible (false);
+                w.editor->updateHoverValueText (&label);
+                EXPECT_EQ (shown, label.getText());
+            }
         }
+
+        // Nor does one that leaves the value where it was: a level typed beyond its top, twice.
+        auto& output = w.child<HoverableLabel> ("outputLabel");
+        typeInto (output, "100");
+        typeInto (output, "100");
+        EXPECT_EQ (qvtest::valueOf (w.processor(), qv::ParamID::output), 24.0f);
+        EXPECT_EQ (output.getText(), juce::String ("24.00 dB"));
     };
 
     check ("C");

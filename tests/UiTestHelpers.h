@@ -127,6 +127,8 @@ struct ReadoutWindow : juce::Component, HoverReadoutOwner
         label->setVisible (true);
         label->toFront (false);
     }
+
+    void showControlValue (HoverableLabel* label) override { label->setText ("value", juce::dontSendNotification); }
 };
 
 } // namespace qvtest

@@ -578,11 +578,16 @@ void HLQuaverraAudioProcessorEditor::updateHoverValueText (HoverableLabel* label
 {
     if (label == nullptr || label->isVisible())
         return;
+    showControlValue (label);
+    label->setVisible (true);
+    label->toFront (false);
+}
+
+void HLQuaverraAudioProcessorEditor::showControlValue (HoverableLabel* label)
+{
     // When it comes up, a dB read-out already counts -60 itself as silence.
     if (auto text = readoutText (label, true))
         label->setText (*text, juce::dontSendNotification);
-    label->setVisible (true);
-    label->toFront (false);
 }
 
 //==============================================================================

@@ -53,6 +53,8 @@ public:
 
     /** Fills a hidden read-out from its control and shows it in front; a shown one stays. */
     void updateHoverValueText (HoverableLabel* label) override;
+    /** Sets a read-out's text from its control, as when it comes up. */
+    void showControlValue (HoverableLabel* label) override;
     void hideMainControls();
     void showMainControls();
 

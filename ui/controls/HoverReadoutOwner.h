@@ -14,6 +14,9 @@ public:
     /** When the read-out is hidden: sets its text from its control, makes it visible and brings it
         to the front without taking focus. A visible read-out is left as it is. */
     virtual void updateHoverValueText (HoverableLabel* label) = 0;
+
+    /** Sets the read-out's text from its control, as when it comes up, whether it shows or not. */
+    virtual void showControlValue (HoverableLabel* label) = 0;
 };
 
 /** Whether the pointer of a mouse event lies over the component itself: not over one of its

@@ -89,12 +89,18 @@ void HoverableLabel::textWasEdited()
         return;
 
     const auto value = qv::TypedValue::read (getText(), slider->getTextValueSuffix());
-    if (! value)
-        return;
+    const auto before = slider->getValue();
+    if (value)
+    {
+        slider->setValue (*value, juce::sendNotificationSync);
 
-    slider->setValue (*value, juce::sendNotificationSync);
+        // A typed value is both ends of the sweep.
+        if (auto* knob = dynamic_cast<RangeKnobSlider*> (slider); knob != nullptr && owner != nullptr)
+            knob->collapseRangeTo (*value);
+    }
 
-    // A typed value is both ends of the sweep.
-    if (auto* knob = dynamic_cast<RangeKnobSlider*> (slider); knob != nullptr && owner != nullptr)
-        knob->collapseRangeTo (*value);
+    // A new value rewrites the read-out; a refused text, or one that leaves the value where it
+    // was, must not stay on show as if it had been taken.
+    if (owner != nullptr && (! value || slider->getValue() == before))
+        owner->showControlValue (this);
 }
