@@ -193,8 +193,12 @@ std::optional<double> read (const juce::String& typed, const juce::String& unit)
         value *= typedUnit->scale / ownUnit->scale;
     }
 
-    if (! std::isfinite (value))
+    if (std::isnan (value))
         return {};
+    // An infinite number ("inf", or an exponent beyond any double's) is the end of the range it
+    // points to; handed on as the largest finite number, which every control clamps.
+    if (std::isinf (value))
+        return value > 0.0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
     return value == 0.0 ? 0.0 : value; // "-0" is 0: a negative zero would be stored as typed
 }
 

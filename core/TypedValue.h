@@ -25,8 +25,9 @@ namespace qv::TypedValue
       dimension ("500 ms" or "2k" on a level) gives nothing; a word that is no unit, or any unit
       on a control without one, is ignored, and the number stands;
     - "-inf" (also "-inf dB") in decibels is the volume floor -60.1;
-    - a text without a leading number reads as 0, and one that names no finite number ("nan",
-      "inf", "1e999") gives nothing. */
+    - an infinite number ("inf", "1e999") is the largest finite number of its sign, so it sets
+      the end of the range it points to;
+    - a text without a leading number reads as 0, and "nan" gives nothing. */
 std::optional<double> read (const juce::String& typed, const juce::String& unit);
 
 /** The whole number a text starts with, as the framework reads one for a count or a switch

@@ -404,15 +404,15 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         { "\u2212" "inf dB.", 0, "inputLabel", qv::ParamID::input, -24.0f },
         { "\u2212" "3,5 dB", 0, "outputLabel", qv::ParamID::output, -3.5f },
         { "\u2212" "0,5", 0, nullptr, qv::ParamID::flangerFeedback, -0.5f },
-        // An exponent of any length: beyond a double's range the number is infinite (refused, or
-        // the floor of a level), below it 0. The framework's own reader overflowed an int here.
-        { "1e9999999999", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
-        { "1e4294967296", 0, "outputLabel", qv::ParamID::output, std::nullopt },
+        // An exponent of any length: beyond a double's range the number is infinite (the end of the
+        // range it points to), below it 0. The framework's own reader overflowed an int here.
+        { "1e9999999999", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 20.0f },
+        { "1e4294967296", 0, "outputLabel", qv::ParamID::output, 24.0f },
         { "-1e2147483648 dB", 0, "outputLabel", qv::ParamID::output, -24.0f },
         { "-1e9999999999", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -60.0f },
         { "1e-9999999999", 0, "inputLabel", qv::ParamID::input, 0.0f },
         { "5e-2147483649 s", 7, "moduleValueLabels[1]", qv::ParamID::delayTime, 10.0f },
-        { "2e9999999999", 0, nullptr, qv::ParamID::compressorRelease, std::nullopt },
+        { "2e9999999999", 0, nullptr, qv::ParamID::compressorRelease, 1000.0f },
         // Dashes, blanks and the infinity sign as they come from typeset or pasted text.
         { "\u2013" "12 dB", 0, "outputLabel", qv::ParamID::output, -12.0f },
         { "\u2012" "6", 0, "inputLabel", qv::ParamID::input, -6.0f },
@@ -427,7 +427,7 @@ TEST (TypedValues, CommaAndUnitsGiveTheSameValueInTheWindowAndThroughTheParamete
         { "1\u00A0s", 0, nullptr, qv::ParamID::compressorRelease, 1000.0f },
         { "\u2212\u221E dB", 0, "outputLabel", qv::ParamID::output, -24.0f },
         { "-\u221E", 1, "moduleValueLabels[0]", qv::ParamID::gateThreshold, -60.0f },
-        { "\u221E", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, std::nullopt },
+        { "\u221E", 7, "moduleValueLabels[2]", qv::ParamID::reverbTail, 20.0f },
         // Hertz spelt out, and refused on other kinds.
         { "2 kilohertz", 2, "moduleValueLabels[0]", qv::ParamID::lopassFreq, 2000.0f },
         { "1,5 KILOHERTZ.", 7, "moduleValueLabels[0]", qv::ParamID::deesserFreq, 1500.0f },

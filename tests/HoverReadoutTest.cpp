@@ -76,9 +76,9 @@ TEST (HoverReadout, TypedTextSetsTheSettingAndCollapsesItsSweep)
         { "lopassFreq", " Hz", "2.5 kHz", 2500.0f },   { "sidechainVol", " dB", "-INF dB", -60.1f },
         { "sidechainVol", " dB", "-inf", -60.1f },     { "reverbTail", " s", "2.00 s", 2.0f },
         { "chorusDepth", " %", "50 %", 50.0f },        { "chorusDepth", " %", "abc", 0.0f },
-        { "delayTime", " ms", "nan", std::nullopt },   { "delayTime", " ms", "inf", std::nullopt },
-        { "delayTime", " ms", "-inf", std::nullopt },  { "delayTime", " ms", "1e999", std::nullopt },
-        { "sidechainVol", " dB", "NaN dB", std::nullopt }, { "chorusDepth", " %", "-inf %", std::nullopt },
+        { "delayTime", " ms", "nan", std::nullopt },   { "delayTime", " ms", "inf", 2000.0f },
+        { "delayTime", " ms", "-inf", 10.0f },         { "delayTime", " ms", "1e999", 2000.0f },
+        { "sidechainVol", " dB", "NaN dB", std::nullopt }, { "chorusDepth", " %", "-inf %", 0.0f },
     };
 
     for (const auto& c : cases)

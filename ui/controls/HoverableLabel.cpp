@@ -88,10 +88,12 @@ void HoverableLabel::textWasEdited()
     if (slider == nullptr)
         return;
 
-    const auto value = qv::TypedValue::read (getText(), slider->getTextValueSuffix());
+    auto value = qv::TypedValue::read (getText(), slider->getTextValueSuffix());
     const auto before = slider->getValue();
     if (value)
     {
+        // Held within the control's range before it reaches the sweep end too.
+        value = juce::jlimit (slider->getMinimum(), slider->getMaximum(), *value);
         slider->setValue (*value, juce::sendNotificationSync);
 
         // A typed value is both ends of the sweep.
