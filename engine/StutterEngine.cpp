@@ -12,7 +12,7 @@ namespace
 constexpr float slowestHeldTempo = 20.0f;
 constexpr int longestDivision = 22;
 
-/** The sync divisions' lengths in beats as exact fractions (beats, per), in the order of beatLengths. */
+/** The sync divisions' lengths in beats as exact fractions (beats, per), "1/128 T" to "2 BARS". */
 struct BeatFraction
 {
     int beats, per;
@@ -31,12 +31,13 @@ concept BlockModule = ChainModule<M> && requires (M m, juce::AudioBuffer<float>&
 };
 } // namespace
 
-const std::array<float, 23> StutterEngine::beatLengths { 1.0f / 48.0f, 1.0f / 32.0f, 3.0f / 64.0f, 1.0f / 24.0f,
-                                                         1.0f / 16.0f, 3.0f / 32.0f, 1.0f / 12.0f, 1.0f / 8.0f,
-                                                         3.0f / 16.0f, 1.0f / 6.0f,  1.0f / 4.0f,  3.0f / 8.0f,
-                                                         1.0f / 3.0f,  1.0f / 2.0f,  3.0f / 4.0f,  2.0f / 3.0f,
-                                                         1.0f,         3.0f / 2.0f,  4.0f / 3.0f,  2.0f,
-                                                         3.0f,         4.0f,         8.0f };
+// Each the nearest float to its fraction.
+const std::array<float, 23> StutterEngine::beatLengths = []() constexpr {
+    std::array<float, 23> lengths {};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = (float) beatFractions[i].beats / (float) beatFractions[i].per;
+    return lengths;
+}();
 
 StutterEngine::StutterEngine (juce::AudioProcessorValueTreeState& state) : apvts (state)
 {
@@ -276,15 +277,14 @@ void StutterEngine::computeRefreshPeriod (bool continueClock) noexcept
     {
         clockPeriod = exact;
         clockCycle = 0;
-        clockCycleEnd = 0;
     }
     else
     {
         ++clockCycle;
     }
-    const auto cycleStart = clockCycleEnd;
-    clockCycleEnd = (std::int64_t) std::floor ((double) (clockCycle + 1) * clockPeriod);
-    refreshPeriod = (int) std::max<std::int64_t> (1, clockCycleEnd - cycleStart);
+    const auto cycleStart = (std::int64_t) std::floor ((double) clockCycle * clockPeriod);
+    const auto cycleEnd = (std::int64_t) std::floor ((double) (clockCycle + 1) * clockPeriod);
+    refreshPeriod = (int) std::max<std::int64_t> (1, cycleEnd - cycleStart);
     refreshPos = 0;
 
     // A slice as long as the cycle passes the whole cycle through; it still does in the cycles

@@ -172,9 +172,8 @@ private:
     int readPos = 0;
     int refreshPeriod = 0;
     int refreshPos = 0;
-    double clockPeriod = 0.0;       // exact cycle length of the running clock, in samples
-    std::int64_t clockCycle = 0;    // cycles since the clock started
-    std::int64_t clockCycleEnd = 0; // where the current cycle ends, in samples since the clock started
+    double clockPeriod = 0.0;    // exact cycle length of the running clock, in samples
+    std::int64_t clockCycle = 0; // cycles since the clock started
     bool isRecording = true;
     bool wasPlaying = false;
     bool tempoChanged = false;

@@ -423,19 +423,30 @@ void PassFilterCascade::joinLanes() noexcept
     }
 }
 
-[[gnu::always_inline]] inline FloatLanes PassFilterCascade::filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept
+namespace
 {
-    // Transposed direct form II, as the framework's filter runs it, both channels at once.
-    FloatLanes y = a;
+/** The four stages in transposed direct form II, as the framework's filter runs them, both
+    channels at once: in single or in double precision. */
+template <typename Lanes, typename Stage, typename State>
+[[gnu::always_inline]] inline Lanes throughStages (const std::array<Stage, 4>& stages, std::array<State, 4>& z,
+                                                   Lanes y) noexcept
+{
     for (size_t i = 0; i < stages.size(); ++i)
     {
         const auto& c = stages[i];
         auto& s = z[i];
-        const FloatLanes in = y;
+        const Lanes in = y;
         y = (c.b0 * in) + s.z0;
         s.z0 = (c.b1 * in) - (c.a1 * y) + s.z1;
         s.z1 = (c.b2 * in) - (c.a2 * y);
     }
+    return y;
+}
+} // namespace
+
+[[gnu::always_inline]] inline FloatLanes PassFilterCascade::filter (FloatLanes a, std::array<StageState, 4>& z, LaneMask inFrame) const noexcept
+{
+    FloatLanes y = throughStages (stages, z, a);
 
     // A channel whose output ran away (huge or non-finite input) has its cascade cleared, so
     // that it cannot ring on for seconds after the input has calmed down.
@@ -452,17 +463,7 @@ void PassFilterCascade::joinLanes() noexcept
 [[gnu::always_inline]] inline FloatLanes PassFilterCascade::filterWide (FloatLanes a, std::array<WideState, 4>& z,
                                                                         LaneMask inFrame) const noexcept
 {
-    // The same stages in double precision, both channels at once.
-    DoubleLanes y { (double) a[0], (double) a[1] };
-    for (size_t i = 0; i < wideStages.size(); ++i)
-    {
-        const auto& c = wideStages[i];
-        auto& s = z[i];
-        const DoubleLanes in = y;
-        y = (c.b0 * in) + s.z0;
-        s.z0 = (c.b1 * in) - (c.a1 * y) + s.z1;
-        s.z1 = (c.b2 * in) - (c.a2 * y);
-    }
+    DoubleLanes y = throughStages (wideStages, z, DoubleLanes { (double) a[0], (double) a[1] });
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -483,6 +484,9 @@ FloatLanes PassFilterCascade::process (FloatLanes a, FrameSamples io, float cuto
     const LaneMask inFrame = lanes::ofFrame (io);
     if (wide)
     {
+        if (io.first == 0 && io.end == 2)
+            return softClip (filterWide (a, wideState, inFrame));
+
         // A channel outside the frame keeps its state.
         auto z = wideState;
         const FloatLanes y = softClip (filterWide (a, z, inFrame));
